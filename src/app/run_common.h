@@ -1,0 +1,17 @@
+// What every entry point shares: starting the game in the engine and the
+// headless run with its closing figures.
+#pragma once
+
+#include "engine/app/engine.h"
+
+namespace sg::app {
+
+inline constexpr const char* kUsage =
+    "usage: skyglide [--headless] [--autoplay] [--seconds N] [--frames N] [--seed S] [--data-dir DIR]\n"
+    "                [--lang NAME] [--screenshot FILE] [--content DIR] [--scene PATH]\n";
+
+void StartGame(Engine& engine);
+int RunHeadless(EngineOptions options);
+void PrintSummary(const Engine& engine, const char* target);
+
+}  // namespace sg::app

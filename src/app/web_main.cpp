@@ -1,0 +1,55 @@
+// The web page: the same loop, driven by the browser's animation frame.
+#include <emscripten.h>
+
+#include <cstdio>
+
+#include "app/run_common.h"
+#include "engine/render/gl/frame_view.h"
+#include "engine/time/time.h"
+
+namespace {
+sg::Engine* g_engine = nullptr;
+sg::GlFrameView* g_view = nullptr;
+int g_vsync = -1;
+
+void Tick(void*) {
+  g_engine->Frame();
+  // Every second refresh on the lower tiers; the page's frame timing follows vSyncCount.
+  int v = sg::FrameSettings::vSyncCount();
+  if (v != g_vsync) {
+    g_vsync = v;
+    emscripten_set_main_loop_timing(EM_TIMING_RAF, v > 0 ? v : 1);
+  }
+}
+}  // namespace
+
+extern "C" EMSCRIPTEN_KEEPALIVE int sg_frame_count() {
+  return g_engine ? static_cast<int>(g_engine->framesRun()) : 0;
+}
+
+int main(int argc, char** argv) {
+  sg::EngineOptions options;
+  std::string error;
+  if (!sg::ParseCommandLine(argc, argv, options, error)) {
+    std::fprintf(stderr, "skyglide: %s\n", error.c_str());
+    return 2;
+  }
+  options.headless = false;
+  options.contentDir = "/content";
+  static sg::Engine engine;
+  if (!engine.Init(options, sg::platform::CreateSdlBackend(), error)) {
+    std::fprintf(stderr, "skyglide: %s\n", error.c_str());
+    return 1;
+  }
+  static sg::GlFrameView view(engine.backend());
+  if (!view.Init(error)) {
+    std::fprintf(stderr, "skyglide: %s\n", error.c_str());
+    return 1;
+  }
+  engine.AddModule(&view);
+  g_engine = &engine;
+  g_view = &view;
+  sg::app::StartGame(engine);
+  emscripten_set_main_loop_arg(Tick, nullptr, 0, 1);
+  return 0;
+}

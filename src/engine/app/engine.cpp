@@ -1,0 +1,253 @@
+#include "engine/app/engine.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+
+#include "engine/app/application.h"
+#include "engine/app/prefs.h"
+#include "engine/app/scene_manager.h"
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "engine/core/reactive.h"
+#include "engine/resources/resources.h"
+#include "engine/scene/scene.h"
+#include "engine/time/routine.h"
+#include "engine/time/time.h"
+#include "engine/tween/tween.h"
+
+namespace sg {
+
+namespace {
+Engine* g_engine = nullptr;
+
+bool ParseNumber(const char* s, double& out) {
+  char* end = nullptr;
+  out = std::strtod(s, &end);
+  return end && *end == 0 && end != s;
+}
+}  // namespace
+
+bool ParseCommandLine(int argc, char** argv, EngineOptions& o, std::string& error) {
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&](const char* name) -> const char* {
+      if (i + 1 >= argc) {
+        error = std::string(name) + " needs a value";
+        return nullptr;
+      }
+      return argv[++i];
+    };
+    double n = 0;
+    if (a == "--headless") o.headless = true;
+    else if (a == "--autoplay") o.autoplay = true;
+    else if (a == "--frames" || a == "--seconds" || a == "--seed") {
+      const char* v = value(a.c_str());
+      if (!v) return false;
+      if (!ParseNumber(v, n) || n < 0) {
+        error = a + " needs a non-negative number, not '" + v + "'";
+        return false;
+      }
+      if (a == "--frames") o.frames = static_cast<long long>(n);
+      else if (a == "--seconds") o.seconds = n;
+      else {
+        o.seed = static_cast<uint64_t>(n);
+        o.seedGiven = true;
+      }
+    } else if (a == "--data-dir" || a == "--lang" || a == "--screenshot" || a == "--content" || a == "--scene") {
+      const char* v = value(a.c_str());
+      if (!v) return false;
+      if (a == "--data-dir") o.dataDir = v;
+      else if (a == "--lang") o.lang = v;
+      else if (a == "--screenshot") o.screenshot = v;
+      else if (a == "--content") o.contentDir = v;
+      else o.scene = v;
+    } else {
+      error = "unknown argument '" + a + "'";
+      return false;
+    }
+  }
+  return true;
+}
+
+Engine::Engine() { g_engine = this; }
+
+Engine::~Engine() {
+  Shutdown();
+  if (g_engine == this) g_engine = nullptr;
+}
+
+Engine* Engine::Instance() { return g_engine; }
+
+bool Engine::Init(const EngineOptions& options, std::unique_ptr<platform::Backend> backend, std::string& error) {
+  options_ = options;
+  backend_ = std::move(backend);
+  platform::Config cfg;
+  cfg.headless = options.headless;
+  cfg.dataDir = options.dataDir;
+  if (!backend_->Init(cfg, error)) return false;
+
+  Time::Reset();
+  Random::InitState(options.seedGiven ? options.seed : static_cast<uint64_t>(std::random_device{}()));
+  std::string data = backend_->DataDir();
+  Application::Bind(backend_.get(), data);
+  if (!options.lang.empty()) Application::OverrideLanguages({options.lang});
+  Log::SetFile(Application::persistentDataPath() + "/skyglide.log");
+  int w = 0, h = 0;
+  backend_->DrawableSize(w, h);
+  Screen::SetSize(w, h);
+
+  std::string content = options.contentDir;
+  if (content.empty()) {
+    const char* env = std::getenv("SKYGLIDE_CONTENT");
+    content = env && *env ? env : "content";
+  }
+  Resources::SetRoot(content);
+  PlayerPrefs::Load(Application::persistentDataPath() + "/prefs.json");
+
+  scene_ = std::make_unique<Scene>();
+  Scene::SetCurrent(scene_.get());
+  lastNow_ = backend_->NowSeconds();
+  initialized_ = true;
+  Log::Info("Engine: " + std::string(backend_->Name()) + " backend, data in " + Application::persistentDataPath());
+  return true;
+}
+
+void Engine::LoadStartScene() {
+  if (!options_.scene.empty()) SceneManager::LoadSceneNow(options_.scene);
+}
+
+void Engine::AddModule(EngineModule* m) {
+  if (std::find(modules_.begin(), modules_.end(), m) == modules_.end()) modules_.push_back(m);
+}
+
+void Engine::RemoveModule(EngineModule* m) { modules_.erase(std::remove(modules_.begin(), modules_.end(), m), modules_.end()); }
+
+void Engine::HandleEvents() {
+  events_.clear();
+  backend_->PollEvents(events_);
+  for (const auto& e : events_) {
+    using T = platform::PlatformEvent::Type;
+    switch (e.type) {
+      case T::Quit: Application::Quit(); break;
+      case T::FocusGained:
+        Application::SetFocused(true);
+        scene_->BroadcastApplicationFocus(true);
+        break;
+      case T::FocusLost:
+        Application::SetFocused(false);
+        scene_->BroadcastApplicationFocus(false);
+        break;
+      case T::EnterBackground:
+        Application::SetPaused(true);
+        scene_->BroadcastApplicationPause(true);
+        PlayerPrefs::FlushIfDirty();
+        break;
+      case T::EnterForeground:
+        Application::SetPaused(false);
+        scene_->BroadcastApplicationPause(false);
+        break;
+      case T::Resized: Screen::SetSize(e.width, e.height); break;
+      default: break;
+    }
+    for (EngineModule* m : modules_) m->OnPlatformEvent(e);
+  }
+}
+
+void Engine::Frame() {
+  double dt;
+  if (options_.headless) {
+    dt = options_.fixedFrameTime;
+  } else {
+    double now = backend_->NowSeconds();
+    dt = now - lastNow_;
+    lastNow_ = now;
+  }
+  Step(dt);
+}
+
+void Engine::FrameWithDelta(double dt) { Step(dt); }
+
+void Engine::Step(double realDt) {
+  Time::State& t = Time::state();
+  // Real time runs on the fixed clock when headless, so runs repeat exactly.
+  t.realNow += realDt;
+  ++t.frameCount;
+  HandleEvents();
+  for (EngineModule* m : modules_) m->BeginFrame();
+
+  float dt = static_cast<float>(std::min(realDt, static_cast<double>(t.maximumDeltaTime)));
+  t.unscaledDeltaTime = dt;
+  t.deltaTime = dt * t.timeScale;
+  t.unscaledTime += dt;
+  t.time += t.deltaTime;
+  t.accumulator += t.deltaTime;
+
+  // Fixed steps; a small tolerance keeps 60 Hz frames from drifting against 50 Hz steps.
+  const double fdt = t.fixedDeltaTime;
+  while (t.accumulator + 1e-9 >= fdt) {
+    t.accumulator -= fdt;
+    t.fixedTime += fdt;
+    ++t.fixedSteps;
+    t.inFixedStep = true;
+    scene_->RunStarts();
+    scene_->RunFixedUpdate();
+    for (EngineModule* m : modules_) m->PhysicsStep(static_cast<float>(fdt));
+    for (EngineModule* m : modules_) m->AfterPhysicsStep();
+    Watchers::RunFixedStep();
+    Routines::ResumeFixedStep();
+    t.inFixedStep = false;
+  }
+  if (t.fixedTime > t.time) t.fixedTime = t.time;
+
+  scene_->RunStarts();
+  scene_->RunUpdate();
+  Watchers::RunFrame();
+  Routines::ResumeFrame();
+  Tweens::Update(t.deltaTime, t.unscaledDeltaTime);
+  scene_->RunLateUpdate();
+  for (EngineModule* m : modules_) m->Render();
+  SceneManager::ProcessPending();
+  scene_->FlushDestroyed();
+  for (EngineModule* m : modules_) m->EndFrame();
+  PlayerPrefs::FlushIfDirty();
+  ++framesRun_;
+}
+
+bool Engine::ShouldStop() const {
+  if (Application::isQuitting()) return true;
+  if (options_.frames >= 0 && framesRun_ >= options_.frames) return true;
+  if (options_.seconds >= 0 && Time::realtimeAsDouble() + 1e-9 >= options_.seconds) return true;
+  return false;
+}
+
+void Engine::Run() {
+  while (!ShouldStop()) {
+    double start = backend_->NowSeconds();
+    Frame();
+    int fps = FrameSettings::targetFrameRate();
+    if (!options_.headless && fps > 0) {
+      double budget = 1.0 / fps;
+      double spent = backend_->NowSeconds() - start;
+      if (spent < budget) backend_->SleepSeconds(budget - spent);
+    }
+  }
+}
+
+void Engine::Shutdown() {
+  if (!initialized_) return;
+  initialized_ = false;
+  PlayerPrefs::FlushIfDirty();
+  Routines::Clear();
+  Tweens::KillAll(false);
+  if (scene_) scene_->Clear(true);
+  Watchers::Clear();
+  if (Scene::Current() == scene_.get()) Scene::SetCurrent(nullptr);
+  scene_.reset();
+  SceneManager::Reset();
+  Log::SetFile("");
+  if (backend_) backend_->Shutdown();
+}
+
+}  // namespace sg

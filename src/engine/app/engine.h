@@ -1,0 +1,91 @@
+// The frame loop shared by the desktop window, the web page and headless runs.
+//
+// One frame: platform events -> modules' input; fixed steps while the scaled
+// accumulator holds one fixedDeltaTime (each: Start of new components, every
+// FixedUpdate, the physics step, contact reports, fixed-step watchers and
+// routines); Update; frame watchers; routines; tweens; LateUpdate; render;
+// scene switch; end-of-frame destruction; preferences written.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace sg {
+
+class Scene;
+
+// Subsystems that live beside the scene (physics, input, renderer, audio).
+class EngineModule {
+ public:
+  virtual ~EngineModule() = default;
+  virtual void OnPlatformEvent(const platform::PlatformEvent&) {}
+  virtual void BeginFrame() {}
+  virtual void PhysicsStep(float /*dt*/) {}
+  virtual void AfterPhysicsStep() {}
+  virtual void Render() {}
+  virtual void EndFrame() {}
+};
+
+struct EngineOptions {
+  bool headless = false;
+  long long frames = -1;     // stop after this many frames (-1: no limit)
+  double seconds = -1;       // stop after this much game-clock time (-1: no limit)
+  uint64_t seed = 0;
+  bool seedGiven = false;
+  std::string dataDir;
+  std::string contentDir;    // default: the content folder next to the program, or ./content
+  std::string lang;          // overrides the device language (BCP 47)
+  std::string screenshot;    // written after the last frame (window targets)
+  std::string scene = "Scenes/Main";
+  bool autoplay = false;
+  double fixedFrameTime = 1.0 / 60.0;  // headless clock
+};
+
+// Parses the shared command line; false with a message on bad arguments.
+bool ParseCommandLine(int argc, char** argv, EngineOptions& out, std::string& error);
+
+class Engine {
+ public:
+  Engine();
+  ~Engine();
+  static Engine* Instance();
+
+  bool Init(const EngineOptions& options, std::unique_ptr<platform::Backend> backend, std::string& error);
+  // Loads the options' scene (a missing scene logs an error and leaves the scene empty).
+  void LoadStartScene();
+  // One frame; in headless runs the clock advances by the fixed frame time.
+  void Frame();
+  bool ShouldStop() const;
+  // Runs frames until quit or a limit (desktop); the web target drives Frame() itself.
+  void Run();
+  void Shutdown();
+
+  void AddModule(EngineModule* m);
+  void RemoveModule(EngineModule* m);
+  Scene& scene() { return *scene_; }
+  platform::Backend& backend() { return *backend_; }
+  const EngineOptions& options() const { return options_; }
+  long long framesRun() const { return framesRun_; }
+  bool headless() const { return options_.headless; }
+
+  // For tests: a frame with an explicit real delta.
+  void FrameWithDelta(double dt);
+
+ private:
+  void HandleEvents();
+  void Step(double dt);
+  EngineOptions options_;
+  std::unique_ptr<platform::Backend> backend_;
+  std::unique_ptr<Scene> scene_;
+  std::vector<EngineModule*> modules_;
+  std::vector<platform::PlatformEvent> events_;
+  double lastNow_ = 0;
+  long long framesRun_ = 0;
+  bool initialized_ = false;
+};
+
+}  // namespace sg

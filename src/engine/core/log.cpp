@@ -1,0 +1,73 @@
+#include "engine/core/log.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace sg::Log {
+
+namespace {
+struct State {
+  std::vector<Capture*> captures;
+  std::FILE* file = nullptr;
+  bool echo = true;
+};
+State& state() {
+  static State s;
+  return s;
+}
+const char* LevelName(LogLevel l) {
+  switch (l) {
+    case LogLevel::Info: return "I";
+    case LogLevel::Warning: return "W";
+    case LogLevel::Error: return "E";
+  }
+  return "?";
+}
+}  // namespace
+
+void Write(LogLevel level, std::string_view text) {
+  State& s = state();
+  if (s.echo) std::fprintf(stderr, "[%s] %.*s\n", LevelName(level), static_cast<int>(text.size()), text.data());
+  if (s.file) {
+    std::fprintf(s.file, "[%s] %.*s\n", LevelName(level), static_cast<int>(text.size()), text.data());
+    std::fflush(s.file);
+  }
+  for (Capture* c : s.captures) c->lines_.push_back({level, std::string(text)});
+}
+
+void Info(std::string_view text) { Write(LogLevel::Info, text); }
+void Warning(std::string_view text) { Write(LogLevel::Warning, text); }
+void Error(std::string_view text) { Write(LogLevel::Error, text); }
+
+void SetFile(const std::string& path) {
+  State& s = state();
+  if (s.file) std::fclose(s.file);
+  s.file = path.empty() ? nullptr : std::fopen(path.c_str(), "a");
+}
+
+void SetEchoToStderr(bool on) { state().echo = on; }
+
+bool IsDebugBuild() {
+#ifdef NDEBUG
+  return false;
+#else
+  return true;
+#endif
+}
+
+Capture::Capture() { state().captures.push_back(this); }
+Capture::~Capture() {
+  auto& v = state().captures;
+  v.erase(std::remove(v.begin(), v.end(), this), v.end());
+}
+bool Capture::Contains(std::string_view text) const {
+  return std::any_of(lines_.begin(), lines_.end(), [&](const LogLine& l) { return l.text == text; });
+}
+bool Capture::Contains(LogLevel level, std::string_view text) const {
+  return std::any_of(lines_.begin(), lines_.end(), [&](const LogLine& l) { return l.level == level && l.text == text; });
+}
+int Capture::Count(std::string_view text) const {
+  return static_cast<int>(std::count_if(lines_.begin(), lines_.end(), [&](const LogLine& l) { return l.text == text; }));
+}
+
+}  // namespace sg::Log

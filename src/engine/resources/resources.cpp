@@ -1,0 +1,92 @@
+#include "engine/resources/resources.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/core/log.h"
+
+namespace fs = std::filesystem;
+
+namespace sg {
+
+void Asset::SetPath(std::string p) {
+  path_ = std::move(p);
+  size_t slash = path_.find_last_of('/');
+  name_ = slash == std::string::npos ? path_ : path_.substr(slash + 1);
+}
+
+std::shared_ptr<TextAsset> TextAsset::LoadFile(const std::string& file, std::string& error) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    error = "cannot open " + file;
+    return nullptr;
+  }
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  auto t = std::make_shared<TextAsset>();
+  t->SetText(ss.str());
+  return t;
+}
+
+namespace Resources {
+namespace {
+struct State {
+  std::string root = "content";
+  std::map<std::pair<std::type_index, std::string>, std::shared_ptr<Asset>> cache;
+};
+State& state() {
+  static State s;
+  return s;
+}
+}  // namespace
+
+void SetRoot(std::string dir) {
+  state().root = std::move(dir);
+  state().cache.clear();
+}
+const std::string& Root() { return state().root; }
+
+std::string Locate(std::string_view path, const std::vector<std::string>& extensions) {
+  if (path.empty() || path.find("..") != std::string_view::npos) return {};
+  std::string base = state().root + "/" + std::string(path);
+  std::error_code ec;
+  for (const std::string& ext : extensions) {
+    std::string f = base + ext;
+    if (fs::is_regular_file(f, ec)) return f;
+  }
+  return {};
+}
+
+std::vector<std::string> List(std::string_view folder) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  fs::path dir = fs::path(state().root) / std::string(folder);
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    if (!it->is_regular_file()) continue;
+    out.push_back(it->path().stem().string());
+  }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+void ClearCache() { state().cache.clear(); }
+
+namespace detail {
+std::shared_ptr<Asset> Cached(std::type_index type, std::string_view path) {
+  auto& c = state().cache;
+  auto it = c.find({type, std::string(path)});
+  return it == c.end() ? nullptr : it->second;
+}
+void Store(std::type_index type, std::string_view path, std::shared_ptr<Asset> asset) {
+  state().cache[{type, std::string(path)}] = std::move(asset);
+}
+void ReportMissing(std::string_view path, const std::string& error) {
+  Log::Error("Resources: cannot load '" + std::string(path) + "': " + error);
+}
+}  // namespace detail
+}  // namespace Resources
+
+}  // namespace sg

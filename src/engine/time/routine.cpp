@@ -1,0 +1,229 @@
+#include "engine/time/routine.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "engine/core/log.h"
+#include "engine/scene/game_object.h"
+#include "engine/time/time.h"
+
+namespace sg {
+
+// One started routine with the routines it awaits; `leaf` is the one waiting.
+struct RoutineChain {
+  uint64_t id = 0;
+  Component* host = nullptr;
+  Routine::Handle root;
+  Routine::Handle leaf;
+  bool running = false;
+  bool stopRequested = false;
+  bool finished = false;
+
+  // The host's count only gates the stop scan; drop the host before it can dangle.
+  void Detach() {
+    if (host) --host->runningRoutines_;
+    host = nullptr;
+  }
+};
+
+namespace {
+struct Scheduler {
+  std::vector<std::unique_ptr<RoutineChain>> chains;
+  uint64_t nextId = 1;
+  bool hasFinished = false;
+};
+Scheduler& sched() {
+  static Scheduler s;
+  return s;
+}
+
+void Finish(RoutineChain& c) {
+  if (c.finished) return;
+  c.finished = true;
+  if (c.root) c.root.destroy();
+  c.root = {};
+  c.leaf = {};
+  c.Detach();
+  sched().hasFinished = true;
+}
+
+void Run(RoutineChain& c) {
+  c.running = true;
+  c.leaf.resume();
+  c.running = false;
+  if (c.stopRequested || c.root.done()) Finish(c);
+}
+
+bool Ready(const Routine::promise_type& p) {
+  switch (p.wait) {
+    case WaitKind::Seconds: return Time::timeAsDouble() >= p.until;
+    case WaitKind::RealSeconds: return Time::realtimeAsDouble() >= p.until;
+    case WaitKind::Until: return !p.predicate || p.predicate();
+    case WaitKind::NextFrame: return Time::frameCount() > p.frame;
+    case WaitKind::NextFixedStep: return false;
+    case WaitKind::None: return true;
+    case WaitKind::Child: return false;
+  }
+  return false;
+}
+
+void Compact() {
+  Scheduler& s = sched();
+  if (!s.hasFinished) return;
+  s.hasFinished = false;
+  auto& v = s.chains;
+  v.erase(std::remove_if(v.begin(), v.end(),
+                         [](const std::unique_ptr<RoutineChain>& c) { return c->finished; }),
+          v.end());
+}
+}  // namespace
+
+coro::coroutine_handle<> Routine::promise_type::FinalAwaiter::await_suspend(
+    coro::coroutine_handle<promise_type> h) noexcept {
+  promise_type& p = h.promise();
+  if (p.parent) {
+    p.chain->leaf = p.parent;
+    p.parent.promise().wait = WaitKind::None;
+    return p.parent;
+  }
+  return coro::noop_coroutine();
+}
+
+void Routine::promise_type::unhandled_exception() {
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    Log::Error(std::string("Routine failed: ") + e.what());
+  } catch (...) {
+    Log::Error("Routine failed with an unknown exception");
+  }
+}
+
+coro::coroutine_handle<> Routine::await_suspend(Handle parent) {
+  promise_type& child = h_.promise();
+  child.chain = parent.promise().chain;
+  child.parent = parent;
+  parent.promise().wait = WaitKind::Child;
+  if (child.chain) child.chain->leaf = h_;
+  return h_;
+}
+
+void WaitSeconds::await_suspend(Routine::Handle h) const {
+  auto& p = h.promise();
+  p.wait = WaitKind::Seconds;
+  p.until = Time::timeAsDouble() + seconds;
+}
+void WaitRealSeconds::await_suspend(Routine::Handle h) const {
+  auto& p = h.promise();
+  p.wait = WaitKind::RealSeconds;
+  p.until = Time::realtimeAsDouble() + seconds;
+}
+void WaitUntil::await_suspend(Routine::Handle h) {
+  auto& p = h.promise();
+  p.wait = WaitKind::Until;
+  p.predicate = std::move(predicate);
+}
+void WaitWhile::await_suspend(Routine::Handle h) {
+  auto& p = h.promise();
+  p.wait = WaitKind::Until;
+  p.predicate = [pred = std::move(predicate)] { return !pred(); };
+}
+void NextFrame::await_suspend(Routine::Handle h) const {
+  auto& p = h.promise();
+  p.wait = WaitKind::NextFrame;
+  p.frame = Time::frameCount();
+}
+void NextFixedStep::await_suspend(Routine::Handle h) const {
+  auto& p = h.promise();
+  p.wait = WaitKind::NextFixedStep;
+  p.step = Time::fixedStepCount();
+}
+
+Coroutine Routines::Start(Component* host, Routine r) {
+  if (!r) return {};
+  if (host && (!host->IsAlive() || !host->gameObject() || !host->gameObject()->activeInHierarchy())) {
+    Log::Error("Coroutine couldn't be started because the game object '" + (host->gameObject() ? host->name() : std::string()) +
+               "' is inactive!");
+    return {};
+  }
+  Scheduler& s = sched();
+  auto chain = std::make_unique<RoutineChain>();
+  RoutineChain& c = *chain;
+  c.id = s.nextId++;
+  c.host = host;
+  c.root = r.release();
+  c.leaf = c.root;
+  c.root.promise().chain = &c;
+  if (host) ++host->runningRoutines_;
+  s.chains.push_back(std::move(chain));
+  uint64_t id = c.id;
+  Run(c);
+  return Coroutine{id};
+}
+
+void Routines::Stop(Coroutine handle) {
+  if (!handle) return;
+  for (auto& c : sched().chains)
+    if (c->id == handle.id && !c->finished) {
+      c->Detach();
+      if (c->running) c->stopRequested = true;
+      else Finish(*c);
+      return;
+    }
+}
+
+void Routines::StopAll(Component* host) {
+  if (!host) return;
+  for (auto& c : sched().chains)
+    if (c->host == host && !c->finished) {
+      c->Detach();
+      if (c->running) c->stopRequested = true;
+      else Finish(*c);
+    }
+}
+
+bool Routines::IsRunning(Coroutine handle) {
+  for (auto& c : sched().chains)
+    if (c->id == handle.id) return !c->finished && !c->stopRequested;
+  return false;
+}
+
+int Routines::RunningCount() {
+  int n = 0;
+  for (auto& c : sched().chains) n += !c->finished;
+  return n;
+}
+
+void Routines::ResumeFixedStep() {
+  auto& v = sched().chains;
+  size_t n = v.size();
+  for (size_t i = 0; i < n; ++i) {
+    RoutineChain& c = *v[i];
+    if (c.finished || c.running) continue;
+    auto& p = c.leaf.promise();
+    if (p.wait == WaitKind::NextFixedStep && Time::fixedStepCount() > p.step) Run(c);
+  }
+  Compact();
+}
+
+void Routines::ResumeFrame() {
+  auto& v = sched().chains;
+  size_t n = v.size();
+  for (size_t i = 0; i < n; ++i) {
+    RoutineChain& c = *v[i];
+    if (c.finished || c.running) continue;
+    if (Ready(c.leaf.promise())) Run(c);
+  }
+  Compact();
+}
+
+void Routines::Clear() {
+  for (auto& c : sched().chains) {
+    if (c->running) continue;
+    Finish(*c);
+  }
+  Compact();
+}
+
+}  // namespace sg

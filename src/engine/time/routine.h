@@ -1,0 +1,158 @@
+// Timed routines as C++20 coroutines:
+//
+//   Routine Blink(Image* img) {
+//     co_await WaitSeconds(0.5f);
+//     co_await WaitUntil([&] { return ready; });
+//     co_await OtherRoutine();   // runs it to its end, then continues
+//   }
+//   host->StartCoroutine(Blink(img));
+//
+// A routine runs synchronously up to its first wait when started, is resumed by
+// the frame loop (NextFixedStep in the fixed step, the others after Update)
+// and stops with its host: when the host is destroyed or its object deactivated.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <utility>
+
+#if defined(__has_include) && __has_include(<coroutine>) && (!defined(_LIBCPP_VERSION) || _LIBCPP_VERSION >= 15000)
+#include <coroutine>
+namespace sg::coro {
+using std::coroutine_handle;
+using std::noop_coroutine;
+using std::suspend_always;
+using std::suspend_never;
+}  // namespace sg::coro
+#else
+#include <experimental/coroutine>
+namespace sg::coro {
+using std::experimental::coroutine_handle;
+using std::experimental::noop_coroutine;
+using std::experimental::suspend_always;
+using std::experimental::suspend_never;
+}  // namespace sg::coro
+#endif
+
+#include "engine/scene/component.h"
+
+namespace sg {
+
+enum class WaitKind : uint8_t { None, Seconds, RealSeconds, Until, NextFrame, NextFixedStep, Child };
+
+struct RoutineChain;
+
+class Routine {
+ public:
+  struct promise_type {
+    WaitKind wait = WaitKind::None;
+    double until = 0;                // Seconds / RealSeconds deadline
+    int frame = 0;                   // NextFrame: frame of suspension
+    long long step = 0;              // NextFixedStep: step count at suspension
+    std::function<bool()> predicate; // Until
+    RoutineChain* chain = nullptr;
+    coro::coroutine_handle<promise_type> parent;
+
+    Routine get_return_object() { return Routine(coro::coroutine_handle<promise_type>::from_promise(*this)); }
+    coro::suspend_always initial_suspend() noexcept { return {}; }
+    struct FinalAwaiter {
+      bool await_ready() noexcept { return false; }
+      // Hands control back to the routine that awaited this one, if any.
+      coro::coroutine_handle<> await_suspend(coro::coroutine_handle<promise_type> h) noexcept;
+      void await_resume() noexcept {}
+    };
+    FinalAwaiter final_suspend() noexcept { return {}; }
+    void return_void() {}
+    void unhandled_exception();
+  };
+  using Handle = coro::coroutine_handle<promise_type>;
+
+  Routine() = default;
+  explicit Routine(Handle h) : h_(h) {}
+  Routine(Routine&& o) noexcept : h_(std::exchange(o.h_, {})) {}
+  Routine& operator=(Routine&& o) noexcept {
+    if (this != &o) {
+      Reset();
+      h_ = std::exchange(o.h_, {});
+    }
+    return *this;
+  }
+  Routine(const Routine&) = delete;
+  Routine& operator=(const Routine&) = delete;
+  ~Routine() { Reset(); }
+
+  explicit operator bool() const { return static_cast<bool>(h_); }
+  Handle release() { return std::exchange(h_, {}); }
+
+  // co_await another routine: it runs to its end inside this one.
+  bool await_ready() const noexcept { return !h_ || h_.done(); }
+  coro::coroutine_handle<> await_suspend(Handle parent);
+  void await_resume() const noexcept {}
+
+ private:
+  void Reset() {
+    if (h_) h_.destroy();
+    h_ = {};
+  }
+  Handle h_;
+};
+
+// Awaitables. Seconds of game time stop while the time scale is 0.
+struct WaitSeconds {
+  double seconds;
+  explicit WaitSeconds(double s) : seconds(s) {}
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(Routine::Handle h) const;
+  void await_resume() const noexcept {}
+};
+struct WaitRealSeconds {
+  double seconds;
+  explicit WaitRealSeconds(double s) : seconds(s) {}
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(Routine::Handle h) const;
+  void await_resume() const noexcept {}
+};
+struct WaitUntil {
+  std::function<bool()> predicate;
+  explicit WaitUntil(std::function<bool()> p) : predicate(std::move(p)) {}
+  bool await_ready() const { return predicate && predicate(); }
+  void await_suspend(Routine::Handle h);
+  void await_resume() const noexcept {}
+};
+struct WaitWhile {
+  std::function<bool()> predicate;
+  explicit WaitWhile(std::function<bool()> p) : predicate(std::move(p)) {}
+  bool await_ready() const { return !predicate || !predicate(); }
+  void await_suspend(Routine::Handle h);
+  void await_resume() const noexcept {}
+};
+struct NextFrame {
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(Routine::Handle h) const;
+  void await_resume() const noexcept {}
+};
+struct NextFixedStep {
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(Routine::Handle h) const;
+  void await_resume() const noexcept {}
+};
+
+// The scheduler the frame loop drives.
+class Routines {
+ public:
+  // Starts `r` on `host` (null host: runs until stopped by handle).
+  static Coroutine Start(Component* host, Routine r);
+  static void Stop(Coroutine handle);
+  static void StopAll(Component* host);
+  static bool IsRunning(Coroutine handle);
+  static int RunningCount();
+
+  // Frame loop slots.
+  static void ResumeFixedStep();
+  static void ResumeFrame();
+  // Drops every routine (engine shutdown, tests).
+  static void Clear();
+};
+
+}  // namespace sg

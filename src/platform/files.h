@@ -1,0 +1,19 @@
+// Files in the data folder. Writes go to a temporary file renamed over the
+// target, so a crash mid-write never leaves a torn file.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sg::platform {
+
+std::optional<std::string> ReadFile(const std::string& path);
+bool WriteFileAtomic(const std::string& path, const std::string& data, std::string* error = nullptr);
+bool FileExists(const std::string& path);
+bool RemoveFile(const std::string& path);
+bool RenameFile(const std::string& from, const std::string& to);
+bool MakeDirs(const std::string& path);
+std::vector<std::string> ListDir(const std::string& path);
+
+}  // namespace sg::platform

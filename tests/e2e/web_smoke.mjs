@@ -1,0 +1,224 @@
+// Browser smoke test of the web build: the page loads in headless Chromium with WebGL2, the
+// game runs 60 frames without a console error, draws something, and /data survives a reload.
+//   node tests/e2e/web_smoke.mjs
+// SITE: a folder to serve as is (default: tools/serve-web.sh --assemble, then build/web-site)
+// CHROMIUM: the browser (default: chromium on PATH); SCREENSHOT: where the canvas goes
+// (default build/e2e/web.png).
+import { spawnSync } from 'node:child_process';
+import { createReadStream, existsSync, mkdirSync, readFileSync, statSync } from 'node:fs';
+import { createServer } from 'node:http';
+import { delimiter, dirname, extname, join, resolve, sep } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { inflateSync } from 'node:zlib';
+import { chromium } from 'playwright-core';
+
+const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '..', '..');
+const FRAMES = 60;
+const TIMEOUT_MS = 60_000;
+
+const MIME = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.mjs': 'text/javascript; charset=utf-8',
+  '.wasm': 'application/wasm',
+  '.data': 'application/octet-stream',
+  '.webmanifest': 'application/manifest+json',
+  '.json': 'application/json',
+  '.png': 'image/png',
+  '.svg': 'image/svg+xml',
+  '.css': 'text/css; charset=utf-8',
+};
+
+function fail(message) {
+  console.error(`web smoke: FAILED: ${message}`);
+  process.exit(1);
+}
+
+function siteDir() {
+  if (process.env.SITE) return resolve(process.env.SITE);
+  // Assembled here so the test never runs against a copy older than the build.
+  const r = spawnSync('bash', [join(ROOT, 'tools', 'serve-web.sh'), '--assemble'], { stdio: 'inherit' });
+  if (r.status !== 0) fail('could not assemble the site (tools/serve-web.sh --assemble)');
+  return join(ROOT, 'build', 'web-site');
+}
+
+function findChromium() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  for (const dir of (process.env.PATH || '').split(delimiter)) {
+    for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
+      const p = join(dir, name);
+      if (existsSync(p)) return p;
+    }
+  }
+  fail('no chromium on PATH; install it or set CHROMIUM');
+}
+
+function serve(dir) {
+  const server = createServer((req, res) => {
+    const path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    let file = resolve(dir, '.' + path);
+    if (file !== dir && !file.startsWith(dir + sep)) {
+      res.writeHead(403).end();
+      return;
+    }
+    if (existsSync(file) && statSync(file).isDirectory()) file = join(file, 'index.html');
+    if (!existsSync(file)) {
+      res.writeHead(404).end();
+      return;
+    }
+    res.writeHead(200, {
+      'Content-Type': MIME[extname(file)] || 'application/octet-stream',
+      'Content-Length': statSync(file).size,
+      'Cache-Control': 'no-cache',
+    });
+    createReadStream(file).pipe(res);
+  });
+  return new Promise((ok) => server.listen(0, '127.0.0.1', () => ok(server)));
+}
+
+// Distinct colours of an 8-bit RGB or RGBA PNG, as Chromium writes screenshots.
+function pngColourCount(buf) {
+  if (buf.readUInt32BE(0) !== 0x89504e47) throw new Error('screenshot is not a PNG');
+  let pos = 8;
+  let width = 0, height = 0, bpp = 0;
+  const idat = [];
+  while (pos < buf.length) {
+    const len = buf.readUInt32BE(pos);
+    const kind = buf.toString('latin1', pos + 4, pos + 8);
+    const body = buf.subarray(pos + 8, pos + 8 + len);
+    if (kind === 'IHDR') {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      const depth = body[8], ctype = body[9], interlace = body[12];
+      bpp = { 2: 3, 6: 4 }[ctype];
+      if (depth !== 8 || !bpp || interlace) throw new Error(`unsupported PNG (depth ${depth}, type ${ctype})`);
+    } else if (kind === 'IDAT') {
+      idat.push(body);
+    } else if (kind === 'IEND') {
+      break;
+    }
+    pos += 12 + len;
+  }
+  const raw = inflateSync(Buffer.concat(idat));
+  const stride = width * bpp;
+  let prev = new Uint8Array(stride);
+  const colours = new Set();
+  for (let y = 0; y < height; y++) {
+    const filter = raw[y * (stride + 1)];
+    const line = Uint8Array.from(raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1)));
+    for (let i = 0; i < stride; i++) {
+      const a = i >= bpp ? line[i - bpp] : 0, b = prev[i], c = i >= bpp ? prev[i - bpp] : 0;
+      let pred = 0;
+      if (filter === 1) pred = a;
+      else if (filter === 2) pred = b;
+      else if (filter === 3) pred = (a + b) >> 1;
+      else if (filter === 4) {
+        const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+        pred = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+      } else if (filter !== 0) throw new Error(`bad PNG filter ${filter}`);
+      line[i] = (line[i] + pred) & 0xff;
+    }
+    for (let i = 0; i < stride; i += bpp) {
+      colours.add(((line[i] << 16) | (line[i + 1] << 8) | line[i + 2]) * 256 + (bpp === 4 ? line[i + 3] : 255));
+    }
+    prev = line;
+  }
+  return colours.size;
+}
+
+async function main() {
+  const dir = siteDir();
+  for (const f of ['index.html', 'skyglide.js', 'skyglide.wasm', 'skyglide.data']) {
+    if (!existsSync(join(dir, f))) fail(`${join(dir, f)} is missing`);
+  }
+  const screenshot = resolve(process.env.SCREENSHOT || join(ROOT, 'build', 'e2e', 'web.png'));
+  mkdirSync(dirname(screenshot), { recursive: true });
+
+  const server = await serve(dir);
+  const url = `http://127.0.0.1:${server.address().port}/`;
+  const args = [
+    '--use-angle=swiftshader',
+    '--enable-unsafe-swiftshader',
+    '--disable-background-networking',
+    '--disable-component-update',
+    '--disable-sync',
+    '--disable-quic',
+    '--no-first-run',
+  ];
+  if (process.getuid?.() === 0) args.push('--no-sandbox');
+  const browser = await chromium.launch({ executablePath: findChromium(), args, timeout: TIMEOUT_MS });
+
+  // Any of these ends the test at once, with the page's own words.
+  const problems = [];
+  let reportProblem;
+  const problem = new Promise((_, reject) => { reportProblem = reject; });
+  problem.catch(() => {});
+  const flag = (what) => { problems.push(what); reportProblem(new Error(what)); };
+
+  try {
+    const context = await browser.newContext({ viewport: { width: 540, height: 960 }, deviceScaleFactor: 1 });
+    const page = await context.newPage();
+    // The game's own files must all arrive. Other hosts are unreachable here by design (the
+    // connectivity check must cope with that), and a reload cancels requests in flight.
+    const ours = (u) => u.startsWith(url);
+    page.on('console', (msg) => {
+      console.log(`[page ${msg.type()}] ${msg.text()}`);
+      const elsewhere = msg.text().startsWith('Failed to load resource') && !ours(msg.location().url || url);
+      if (msg.type() === 'error' && !elsewhere) flag(`console error: ${msg.text()}`);
+    });
+    page.on('pageerror', (err) => flag(`page error: ${err.message}`));
+    page.on('requestfailed', (req) => {
+      const why = req.failure()?.errorText || '';
+      if (ours(req.url()) && !why.includes('ERR_ABORTED')) flag(`request failed: ${req.url()} (${why})`);
+    });
+    page.on('response', (res) => {
+      if (ours(res.url()) && res.status() >= 400) flag(`HTTP ${res.status()} for ${res.url()}`);
+    });
+
+    const race = (p) => Promise.race([p, problem]);
+    const waitRunning = (frames) => race(page.waitForFunction(
+      (n) => window.skyglide && window.skyglide.ready && window.skyglide.frames() >= n,
+      frames, { timeout: TIMEOUT_MS, polling: 200 }));
+
+    await race(page.goto(url, { timeout: TIMEOUT_MS }));
+    const webgl2 = await page.evaluate(() => document.createElement('canvas').getContext('webgl2') !== null);
+    if (!webgl2) throw new Error('this Chromium offers no WebGL2');
+    await waitRunning(FRAMES);
+    const frames = await page.evaluate(() => window.skyglide.frames());
+
+    const layout = await page.evaluate(() => {
+      const r = document.getElementById('canvas').getBoundingClientRect();
+      return { w: r.width, h: r.height, status: document.getElementById('status').textContent,
+               statusShown: !document.getElementById('status').classList.contains('hidden') };
+    });
+    if (layout.statusShown) throw new Error(`status still shown: "${layout.status}"`);
+    if (!(layout.w > 0 && layout.h > layout.w)) throw new Error(`canvas is not portrait: ${layout.w}x${layout.h}`);
+
+    await page.locator('#canvas').screenshot({ path: screenshot });
+    const colours = pngColourCount(readFileSync(screenshot));
+    if (colours < 2) throw new Error(`canvas is blank (one colour), see ${screenshot}`);
+
+    // The save must outlive the page: written, synced, then read back after a reload.
+    const token = `smoke-${Date.now()}`;
+    await page.evaluate((t) => { (window.FS || Module.FS).writeFile('/data/.web-smoke', t); Module.skyglideSync(); }, token);
+    await race(page.waitForFunction(() => !window.skyglide.syncing(), null, { timeout: TIMEOUT_MS }));
+    await race(page.reload({ timeout: TIMEOUT_MS }));
+    await waitRunning(1);
+    const kept = await page.evaluate(() => {
+      const fs = window.FS || Module.FS;
+      const text = fs.analyzePath('/data/.web-smoke').exists ? fs.readFile('/data/.web-smoke', { encoding: 'utf8' }) : null;
+      if (text !== null) { fs.unlink('/data/.web-smoke'); Module.skyglideSync(); }
+      return text;
+    });
+    if (kept !== token) throw new Error(`/data lost its file over a reload (read ${JSON.stringify(kept)})`);
+    await race(page.waitForFunction(() => !window.skyglide.syncing(), null, { timeout: TIMEOUT_MS }));
+
+    if (problems.length) throw new Error(problems[0]);
+    console.log(`web smoke: ok, ${frames} frames, webgl2, ${colours} colours, /data kept over a reload, ${screenshot}`);
+  } finally {
+    await browser.close();
+    server.close();
+  }
+}
+
+main().catch((err) => fail(err.message));

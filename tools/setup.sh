@@ -1,0 +1,231 @@
+#!/usr/bin/env bash
+# Sets up a Debian 12 machine for building and testing Skyglide.
+#   - installs the Debian packages the build and the tests need (apt)
+#   - installs the browser test driver (npm, pinned by tests/e2e/package-lock.json)
+#   - builds the web dependencies from their Debian source packages with Emscripten
+#     into ~/.cache/skyglide/web/<package>-<version> (override with SKYGLIDE_CACHE)
+# Idempotent: with everything in place it only checks and returns.
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+CACHE="${SKYGLIDE_CACHE:-$HOME/.cache/skyglide}"
+JOBS="$(nproc)"
+
+log() { printf '[setup] %s\n' "$*"; }
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+
+PACKAGES=(
+  # build
+  cmake ninja-build g++ clang lld pkg-config dpkg-dev python3
+  libsdl2-dev libbullet-dev libfreetype-dev libharfbuzz-dev libfribidi-dev libmbedtls-dev
+  libgif-dev nlohmann-json3-dev libglm-dev libstb-dev libcurl4-openssl-dev libgles-dev libegl-dev
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev
+  xvfb xauth libgl1-mesa-dri libegl-mesa0 libgles2 chromium nodejs
+  # web
+  emscripten
+)
+
+install_packages() {
+  local missing=()
+  for p in "${PACKAGES[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+      missing+=("$p")
+    fi
+  done
+  # npm may come from Debian or with a nodesource nodejs; only ask apt when it is absent.
+  if ! command -v npm >/dev/null 2>&1; then missing+=(npm); fi
+  if [ "${#missing[@]}" -eq 0 ]; then
+    log "Debian packages: all present"
+    return
+  fi
+  log "installing: ${missing[*]}"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+install_npm() {
+  local dir="$ROOT/tests/e2e"
+  if [ -d "$dir/node_modules/playwright-core" ]; then
+    log "npm test driver: present"
+    return
+  fi
+  log "npm ci in tests/e2e"
+  (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error)
+}
+
+# --- web dependencies -------------------------------------------------------
+
+APT_DIR="$CACHE/apt"
+SRC_DIR="$CACHE/src"
+WEB_DIR="$CACHE/web"
+
+source_version() {
+  # Source version of the installed -dev package, so that web and native use the same code.
+  dpkg-query -W -f='${source:Version}' "$1"
+}
+
+apt_private() {
+  mkdir -p "$APT_DIR/lists/partial" "$APT_DIR/sources.d"
+  if [ ! -f "$APT_DIR/sources.d/debian-src.sources" ]; then
+    cat >"$APT_DIR/sources.d/debian-src.sources" <<'EOF'
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: bookworm bookworm-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+
+Types: deb-src
+URIs: http://deb.debian.org/debian-security
+Suites: bookworm-security
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+EOF
+  fi
+  APT_OPTS=(-o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$APT_DIR/sources.d"
+            -o "Dir::State::Lists=$APT_DIR/lists" -o "Dir::Cache=$APT_DIR/cache"
+            -o Debug::NoLocking=1 -o APT::Sandbox::User=root)
+  if [ -z "${APT_UPDATED:-}" ]; then
+    mkdir -p "$APT_DIR/cache/archives/partial"
+    apt-get "${APT_OPTS[@]}" update -qq
+    APT_UPDATED=1
+  fi
+}
+
+# fetch_source <source package> <version>: unpacks into $SRC_DIR/<pkg>-<version>/ and prints that path
+fetch_source() {
+  local pkg="$1" ver="$2" dest="$SRC_DIR/$1-$2"
+  if [ ! -f "$dest/.unpacked" ]; then
+    apt_private >&2
+    rm -rf "$dest" && mkdir -p "$dest"
+    (cd "$dest" && apt-get "${APT_OPTS[@]}" source -qq --download-only "$pkg=$ver" >&2 &&
+      dpkg-source --no-check -x ./*.dsc tree >&2)
+    touch "$dest/.unpacked"
+  fi
+  echo "$dest/tree"
+}
+
+build_sdl2() {
+  local src="$1" out="$2"
+  emcmake cmake -S "$src" -B "$out/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$out" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF \
+    -DSDL_THREADS=OFF -DSDL_PTHREADS=OFF >/dev/null
+  cmake --build "$out/build" -j"$JOBS" >/dev/null
+  cmake --install "$out/build" >/dev/null
+}
+
+build_bullet() {
+  local src="$1" out="$2"
+  emcmake cmake -S "$src" -B "$out/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$out" -DBUILD_SHARED_LIBS=OFF -DBUILD_DEMOS=OFF \
+    -DBUILD_BULLET2_DEMOS=OFF -DBUILD_CPU_DEMOS=OFF -DBUILD_OPENGL3_DEMOS=OFF -DBUILD_EXTRAS=OFF \
+    -DBUILD_UNIT_TESTS=OFF -DBUILD_PYBULLET=OFF -DBUILD_ENET=OFF -DBUILD_CLSOCKET=OFF \
+    -DUSE_GRAPHICAL_BENCHMARK=OFF -DINSTALL_LIBS=ON -DUSE_GLUT=OFF >/dev/null
+  cmake --build "$out/build" -j"$JOBS" --target BulletDynamics BulletCollision LinearMath >/dev/null
+  mkdir -p "$out/lib" "$out/include/bullet"
+  find "$out/build" -name 'lib*.a' -exec cp {} "$out/lib/" \;
+  (cd "$src/src" && find . -name '*.h' -exec cp --parents {} "$out/include/bullet/" \;)
+}
+
+build_freetype() {
+  local src="$1" out="$2"
+  emcmake cmake -S "$src" -B "$out/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$out" -DBUILD_SHARED_LIBS=OFF -DFT_DISABLE_ZLIB=ON \
+    -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON >/dev/null
+  cmake --build "$out/build" -j"$JOBS" >/dev/null
+  cmake --install "$out/build" >/dev/null
+}
+
+build_harfbuzz() {
+  local src="$1" out="$2"
+  mkdir -p "$out/build" "$out/lib" "$out/include/harfbuzz"
+  em++ -O2 -std=c++17 -DHB_NO_MT -fno-exceptions -c "$src/src/harfbuzz.cc" -o "$out/build/harfbuzz.o"
+  emar rcs "$out/lib/libharfbuzz.a" "$out/build/harfbuzz.o"
+  cp "$src"/src/hb.h "$src"/src/hb-*.h "$out/include/harfbuzz/"
+}
+
+build_fribidi() {
+  local src="$1" out="$2"
+  # The autotools outputs ship pre-generated; stop make from trying to regenerate them.
+  local noregen=(ACLOCAL=: AUTOCONF=: AUTOMAKE=: AUTOHEADER=:)
+  rm -rf "$out/build" && cp -a "$src" "$out/build"
+  (cd "$out/build" &&
+    emconfigure ./configure --host=wasm32 --disable-shared --enable-static --prefix="$out" >/dev/null &&
+    emmake make -C lib -j"$JOBS" "${noregen[@]}" >/dev/null &&
+    emmake make -C lib install "${noregen[@]}" >/dev/null)
+}
+
+build_mbedtls() {
+  local src="$1" out="$2"
+  emcmake cmake -S "$src" -B "$out/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$out" -DENABLE_PROGRAMS=OFF -DENABLE_TESTING=OFF \
+    -DUSE_SHARED_MBEDTLS_LIBRARY=OFF -DUSE_STATIC_MBEDTLS_LIBRARY=ON >/dev/null
+  cmake --build "$out/build" -j"$JOBS" --target mbedcrypto >/dev/null
+  mkdir -p "$out/lib" "$out/include"
+  cp "$out/build/library/libmbedcrypto.a" "$out/lib/"
+  cp -r "$src/include/mbedtls" "$out/include/"
+  [ -d "$src/include/psa" ] && cp -r "$src/include/psa" "$out/include/"
+}
+
+build_giflib() {
+  local src="$1" out="$2"
+  mkdir -p "$out/build" "$out/lib" "$out/include"
+  local objs=()
+  for f in dgif_lib egif_lib gifalloc gif_err gif_font gif_hash openbsd-reallocarray; do
+    emcc -O2 -c "$src/$f.c" -o "$out/build/$f.o"
+    objs+=("$out/build/$f.o")
+  done
+  emar rcs "$out/lib/libgif.a" "${objs[@]}"
+  cp "$src/gif_lib.h" "$out/include/"
+}
+
+# web_dep <source package> <installed binary package> <builder>
+web_dep() {
+  local pkg="$1" bin="$2" builder="$3" ver out
+  ver="$(source_version "$bin")"
+  out="$WEB_DIR/$pkg-$ver"
+  if [ -f "$out/.built" ]; then
+    return
+  fi
+  log "building $pkg $ver for the web"
+  local src
+  src="$(fetch_source "$pkg" "$ver")"
+  rm -rf "$out" && mkdir -p "$out"
+  "$builder" "$src" "$out"
+  rm -rf "$out/build"
+  touch "$out/.built"
+}
+
+build_web_deps() {
+  export NODE_PATH=/usr/share/nodejs
+  mkdir -p "$WEB_DIR" "$SRC_DIR"
+  web_dep libsdl2 libsdl2-dev build_sdl2
+  web_dep bullet libbullet-dev build_bullet
+  web_dep freetype libfreetype-dev build_freetype
+  web_dep harfbuzz libharfbuzz-dev build_harfbuzz
+  web_dep fribidi libfribidi-dev build_fribidi
+  web_dep mbedtls libmbedtls-dev build_mbedtls
+  web_dep giflib libgif-dev build_giflib
+  # One file that the web CMake preset reads to find every dependency.
+  {
+    echo "# generated by tools/setup.sh"
+    for spec in libsdl2:libsdl2-dev:SDL2 bullet:libbullet-dev:BULLET freetype:libfreetype-dev:FREETYPE \
+                harfbuzz:libharfbuzz-dev:HARFBUZZ fribidi:libfribidi-dev:FRIBIDI \
+                mbedtls:libmbedtls-dev:MBEDTLS giflib:libgif-dev:GIFLIB; do
+      IFS=: read -r pkg bin var <<<"$spec"
+      echo "set(SKYGLIDE_WEB_${var} \"$WEB_DIR/$pkg-$(source_version "$bin")\")"
+    done
+  } >"$CACHE/web-deps.cmake.tmp"
+  mv "$CACHE/web-deps.cmake.tmp" "$CACHE/web-deps.cmake"
+  log "web dependencies: ready ($CACHE/web-deps.cmake)"
+}
+
+case "${1:-all}" in
+  packages) install_packages ;;
+  web) build_web_deps ;;
+  npm) install_npm ;;
+  all) install_packages; install_npm; build_web_deps ;;
+  *) echo "usage: tools/setup.sh [all|packages|npm|web]" >&2; exit 2 ;;
+esac
