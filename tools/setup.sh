@@ -86,7 +86,9 @@ EOF
   fi
   APT_OPTS=(-o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$APT_DIR/sources.d"
             -o "Dir::State::Lists=$APT_DIR/lists" -o "Dir::Cache=$APT_DIR/cache"
-            -o Debug::NoLocking=1 -o APT::Sandbox::User=root)
+            -o Debug::NoLocking=1)
+  # apt drops to its own user when root; that user cannot write our cache.
+  if [ "$(id -u)" -eq 0 ]; then APT_OPTS+=(-o APT::Sandbox::User=root); fi
   if [ -z "${APT_UPDATED:-}" ]; then
     mkdir -p "$APT_DIR/cache/archives/partial"
     apt-get "${APT_OPTS[@]}" update -qq

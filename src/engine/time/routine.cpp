@@ -68,6 +68,13 @@ bool Ready(const Routine::promise_type& p) {
   return false;
 }
 
+// A host marked for destruction stops its routines at once, like its Refs.
+bool HostGone(RoutineChain& c) {
+  if (!c.host || c.host->IsAlive()) return false;
+  Finish(c);
+  return true;
+}
+
 void Compact() {
   Scheduler& s = sched();
   if (!s.hasFinished) return;
@@ -201,6 +208,7 @@ void Routines::ResumeFixedStep() {
   for (size_t i = 0; i < n; ++i) {
     RoutineChain& c = *v[i];
     if (c.finished || c.running) continue;
+    if (HostGone(c)) continue;
     auto& p = c.leaf.promise();
     if (p.wait == WaitKind::NextFixedStep && Time::fixedStepCount() > p.step) Run(c);
   }
@@ -213,6 +221,7 @@ void Routines::ResumeFrame() {
   for (size_t i = 0; i < n; ++i) {
     RoutineChain& c = *v[i];
     if (c.finished || c.running) continue;
+    if (HostGone(c)) continue;
     if (Ready(c.leaf.promise())) Run(c);
   }
   Compact();

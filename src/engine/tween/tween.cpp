@@ -148,6 +148,22 @@ class TweenPool {
     return pool;
   }
 
+  // Held while user code (getters, setters, callbacks) may run: slots killed
+  // meanwhile are released only when the outermost one ends, so no running
+  // std::function is destroyed under its own feet.
+  class Busy {
+   public:
+    explicit Busy(TweenPool& pool) : pool_(pool) { ++pool_.depth_; }
+    ~Busy() {
+      if (--pool_.depth_ == 0) pool_.MaybeCompact();
+    }
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
+
+   private:
+    TweenPool& pool_;
+  };
+
   Slot* Resolve(const TweenHandle& h) {
     if (h.generation_ == 0 || h.index_ >= capacity_) return nullptr;
     Slot& s = At(h.index_);
@@ -230,6 +246,7 @@ class TweenPool {
       Log::Warning("Tween: Tweens::Update called from a tween callback; ignored");
       return;
     }
+    Busy busy(*this);
     updating_ = true;
     // Tweens created meanwhile are appended past `count` and wait a frame.
     const size_t count = active_.size();
@@ -239,7 +256,6 @@ class TweenPool {
       Step(s, s.unscaled ? unscaledDt : scaledDt);
     }
     updating_ = false;
-    MaybeCompact();
   }
 
   void Step(Slot& s, float dt) {
@@ -671,13 +687,13 @@ class TweenPool {
 
   template <class Match>
   int KillWhere(Match match, bool complete) {
+    Busy busy(*this);
     int killed = 0;
     const size_t count = active_.size();
     for (size_t i = 0; i < count; ++i) {
       Slot& s = At(active_[i]);
       if (s.state == SlotState::Alive && match(s) && Kill(s, complete, false)) ++killed;
     }
-    MaybeCompact();
     return killed;
   }
 
@@ -800,13 +816,13 @@ class TweenPool {
   }
 
   int KillAllTopLevel(bool complete, bool silent) {
+    Busy busy(*this);
     int killed = 0;
     const size_t count = active_.size();
     for (size_t i = 0; i < count; ++i) {
       Slot& s = At(active_[i]);
       if (s.state == SlotState::Alive && s.parent == kNoParent && Kill(s, complete, silent)) ++killed;
     }
-    MaybeCompact();
     return killed;
   }
 
@@ -946,24 +962,24 @@ void TweenHandle::PlayBackwards() const {
   s->playing = !AtStart(*s);
 }
 void TweenHandle::Restart(bool includeDelay) const {
+  TweenPool::Busy busy(Pool());
   if (Slot* s = Pool().ResolveTopLevel(*this)) Pool().Restart(*s, includeDelay, true);
-  Pool().MaybeCompact();
 }
 void TweenHandle::Rewind(bool includeDelay) const {
+  TweenPool::Busy busy(Pool());
   if (Slot* s = Pool().ResolveTopLevel(*this)) Pool().Restart(*s, includeDelay, false);
-  Pool().MaybeCompact();
 }
 void TweenHandle::Complete() const {
+  TweenPool::Busy busy(Pool());
   if (Slot* s = Pool().ResolveTopLevel(*this)) Pool().Complete(*s, true);
-  Pool().MaybeCompact();
 }
 void TweenHandle::Kill(bool complete) const {
+  TweenPool::Busy busy(Pool());
   if (Slot* s = Pool().Resolve(*this)) Pool().Kill(*s, complete, false);
-  Pool().MaybeCompact();
 }
 void TweenHandle::Goto(float time, bool andPlay) const {
+  TweenPool::Busy busy(Pool());
   if (Slot* s = Pool().ResolveTopLevel(*this)) Pool().Goto(*s, time, andPlay);
-  Pool().MaybeCompact();
 }
 
 bool TweenHandle::IsActive() const { return Pool().Resolve(*this) != nullptr; }

@@ -125,7 +125,9 @@ class TweenHandle {
 // backwards, pause and kill work on the whole. A tween added to it leaves the
 // manager's own stepping and is driven by the sequence; its delay becomes part
 // of its place on the timeline; it reads its start value when the sequence
-// first reaches it. Contents can be added only before the sequence starts.
+// first reaches it. Set a tween up before adding it; contents can be added
+// only before the sequence starts. Links and time modes of the contents are
+// not consulted: give them to the sequence.
 class Sequence : public TweenHandle {
  public:
   Sequence() = default;

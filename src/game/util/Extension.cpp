@@ -4,11 +4,19 @@ namespace sg {
 
 namespace {
 
-// Left to right, without re-scanning replaced text.
-void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
-  for (size_t pos = text.find(from); pos != std::string::npos; pos = text.find(from, pos + to.size())) {
-    text.replace(pos, from.size(), to);
+// Left to right, without re-scanning replaced text. Builds a new string:
+// GCC 12 at -O3 warns falsely (-Wrestrict) on std::string::replace.
+std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to) {
+  std::string out;
+  out.reserve(text.size());
+  size_t start = 0;
+  for (size_t pos = text.find(from); pos != std::string_view::npos; pos = text.find(from, start)) {
+    out.append(text.substr(start, pos - start));
+    out.append(to);
+    start = pos + from.size();
   }
+  out.append(text.substr(start));
+  return out;
 }
 
 int HexDigit(char ch) {
@@ -27,11 +35,7 @@ std::string ToNumberString(long long value) { return Format("{0:N0}", value); }
 std::string ToNumberString(double value) { return Format("{0:#,0.###}", value); }
 
 std::string ToRichTextFormat(std::string_view text) {
-  std::string out(text);
-  ReplaceAll(out, "<br>", "\n");
-  ReplaceAll(out, "<font color=", "<color=");
-  ReplaceAll(out, "</font>", "</color>");
-  return out;
+  return ReplaceAll(ReplaceAll(ReplaceAll(text, "<br>", "\n"), "<font color=", "<color="), "</font>", "</color>");
 }
 
 std::optional<DateTime> ToDateTime(std::string_view text) { return DateTime::ParseExact(text, "yyyyMMddHHmmss"); }
@@ -58,9 +62,7 @@ std::optional<Color> HexToColor(std::string_view text) {
 namespace SceneExtension {
 
 std::string ToRichTextFormat(std::string_view text) {
-  std::string out(text);
-  ReplaceAll(out, "\\n", "\n");
-  return out;
+  return ReplaceAll(text, "\\n", "\n");
 }
 
 }  // namespace SceneExtension

@@ -2,7 +2,15 @@
 
 #include <algorithm>
 #include <charconv>
+// GCC 12 with sanitizers warns falsely inside libstdc++'s regex compiler.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <regex>
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 #include "engine/core/log.h"
 

@@ -297,8 +297,6 @@ TEST_F(TweenTest, DelayedCallRunsOnceAfterItsDelay) {
 
 TEST_F(TweenTest, FromJumpsToTheGivenValueAtOnceAndEndsOnTheCurrentOne) {
   Box<float> b{5};
-  Move(b, 0, 1);  // a competing tween is not involved; keep it out of the way
-  Tweens::KillAll();
   Tweens::From(b.Get(), b.Set(), 0, 1).SetDelay(0.5f);
   Step(0);
   EXPECT_EQ(b.v, 0);
@@ -404,7 +402,7 @@ TEST_F(TweenTest, MissingGetterOrSetterIsRefused) {
   Log::Capture capture;
   Box<float> b;
   auto h = Tweens::To(nullptr, b.Set(), 1, 1);
-  auto s = Tweens::Shake(b.Get() ? std::function<Vector3()>{} : nullptr, [](Vector3) {}, 1, 1);
+  auto s = Tweens::Shake(nullptr, [](Vector3) {}, 1, 1.0f);
   Log::SetEchoToStderr(true);
   EXPECT_FALSE(h.IsActive());
   EXPECT_FALSE(s.IsActive());
@@ -468,7 +466,7 @@ TEST_F(TweenTest, PunchSwingsBothWaysAlongItsDirectionAndSettles) {
   Box<Vector3> p{{0, 1, 0}};
   Tweens::Punch(p.Get(), p.Set(), {0, 1, 0}, 0.5f, 10, 1);
   float high = 0, low = 0;
-  for (int i = 0; i < 25; ++i) {
+  for (int i = 0; i < 26; ++i) {
     Step(0.02f);
     EXPECT_EQ(p.v.x, 0);
     EXPECT_EQ(p.v.z, 0);
@@ -505,6 +503,14 @@ TEST_F(TweenTest, CallbacksMayKillTweensDuringUpdate) {
   EXPECT_FALSE(selfHandle.IsActive());
   EXPECT_EQ(selfDone.n, 0);
 
+  // Outside Update too: a setter that kills its own tween.
+  Box<float> g;
+  TweenHandle gh;
+  gh = Tweens::To(g.Get(), [&](float x) { g.v = x; gh.Kill(); }, 10, 1);
+  gh.Goto(0.5f);
+  EXPECT_FALSE(gh.IsActive());
+  EXPECT_FLOAT_EQ(g.v, 5);
+
   Move(rest, 10, 1).OnStart([] { Tweens::KillAll(); });
   Move(rest, 10, 1);
   Step(0.5f);
@@ -526,8 +532,8 @@ TEST_F(TweenTest, SteadyStateTweensDoNotAllocate) {
     }
     Tweens::Shake(shaken.Get(), shaken.Set(), 0.1f, 1.0f, 30);
     Tweens::DelayedCall(0.1f, done.Fn());
-    Move(values[0], 2, 1).SetTarget(values);
-    Tweens::Kill(values);
+    Move(values[0], 2, 1).SetTarget(&shaken);
+    Tweens::Kill(&shaken);
     Step(0.05f, 4);
   };
   cycle();

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Sets the machine up (tools/setup.sh), builds every target and runs every test:
+# unit and headless tests natively and under the sanitizers, the desktop window
+# under Xvfb, and the web page in headless Chromium.
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$ROOT"
+export NODE_PATH=/usr/share/nodejs
+JOBS="$(nproc)"
+
+step() { printf '\n== %s\n' "$*"; }
+
+step "set-up"
+bash tools/setup.sh
+
+step "desktop and headless (release): build and test"
+cmake --preset desktop-release >/dev/null
+cmake --build --preset desktop-release -j "$JOBS"
+ctest --preset desktop-release -j "$JOBS"
+
+step "sanitizers (address, undefined): build and test"
+cmake --preset asan >/dev/null
+cmake --build --preset asan -j "$JOBS" --target unit_tests skyglide-headless
+ctest --preset asan -j "$JOBS"
+
+step "web: build and browser test"
+cmake --preset web >/dev/null
+cmake --build --preset web -j "$JOBS"
+node tests/e2e/web_smoke.mjs
+
+step "all tests passed"
