@@ -106,6 +106,8 @@ bool Engine::Init(const EngineOptions& options, std::unique_ptr<platform::Backen
   Resources::SetRoot(content);
   PlayerPrefs::Load(Application::persistentDataPath() + "/prefs.json");
 
+  // Shakes draw from the game's one seeded source so runs repeat.
+  Tweens::SetRandom([] { return Random::value() * 0.99999994f; });
   scene_ = std::make_unique<Scene>();
   Scene::SetCurrent(scene_.get());
   lastNow_ = backend_->NowSeconds();
@@ -212,6 +214,10 @@ void Engine::Step(double realDt) {
   scene_->FlushDestroyed();
   for (EngineModule* m : modules_) m->EndFrame();
   PlayerPrefs::FlushIfDirty();
+  if (FrameSettings::vSyncCount() != appliedVSync_) {
+    appliedVSync_ = FrameSettings::vSyncCount();
+    backend_->SetVSync(appliedVSync_);
+  }
   ++framesRun_;
 }
 
@@ -240,7 +246,7 @@ void Engine::Shutdown() {
   initialized_ = false;
   PlayerPrefs::FlushIfDirty();
   Routines::Clear();
-  Tweens::KillAll(false);
+  Tweens::Reset();
   if (scene_) scene_->Clear(true);
   Watchers::Clear();
   if (Scene::Current() == scene_.get()) Scene::SetCurrent(nullptr);

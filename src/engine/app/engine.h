@@ -85,6 +85,7 @@ class Engine {
   std::vector<platform::PlatformEvent> events_;
   double lastNow_ = 0;
   long long framesRun_ = 0;
+  int appliedVSync_ = 1;
   bool initialized_ = false;
 };
 

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 
 #include "engine/core/log.h"
@@ -16,7 +15,7 @@ namespace sg {
 
 namespace {
 
-// Separators as .NET shows them for each language. Every culture groups by
+// Separators as C# shows them for each language. Every culture groups by
 // three; right-to-left and native digits are left to the text renderer.
 constexpr NumberCulture kCultures[] = {
     {"en", ",", ".", "", "%"},
@@ -600,11 +599,11 @@ bool FormatComposite(std::string& out, const NumberCulture& culture, std::string
       }
       skipSpaces();
     }
-    std::string_view spec;
+    std::string_view itemFormat;
     if (i < n && fmt[i] == ':') {
       size_t start = ++i;
       while (i < n && fmt[i] != '}' && fmt[i] != '{') i++;
-      spec = fmt.substr(start, i - start);
+      itemFormat = fmt.substr(start, i - start);
     }
     if (i >= n || fmt[i] != '}') {
       error = "unclosed format item";
@@ -616,7 +615,7 @@ bool FormatComposite(std::string& out, const NumberCulture& culture, std::string
       return false;
     }
     const size_t start = out.size();
-    if (!FormatValueTo(out, args[static_cast<size_t>(index)], spec, culture)) {
+    if (!FormatValueTo(out, args[static_cast<size_t>(index)], itemFormat, culture)) {
       error = "format does not apply to the argument";
       return false;
     }
