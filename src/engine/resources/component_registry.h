@@ -97,6 +97,8 @@ class FieldReader {
       for (size_t i = 0; i < j.size(); ++i) {
         DeferRef(name, j[i], [res = ctx_.resourcePath, &v, i, name](GameObject* go) {
           if constexpr (std::is_same_v<T, GameObject>) {
+            (void)res;
+            (void)name;
             v[i] = go;
           } else {
             T* c = go ? go->GetComponent<T>() : nullptr;

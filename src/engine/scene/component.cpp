@@ -26,7 +26,9 @@ void Component::SetEnabled(bool on) {
   if (on) {
     if (!enabledCalled_) {
       enabledCalled_ = true;
+      HandleId h = handle();
       OnEnable();
+      if (Object::Resolve(h) != this) return;  // destroyed itself
       if (!started_ && updatable_ && gameObject_->scene()) {
         // Start runs before the next step or frame, as for a new component.
         gameObject_->scene()->QueueStart(this);

@@ -85,6 +85,7 @@ class Component : public Object {
   bool started_ = false;
   bool enabledCalled_ = false;  // OnEnable ran and OnDisable has not
   bool dying_ = false;
+  bool tearingDown_ = false;
   bool updatable_ = true;       // false for transforms: they get no frame hooks
   int runningRoutines_ = 0;
   int updateIndex_ = -1;        // slot in the scene's hook list

@@ -95,6 +95,7 @@ class GameObject final : public Object {
   bool activeInHierarchy_ = false;  // set when placed in the scene
   bool dontDestroyOnLoad_ = false;
   bool dying_ = false;
+  bool tearingDown_ = false;  // its hooks of destruction are running
   Scene* scene_ = nullptr;
   Transform* transform_ = nullptr;
   std::vector<std::unique_ptr<Component>> components_;

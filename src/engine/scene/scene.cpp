@@ -78,15 +78,22 @@ void Scene::UpdateActive(GameObject* go) {
   PropagateActive(go, parentActive && go->activeSelf_ && !go->dying_);
 }
 
+// A hook may destroy its own component or object at once; after each hook the
+// handle tells whether the memory may still be touched.
+static bool Survived(HandleId h, const Object* o) { return Object::Resolve(h) == o; }
+
 void Scene::ActivateComponent(Component* c) {
   if (c->dying_) return;
+  HandleId h = c->handle();
   if (!c->awoken_) {
     c->awoken_ = true;
     c->Awake();
+    if (!Survived(h, c)) return;
   }
   if (c->enabled_ && !c->enabledCalled_ && c->gameObject_->activeInHierarchy_ && !c->dying_) {
     c->enabledCalled_ = true;
     c->OnEnable();
+    if (!Survived(h, c)) return;
     if (!c->started_ && c->updatable_) startQueue_.push_back(c);
   }
 }
@@ -99,17 +106,19 @@ void Scene::DeactivateComponent(Component* c) {
 }
 
 void Scene::PropagateActive(GameObject* go, bool active) {
+  HandleId goHandle = go->handle();
   if (go->activeInHierarchy_ != active) {
     go->activeInHierarchy_ = active;
-    // Hooks may add components or change activity again; re-check on every step.
+    // Hooks may add components, change activity again or destroy the object; re-check on every step.
     for (size_t i = 0; i < go->components_.size() && go->activeInHierarchy_ == active; ++i) {
       Component* c = go->components_[i].get();
       if (active) {
         ActivateComponent(c);
       } else {
         DeactivateComponent(c);
-        if (c->runningRoutines_ > 0) Routines::StopAll(c);
+        if (Survived(goHandle, go) && c->IsAlive() && c->runningRoutines_ > 0) Routines::StopAll(c);
       }
+      if (!Survived(goHandle, go)) return;
     }
   }
   if (go->activeInHierarchy_ != active) return;  // a hook flipped it; that call propagated already
@@ -117,6 +126,7 @@ void Scene::PropagateActive(GameObject* go, bool active) {
   for (size_t i = 0; i < kids.size(); ++i) {
     GameObject* child = kids[i]->gameObject();
     PropagateActive(child, active && child->activeSelf_ && !child->dying_);
+    if (!Survived(goHandle, go)) return;
   }
 }
 
@@ -220,12 +230,13 @@ void Scene::DestroyImmediate(Object* o) {
   auto* go = dynamic_cast<GameObject*>(o);
   auto* c = go ? nullptr : dynamic_cast<Component*>(o);
   if (go) {
-    if (go->scene_ != this) return;
+    if (go->scene_ != this || go->tearingDown_) return;
     auto it = std::find(destroyQueue_.begin(), destroyQueue_.end(), o);
     if (it != destroyQueue_.end()) *it = nullptr;
     MarkDying(go);
     DestroyObjectNow(go);
   } else if (c) {
+    if (c->tearingDown_ || c->gameObject_->tearingDown_) return;
     if (c->gameObject_->transform_ == c) {
       Log::Error("Destroying the transform of a game object is not allowed; destroy the object instead.");
       return;
@@ -238,6 +249,8 @@ void Scene::DestroyImmediate(Object* o) {
 }
 
 void Scene::DestroyComponentNow(Component* c) {
+  if (c->tearingDown_) return;
+  c->tearingDown_ = true;
   GameObject* go = c->gameObject_;
   DeactivateComponent(c);
   if (c->runningRoutines_ > 0) Routines::StopAll(c);
@@ -261,6 +274,7 @@ void Scene::DestroyObjectNow(GameObject* go) {
     for (Transform* t : g->transform_->children_) collect(t->gameObject());
   };
   collect(go);
+  for (GameObject* g : order) g->tearingDown_ = true;
   for (GameObject* g : order) {
     for (size_t i = 0; i < g->components_.size(); ++i) {
       Component* c = g->components_[i].get();
@@ -313,7 +327,7 @@ void Scene::FlushDestroyed() {
     if (!o) continue;
     destroyQueue_[i] = nullptr;
     if (auto* go = dynamic_cast<GameObject*>(o)) {
-      DestroyObjectNow(go);
+      if (!go->tearingDown_) DestroyObjectNow(go);
     } else if (auto* c = dynamic_cast<Component*>(o)) {
       // A component of an object destroyed earlier in this flush is already gone.
       DestroyComponentNow(c);

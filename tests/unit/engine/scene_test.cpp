@@ -173,6 +173,40 @@ TEST_F(SceneTest, DestroyImmediateOfALaterComponentDuringTheWalk) {
   EXPECT_EQ(scene().objectCount(), 1u);
 }
 
+// Each hook tears its own object down at once; the engine must not touch the
+// freed memory afterwards (the sanitizer build catches any use after free).
+class SelfDestroyer : public Component {
+ public:
+  std::string when;
+  explicit SelfDestroyer(std::string w) : when(std::move(w)) {}
+  void Kill(const char* hook) {
+    if (when == hook) DestroyImmediate(gameObject());
+  }
+  void Awake() override { Kill("Awake"); }
+  void OnEnable() override { Kill("OnEnable"); }
+  void Start() override { Kill("Start"); }
+  void FixedUpdate() override { Kill("FixedUpdate"); }
+  void Update() override { Kill("Update"); }
+  void LateUpdate() override { Kill("LateUpdate"); }
+  void OnDisable() override { Kill("OnDisable"); }
+  void OnDestroy() override { Kill("OnDestroy"); }
+};
+
+TEST_F(SceneTest, HooksThatDestroyTheirOwnObjectAtOnce) {
+  for (const char* hook : {"Awake", "OnEnable", "Start", "FixedUpdate", "Update", "LateUpdate", "OnDisable", "OnDestroy"}) {
+    GameObject* go = GameObject::Create(hook);
+    GameObject::Create("child", go->transform())->AddComponent<Recorder>();
+    Ref<GameObject> ref = go;
+    go->AddComponent<SelfDestroyer>(hook);
+    OneStepFrame();
+    if (ref) go->SetActive(false);  // OnDisable
+    if (ref) Destroy(go);           // OnDestroy
+    OneStepFrame();
+    EXPECT_FALSE(ref) << hook;
+    EXPECT_EQ(scene().objectCount(), 0u) << hook;
+  }
+}
+
 TEST_F(SceneTest, SceneClearKeepsObjectsMarkedToSurvive) {
   GameObject* keep = GameObject::Create("keep");
   GameObject::Create("child", keep->transform())->DontDestroyOnLoad();  // marks the root
