@@ -48,9 +48,23 @@ void Finish(RoutineChain& c) {
   sched().hasFinished = true;
 }
 
+// Resumes the waiting routine and keeps going while control moves between a
+// routine and the ones it awaits: a new child starts at once, a finished child
+// hands back to its parent at once.
 void Run(RoutineChain& c) {
   c.running = true;
-  c.leaf.resume();
+  for (;;) {
+    Routine::Handle h = c.leaf;
+    h.resume();
+    if (c.stopRequested) break;
+    if (c.leaf != h) continue;  // h awaited a child: start it
+    if (h.done() && h.promise().parent) {
+      c.leaf = h.promise().parent;
+      c.leaf.promise().wait = WaitKind::None;
+      continue;
+    }
+    break;
+  }
   c.running = false;
   if (c.stopRequested || c.root.done()) Finish(c);
 }
@@ -86,17 +100,6 @@ void Compact() {
 }
 }  // namespace
 
-coro::coroutine_handle<> Routine::promise_type::FinalAwaiter::await_suspend(
-    coro::coroutine_handle<promise_type> h) noexcept {
-  promise_type& p = h.promise();
-  if (p.parent) {
-    p.chain->leaf = p.parent;
-    p.parent.promise().wait = WaitKind::None;
-    return p.parent;
-  }
-  return coro::noop_coroutine();
-}
-
 void Routine::promise_type::unhandled_exception() {
   try {
     throw;
@@ -107,13 +110,12 @@ void Routine::promise_type::unhandled_exception() {
   }
 }
 
-coro::coroutine_handle<> Routine::await_suspend(Handle parent) {
+void Routine::await_suspend(Handle parent) {
   promise_type& child = h_.promise();
   child.chain = parent.promise().chain;
   child.parent = parent;
   parent.promise().wait = WaitKind::Child;
   if (child.chain) child.chain->leaf = h_;
-  return h_;
 }
 
 void WaitSeconds::await_suspend(Routine::Handle h) const {

@@ -17,7 +17,7 @@
 #include <functional>
 #include <utility>
 
-#if defined(__has_include) && __has_include(<coroutine>) && (!defined(_LIBCPP_VERSION) || _LIBCPP_VERSION >= 15000)
+#if defined(__has_include) && __has_include(<coroutine>) && (!defined(_LIBCPP_VERSION) || _LIBCPP_VERSION >= 14000)
 #include <coroutine>
 namespace sg::coro {
 using std::coroutine_handle;
@@ -56,13 +56,9 @@ class Routine {
 
     Routine get_return_object() { return Routine(coro::coroutine_handle<promise_type>::from_promise(*this)); }
     coro::suspend_always initial_suspend() noexcept { return {}; }
-    struct FinalAwaiter {
-      bool await_ready() noexcept { return false; }
-      // Hands control back to the routine that awaited this one, if any.
-      coro::coroutine_handle<> await_suspend(coro::coroutine_handle<promise_type> h) noexcept;
-      void await_resume() noexcept {}
-    };
-    FinalAwaiter final_suspend() noexcept { return {}; }
+    // The scheduler resumes the awaiting routine; no symmetric transfer, which
+    // would need tail calls that not every browser's WebAssembly has.
+    coro::suspend_always final_suspend() noexcept { return {}; }
     void return_void() {}
     void unhandled_exception();
   };
@@ -87,7 +83,7 @@ class Routine {
 
   // co_await another routine: it runs to its end inside this one.
   bool await_ready() const noexcept { return !h_ || h_.done(); }
-  coro::coroutine_handle<> await_suspend(Handle parent);
+  void await_suspend(Handle parent);
   void await_resume() const noexcept {}
 
  private:
