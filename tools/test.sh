@@ -10,6 +10,8 @@ export NODE_PATH=/usr/share/nodejs
 JOBS="$(nproc)"
 
 step() { printf '\n== %s\n' "$*"; }
+# ctest keeps the runners' own output in its log; show their closing lines.
+closing() { grep -hE '^\[==========\]|^\[  PASSED  \]|^\[  FAILED  \]|^headless: ' "$1/Testing/Temporary/LastTest.log" || true; }
 
 step "set-up"
 bash tools/setup.sh
@@ -18,11 +20,13 @@ step "desktop and headless (release): build and test"
 cmake --preset desktop-release >/dev/null
 cmake --build --preset desktop-release -j "$JOBS"
 ctest --preset desktop-release -j "$JOBS"
+closing build/desktop-release
 
 step "sanitizers (address, undefined): build and test"
 cmake --preset asan >/dev/null
 cmake --build --preset asan -j "$JOBS" --target unit_tests skyglide-headless
 ctest --preset asan -j "$JOBS"
+closing build/asan
 
 step "web: build and browser test"
 cmake --preset web >/dev/null

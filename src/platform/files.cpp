@@ -74,4 +74,10 @@ std::vector<std::string> ListDir(const std::string& path) {
   return out;
 }
 
+std::string ExecutableDir() {
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string() : exe.parent_path().string();
+}
+
 }  // namespace sg::platform

@@ -15,5 +15,7 @@ bool RemoveFile(const std::string& path);
 bool RenameFile(const std::string& from, const std::string& to);
 bool MakeDirs(const std::string& path);
 std::vector<std::string> ListDir(const std::string& path);
+// Folder of the running program (empty when unknown).
+std::string ExecutableDir();
 
 }  // namespace sg::platform

@@ -16,6 +16,7 @@
 #include "engine/time/routine.h"
 #include "engine/time/time.h"
 #include "engine/tween/tween.h"
+#include "platform/files.h"
 
 namespace sg {
 
@@ -101,7 +102,16 @@ bool Engine::Init(const EngineOptions& options, std::unique_ptr<platform::Backen
   std::string content = options.contentDir;
   if (content.empty()) {
     const char* env = std::getenv("SKYGLIDE_CONTENT");
-    content = env && *env ? env : "content";
+    if (env && *env) content = env;
+  }
+  if (content.empty()) {
+    // ./content, else the source tree's content next to build/<preset>/.
+    content = "content";
+    std::string exeDir = platform::ExecutableDir();
+    std::error_code ec;
+    if (!std::filesystem::is_directory(content, ec) && !exeDir.empty() &&
+        std::filesystem::is_directory(exeDir + "/../../content", ec))
+      content = exeDir + "/../../content";
   }
   Resources::SetRoot(content);
   PlayerPrefs::Load(Application::persistentDataPath() + "/prefs.json");
