@@ -24,6 +24,8 @@ PACKAGES=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev
   xvfb xauth libgl1-mesa-dri libegl-mesa0 libgles2 chromium nodejs
+  # fonts subset at build time
+  fonts-noto-core fonts-noto-cjk fonttools
   # web
   emscripten
 )

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/render/gl/gl_util.h"
 #include "engine/time/time.h"
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -32,21 +33,6 @@ in vec3 vColor;
 out vec4 fragColor;
 void main() { fragColor = vec4(vColor, 1.0); })";
 
-unsigned Compile(GLenum type, const char* src, std::string& error) {
-  GLuint s = glCreateShader(type);
-  glShaderSource(s, 1, &src, nullptr);
-  glCompileShader(s);
-  GLint ok = 0;
-  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[512] = {};
-    glGetShaderInfoLog(s, sizeof log, nullptr, log);
-    error = log;
-    glDeleteShader(s);
-    return 0;
-  }
-  return s;
-}
 }  // namespace
 
 GlFrameView::GlFrameView(platform::Backend& backend) : backend_(backend) {}
@@ -59,22 +45,8 @@ GlFrameView::~GlFrameView() {
 
 bool GlFrameView::Init(std::string& error) {
   if (const GLubyte* r = glGetString(GL_RENDERER)) renderer_ = reinterpret_cast<const char*>(r);
-  GLuint vs = Compile(GL_VERTEX_SHADER, kVertex, error);
-  if (!vs) return false;
-  GLuint fs = Compile(GL_FRAGMENT_SHADER, kFragment, error);
-  if (!fs) return false;
-  program_ = glCreateProgram();
-  glAttachShader(program_, vs);
-  glAttachShader(program_, fs);
-  glLinkProgram(program_);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
-  GLint ok = 0;
-  glGetProgramiv(program_, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    error = "frame view shader does not link";
-    return false;
-  }
+  program_ = gl::BuildProgram(kVertex, kFragment, error);
+  if (!program_) return false;
   angleLoc_ = glGetUniformLocation(program_, "uAngle");
   aspectLoc_ = glGetUniformLocation(program_, "uAspect");
   const float verts[] = {0.0f, 0.6f, 1.0f, 0.85f, 0.3f, -0.52f, -0.3f, 0.3f, 0.8f, 1.0f, 0.52f, -0.3f, 0.95f, 0.95f, 1.0f};
