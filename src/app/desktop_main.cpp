@@ -1,6 +1,7 @@
 // The desktop window (and `--headless` for runs without one).
 #include <cstdio>
 
+#include "app/modules.h"
 #include "app/run_common.h"
 #include "engine/render/gl/frame_view.h"
 
@@ -18,24 +19,25 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "skyglide: %s\n", error.c_str());
     return 1;
   }
-  sg::GlFrameView view(engine.backend());
-  if (!view.Init(error)) {
+  sg::app::Modules modules;
+  if (!modules.Attach(engine, error)) {
     std::fprintf(stderr, "skyglide: %s\n", error.c_str());
     return 1;
   }
-  engine.AddModule(&view);
+  // The screenshot is taken from the last frame, after everything has drawn.
+  bool shotOk = true;
+  if (!options.screenshot.empty()) {
+    engine.SetBeforePresent([&] {
+      if (options.frames < 0 || engine.framesRun() + 1 < options.frames) return;
+      shotOk = sg::WriteScreenshot(engine.backend(), options.screenshot, error);
+      if (shotOk) std::printf("screenshot: %s\n", options.screenshot.c_str());
+      else std::fprintf(stderr, "skyglide: screenshot failed: %s\n", error.c_str());
+    });
+  }
   sg::app::StartGame(engine);
   engine.Run();
-  int rc = 0;
-  if (!options.screenshot.empty()) {
-    if (view.WriteScreenshot(options.screenshot, error)) std::printf("screenshot: %s\n", options.screenshot.c_str());
-    else {
-      std::fprintf(stderr, "skyglide: screenshot failed: %s\n", error.c_str());
-      rc = 1;
-    }
-  }
   sg::app::PrintSummary(engine, "desktop");
-  engine.RemoveModule(&view);
+  modules.Detach(engine);
   engine.Shutdown();
-  return rc;
+  return shotOk ? 0 : 1;
 }

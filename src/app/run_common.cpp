@@ -1,5 +1,7 @@
 #include "app/run_common.h"
 
+#include "app/modules.h"
+
 #include <cstdio>
 
 #include "engine/time/time.h"
@@ -24,9 +26,15 @@ int RunHeadless(EngineOptions options) {
     std::fprintf(stderr, "skyglide: %s\n", error.c_str());
     return 1;
   }
+  Modules modules;
+  if (!modules.Attach(engine, error)) {
+    std::fprintf(stderr, "skyglide: %s\n", error.c_str());
+    return 1;
+  }
   StartGame(engine);
   engine.Run();
   PrintSummary(engine, "headless");
+  modules.Detach(engine);
   engine.Shutdown();
   return 0;
 }

@@ -3,13 +3,12 @@
 
 #include <cstdio>
 
+#include "app/modules.h"
 #include "app/run_common.h"
-#include "engine/render/gl/frame_view.h"
 #include "engine/time/time.h"
 
 namespace {
 sg::Engine* g_engine = nullptr;
-sg::GlFrameView* g_view = nullptr;
 int g_vsync = -1;
 
 void Tick(void*) {
@@ -41,14 +40,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "skyglide: %s\n", error.c_str());
     return 1;
   }
-  static sg::GlFrameView view(engine.backend());
-  if (!view.Init(error)) {
+  static sg::app::Modules modules;
+  if (!modules.Attach(engine, error)) {
     std::fprintf(stderr, "skyglide: %s\n", error.c_str());
     return 1;
   }
-  engine.AddModule(&view);
   g_engine = &engine;
-  g_view = &view;
   sg::app::StartGame(engine);
   emscripten_set_main_loop_arg(Tick, nullptr, 0, 1);
   return 0;

@@ -220,6 +220,10 @@ void Engine::Step(double realDt) {
   Tweens::Update(t.deltaTime, t.unscaledDeltaTime);
   scene_->RunLateUpdate();
   for (EngineModule* m : modules_) m->Render();
+  if (backend_->HasWindow()) {
+    if (beforePresent_) beforePresent_();
+    backend_->Present();
+  }
   SceneManager::ProcessPending();
   scene_->FlushDestroyed();
   for (EngineModule* m : modules_) m->EndFrame();

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -72,6 +73,9 @@ class Engine {
   long long framesRun() const { return framesRun_; }
   bool headless() const { return options_.headless; }
 
+  // Runs after every module has drawn and before the frame is shown (screenshots).
+  void SetBeforePresent(std::function<void()> f) { beforePresent_ = std::move(f); }
+
   // For tests: a frame with an explicit real delta.
   void FrameWithDelta(double dt);
 
@@ -84,6 +88,7 @@ class Engine {
   std::vector<EngineModule*> modules_;
   std::vector<platform::PlatformEvent> events_;
   double lastNow_ = 0;
+  std::function<void()> beforePresent_;
   long long framesRun_ = 0;
   int appliedVSync_ = 1;
   bool initialized_ = false;

@@ -82,18 +82,15 @@ void GlFrameView::Render() {
   int w = 0, h = 0;
   backend_.DrawableSize(w, h);
   Draw(w, h);
-  backend_.Present();
 }
 
-bool GlFrameView::WriteScreenshot(const std::string& path, std::string& error) {
-  // Draw once more so the back buffer holds a finished frame to read.
+bool WriteScreenshot(platform::Backend& backend, const std::string& path, std::string& error) {
   int w = 0, h = 0;
-  backend_.DrawableSize(w, h);
+  backend.DrawableSize(w, h);
   if (w <= 0 || h <= 0) {
     error = "no drawable";
     return false;
   }
-  Draw(w, h);
   glFinish();
   std::vector<unsigned char> px(static_cast<size_t>(w) * h * 4);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);

@@ -1,6 +1,6 @@
 // The window's view of the running loop until the scene renderer draws it:
 // a clear colour that drifts with game time and a turning triangle, so a
-// frozen loop is visible at a glance. Also writes screenshots.
+// frozen loop is visible at a glance.
 #pragma once
 
 #include <memory>
@@ -16,8 +16,6 @@ class GlFrameView final : public EngineModule {
   ~GlFrameView() override;
   bool Init(std::string& error);
   void Render() override;
-  // Reads the back buffer of the last frame into a PNG.
-  bool WriteScreenshot(const std::string& path, std::string& error);
   const std::string& rendererName() const { return renderer_; }
 
  private:
@@ -27,5 +25,8 @@ class GlFrameView final : public EngineModule {
   int angleLoc_ = -1, aspectLoc_ = -1;
   std::string renderer_;
 };
+
+// Reads the finished back buffer (call before it is presented) into a PNG.
+bool WriteScreenshot(platform::Backend& backend, const std::string& path, std::string& error);
 
 }  // namespace sg

@@ -1,0 +1,22 @@
+// The engine modules every entry point runs: physics, input, audio and, with
+// a window, the renderers. One place so the three targets stay alike.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "engine/app/engine.h"
+
+namespace sg::app {
+
+class Modules {
+ public:
+  // Creates and attaches the modules; false with a message when a window module cannot start.
+  bool Attach(Engine& engine, std::string& error);
+  void Detach(Engine& engine);
+
+ private:
+  std::vector<std::unique_ptr<EngineModule>> owned_;
+};
+
+}  // namespace sg::app
