@@ -102,8 +102,11 @@ class SdlBackend final : public Backend {
           switch (e.window.event) {
             case SDL_WINDOWEVENT_FOCUS_GAINED: out.push_back({T::FocusGained}); break;
             case SDL_WINDOWEVENT_FOCUS_LOST: out.push_back({T::FocusLost}); break;
-            case SDL_WINDOWEVENT_MINIMIZED: out.push_back({T::EnterBackground}); break;
-            case SDL_WINDOWEVENT_RESTORED: out.push_back({T::EnterForeground}); break;
+            // A minimised window or a hidden browser tab counts as the app in the background.
+            case SDL_WINDOWEVENT_MINIMIZED:
+            case SDL_WINDOWEVENT_HIDDEN: out.push_back({T::EnterBackground}); break;
+            case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_SHOWN: out.push_back({T::EnterForeground}); break;
             case SDL_WINDOWEVENT_SIZE_CHANGED: {
               PlatformEvent r{T::Resized};
               DrawableSize(r.width, r.height);

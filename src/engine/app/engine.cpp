@@ -143,23 +143,24 @@ void Engine::HandleEvents() {
     using T = platform::PlatformEvent::Type;
     switch (e.type) {
       case T::Quit: Application::Quit(); break;
+      // Components hear only real changes (a window is shown and focused more than once).
       case T::FocusGained:
-        Application::SetFocused(true);
-        scene_->BroadcastApplicationFocus(true);
+      case T::FocusLost: {
+        bool focused = e.type == T::FocusGained;
+        if (Application::isFocused() == focused) break;
+        Application::SetFocused(focused);
+        scene_->BroadcastApplicationFocus(focused);
         break;
-      case T::FocusLost:
-        Application::SetFocused(false);
-        scene_->BroadcastApplicationFocus(false);
-        break;
+      }
       case T::EnterBackground:
-        Application::SetPaused(true);
-        scene_->BroadcastApplicationPause(true);
-        PlayerPrefs::FlushIfDirty();
+      case T::EnterForeground: {
+        bool paused = e.type == T::EnterBackground;
+        if (Application::isPaused() == paused) break;
+        Application::SetPaused(paused);
+        scene_->BroadcastApplicationPause(paused);
+        if (paused) PlayerPrefs::FlushIfDirty();  // the app may be killed while away
         break;
-      case T::EnterForeground:
-        Application::SetPaused(false);
-        scene_->BroadcastApplicationPause(false);
-        break;
+      }
       case T::Resized: Screen::SetSize(e.width, e.height); break;
       default: break;
     }
