@@ -13,15 +13,10 @@ namespace sg {
 using nlohmann::json;
 
 std::shared_ptr<Prefab> Prefab::LoadFile(const std::string& file, std::string& error) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    error = "cannot open " + file;
-    return nullptr;
-  }
-  std::ostringstream ss;
-  ss << in.rdbuf();
+  auto text = Resources::ReadWholeFile(file, error);
+  if (!text) return nullptr;
   auto p = std::make_shared<Prefab>();
-  p->json_ = nlohmann::json::parse(ss.str(), nullptr, false);
+  p->json_ = nlohmann::json::parse(*text, nullptr, false);
   if (p->json_.is_discarded() || !p->json_.is_object()) {
     error = "not a JSON object: " + file;
     return nullptr;

@@ -18,19 +18,26 @@ void Asset::SetPath(std::string p) {
 }
 
 std::shared_ptr<TextAsset> TextAsset::LoadFile(const std::string& file, std::string& error) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    error = "cannot open " + file;
-    return nullptr;
-  }
-  std::ostringstream ss;
-  ss << in.rdbuf();
+  auto text = Resources::ReadWholeFile(file, error);
+  if (!text) return nullptr;
   auto t = std::make_shared<TextAsset>();
-  t->SetText(ss.str());
+  t->SetText(std::move(*text));
   return t;
 }
 
 namespace Resources {
+
+std::optional<std::string> ReadWholeFile(const std::string& file, std::string& error) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    error = "cannot open " + file;
+    return std::nullopt;
+  }
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
 namespace {
 struct State {
   std::string root = "content";

@@ -36,6 +36,8 @@ class TextAsset : public Asset {
 };
 
 namespace Resources {
+// The whole file, or nothing with the reason in `error`.
+std::optional<std::string> ReadWholeFile(const std::string& file, std::string& error);
 void SetRoot(std::string dir);
 const std::string& Root();
 // Full file path of the first existing file for path + one of the extensions; empty when none.

@@ -204,30 +204,28 @@ int Routines::RunningCount() {
   return n;
 }
 
-void Routines::ResumeFixedStep() {
+namespace {
+// One pass over the routines started before it; `ready` picks the ones to resume.
+template <class Ready>
+void ResumePass(Ready ready) {
   auto& v = sched().chains;
   size_t n = v.size();
   for (size_t i = 0; i < n; ++i) {
     RoutineChain& c = *v[i];
-    if (c.finished || c.running) continue;
-    if (HostGone(c)) continue;
-    auto& p = c.leaf.promise();
-    if (p.wait == WaitKind::NextFixedStep && Time::fixedStepCount() > p.step) Run(c);
+    if (c.finished || c.running || HostGone(c)) continue;
+    if (ready(c.leaf.promise())) Run(c);
   }
   Compact();
+}
+}  // namespace
+
+void Routines::ResumeFixedStep() {
+  ResumePass([](const Routine::promise_type& p) {
+    return p.wait == WaitKind::NextFixedStep && Time::fixedStepCount() > p.step;
+  });
 }
 
-void Routines::ResumeFrame() {
-  auto& v = sched().chains;
-  size_t n = v.size();
-  for (size_t i = 0; i < n; ++i) {
-    RoutineChain& c = *v[i];
-    if (c.finished || c.running) continue;
-    if (HostGone(c)) continue;
-    if (Ready(c.leaf.promise())) Run(c);
-  }
-  Compact();
-}
+void Routines::ResumeFrame() { ResumePass(Ready); }
 
 void Routines::Clear() {
   for (auto& c : sched().chains) {
