@@ -22,7 +22,7 @@ PACKAGES=(
   libsdl2-dev libbullet-dev libfreetype-dev libharfbuzz-dev libfribidi-dev libmbedtls-dev
   libgif-dev nlohmann-json3-dev libglm-dev libstb-dev libcurl4-openssl-dev libgles-dev libegl-dev
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev openssl
   xvfb xauth libgl1-mesa-dri libegl-mesa0 libgles2 chromium nodejs
   # fonts subset at build time
   fonts-noto-core fonts-noto-cjk fonttools

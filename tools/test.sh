@@ -24,9 +24,26 @@ closing build/desktop-release
 
 step "sanitizers (address, undefined): build and test"
 cmake --preset asan >/dev/null
-cmake --build --preset asan -j "$JOBS" --target unit_tests skyglide-headless
+cmake --build --preset asan -j "$JOBS" --target unit_tests skyglide-headless save_crash_test \
+  fuzz_tables fuzz_save_stream fuzz_save_json
 ctest --preset asan -j "$JOBS"
 closing build/asan
+# A short run of each fuzz target from its seed corpus; SKYGLIDE_FUZZ_SECONDS=600 for a long one.
+# New inputs go to a scratch folder so the seed corpus in the tree stays as committed.
+FUZZ_SECONDS="${SKYGLIDE_FUZZ_SECONDS:-10}"
+for target in fuzz_tables fuzz_save_stream fuzz_save_json; do
+  scratch="$(mktemp -d)"
+  status=0
+  build/asan/"$target" -max_total_time="$FUZZ_SECONDS" -artifact_prefix="build/asan/$target-" \
+    "$scratch" "tests/fuzz/corpus/$target" >"$scratch.log" 2>&1 || status=$?
+  grep -E '^#[0-9]+ +DONE' "$scratch.log" | sed "s/^/$target: /" || true
+  if [ "$status" != 0 ]; then
+    tail -n 60 "$scratch.log"
+    echo "fuzz target $target failed; the input is under build/asan/$target-*"
+    exit 1
+  fi
+  rm -rf "$scratch" "$scratch.log"
+done
 
 step "web: build and browser test"
 cmake --preset web >/dev/null

@@ -1,18 +1,43 @@
 #include "app/modules.h"
 
+#include "engine/audio/audio_source.h"
+#include "engine/input/input.h"
+#include "engine/physics/physics.h"
+#include "engine/ui/event_system.h"
+#include "platform/audio.h"
+
 #ifdef SKYGLIDE_WINDOW
-#include "engine/render/gl/frame_view.h"
+#include "engine/render/gl/scene_renderer.h"
+#include "engine/ui/gl/ui_renderer.h"
 #endif
 
 namespace sg::app {
 
 bool Modules::Attach(Engine& engine, std::string& error) {
   // Each subsystem adds its module here, in frame order.
+  // Input first: its state is ready before any module or fixed step reads it.
+  owned_.push_back(std::make_unique<InputModule>());
+  {
+    std::unique_ptr<platform::AudioDevice> device;
+#ifdef SKYGLIDE_WINDOW
+    if (engine.backend().HasWindow()) device = platform::CreateSdlAudioDevice();
+#endif
+    auto audio = std::make_unique<AudioModule>(std::move(device));  // null device when headless
+    audio->Init();
+    owned_.push_back(std::move(audio));
+  }
+  owned_.push_back(std::make_unique<PhysicsWorld>());
+  // Presses and drags for the UI, read from platform events until the input module exists.
+  owned_.push_back(std::make_unique<EventSystem>());
 #ifdef SKYGLIDE_WINDOW
   if (engine.backend().HasWindow()) {
-    auto view = std::make_unique<GlFrameView>(engine.backend());
-    if (!view->Init(error)) return false;
-    owned_.push_back(std::move(view));
+    auto scene = std::make_unique<GlSceneRenderer>(engine.backend());
+    if (!scene->Init(error)) return false;
+    owned_.push_back(std::move(scene));
+    // The UI draws last, over the scene.
+    auto ui = std::make_unique<GlUiRenderer>(engine.backend());
+    if (!ui->Init(error)) return false;
+    owned_.push_back(std::move(ui));
   }
 #else
   (void)error;

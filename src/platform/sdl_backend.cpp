@@ -9,6 +9,7 @@
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
+#include <emscripten/html5.h>
 #endif
 
 namespace sg::platform {
@@ -16,6 +17,12 @@ namespace sg::platform {
 namespace {
 // The page traps the browser's back gesture and reports it here.
 bool g_backPressed = false;
+// The canvas's WebGL context went away or came back (the renderer rebuilds its objects).
+int g_contextLost = 0, g_contextRestored = 0;
+// What reached the game, for the browser test: touches must not turn into mouse presses.
+struct InputStats {
+  int touchDowns = 0, touchMoves = 0, touchUps = 0, mouseDowns = 0, mouseFromTouchDropped = 0;
+} g_inputStats;
 
 class SdlBackend final : public Backend {
  public:
@@ -25,6 +32,15 @@ class SdlBackend final : public Backend {
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
 #ifdef __EMSCRIPTEN__
     SDL_SetHint(SDL_HINT_EMSCRIPTEN_KEYBOARD_ELEMENT, "#canvas");
+    // Returning true prevents the default, which is what lets the browser restore the context.
+    emscripten_set_webglcontextlost_callback("#canvas", nullptr, true, [](int, const void*, void*) -> EM_BOOL {
+      ++g_contextLost;
+      return true;
+    });
+    emscripten_set_webglcontextrestored_callback("#canvas", nullptr, true, [](int, const void*, void*) -> EM_BOOL {
+      ++g_contextRestored;
+      return true;
+    });
 #endif
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
       error = std::string("SDL_Init: ") + SDL_GetError();
@@ -92,6 +108,8 @@ class SdlBackend final : public Backend {
       g_backPressed = false;
       out.push_back({T::BackKey});
     }
+    for (; g_contextLost > 0; --g_contextLost) out.push_back({T::ContextLost});
+    for (; g_contextRestored > 0; --g_contextRestored) out.push_back({T::ContextRestored});
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
       switch (e.type) {
@@ -126,7 +144,11 @@ class SdlBackend final : public Backend {
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
         case SDL_MOUSEMOTION: {
-          if ((e.type == SDL_MOUSEMOTION ? e.motion.which : e.button.which) == SDL_TOUCH_MOUSEID) break;
+          if ((e.type == SDL_MOUSEMOTION ? e.motion.which : e.button.which) == SDL_TOUCH_MOUSEID) {
+            ++g_inputStats.mouseFromTouchDropped;
+            break;
+          }
+          if (e.type == SDL_MOUSEBUTTONDOWN) ++g_inputStats.mouseDowns;
           PlatformEvent p{e.type == SDL_MOUSEBUTTONDOWN ? T::PointerDown
                           : e.type == SDL_MOUSEBUTTONUP ? T::PointerUp
                                                         : T::PointerMove};
@@ -146,6 +168,9 @@ class SdlBackend final : public Backend {
           DrawableSize(w, h);
           p.x = e.tfinger.x * w;
           p.y = e.tfinger.y * h;
+          ++(e.type == SDL_FINGERDOWN ? g_inputStats.touchDowns
+             : e.type == SDL_FINGERUP ? g_inputStats.touchUps
+                                      : g_inputStats.touchMoves);
           out.push_back(p);
           break;
         }
@@ -220,6 +245,12 @@ class SdlBackend final : public Backend {
 
 #ifdef __EMSCRIPTEN__
 extern "C" EMSCRIPTEN_KEEPALIVE void sg_back_pressed() { g_backPressed = true; }
+// 0 touch downs, 1 touch moves, 2 touch ups, 3 mouse presses, 4 mouse events made from touches and dropped.
+extern "C" EMSCRIPTEN_KEEPALIVE int sg_input_stats(int which) {
+  const int v[] = {g_inputStats.touchDowns, g_inputStats.touchMoves, g_inputStats.touchUps, g_inputStats.mouseDowns,
+                   g_inputStats.mouseFromTouchDropped};
+  return which >= 0 && which < 5 ? v[which] : -1;
+}
 #endif
 
 std::unique_ptr<Backend> CreateSdlBackend() { return std::make_unique<SdlBackend>(); }

@@ -16,7 +16,42 @@ void Text::ReadFields(FieldReader& r) {
            {"LowerRight", TextAnchor::LowerRight}});
   r.Field("richText", richText_);
   r.Field("bestFit", bestFit_);
+  r.Field("minFontSize", minFontSize_);
+  r.Field("lineSpacing", lineSpacing_);
+  r.Field("wrap", wrap_);
+  r.Field("raycastTarget", raycastTarget);
+  std::string lang;
+  r.Field("language", lang);
+  if (!lang.empty()) {
+    TextLanguage l;
+    if (TextSettings::LanguageFromName(lang, l)) language_ = l;
+    else r.Warn("unknown language '" + lang + "'");
+  }
   ++version_;
+}
+
+const TextLayout& Text::Layout(Vector2 boxSize) {
+  // Labels that follow the game's language re-shape when it changes.
+  unsigned langVersion = language_ ? 0 : TextSettings::languageVersion();
+  if (layout_ && layoutVersion_ == version_ && layoutLanguageVersion_ == langVersion && layoutBox_ == boxSize)
+    return *layout_;
+  if (!layout_) layout_ = std::make_shared<TextLayout>();
+  TextStyle style;
+  style.fontSize = fontSize_;
+  style.lineSpacing = lineSpacing_;
+  style.richText = richText_;
+  style.bestFit = bestFit_;
+  style.minSize = minFontSize_;
+  style.wrap = wrap_;
+  int a = static_cast<int>(alignment_);
+  style.hAlign = static_cast<TextHAlign>(a % 3);
+  style.vAlign = static_cast<TextVAlign>(a / 3);
+  LayoutText(text_, style, boxSize, effectiveLanguage(), *layout_);
+  layoutVersion_ = version_;
+  layoutLanguageVersion_ = langVersion;
+  layoutBox_ = boxSize;
+  ++layoutCount_;
+  return *layout_;
 }
 
 SG_REGISTER_COMPONENT(Text);

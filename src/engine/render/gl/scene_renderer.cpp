@@ -1,0 +1,707 @@
+#include "engine/render/gl/scene_renderer.h"
+
+#include <GLES3/gl3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/log.h"
+#include "engine/render/camera.h"
+#include "engine/render/gl/gl_util.h"
+#include "engine/render/lighting.h"
+#include "engine/render/mesh.h"
+#include "engine/render/particle_system.h"
+#include "engine/render/renderer.h"
+#include "engine/scene/game_object.h"
+
+namespace sg {
+
+namespace {
+
+// ---- shaders ------------------------------------------------------------------
+
+const char* kMeshVertex = R"(#version 300 es
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+uniform mat4 uModel;
+uniform mat4 uNormalMatrix;
+uniform mat4 uViewProj;
+uniform vec4 uST;
+uniform vec3 uCameraPos;
+out vec3 vNormal;
+out vec2 vUv;
+out float vDistance;
+void main() {
+  vec4 world = uModel * vec4(aPos, 1.0);
+  vNormal = mat3(uNormalMatrix) * aNormal;
+  vUv = aUv * uST.xy + uST.zw;
+  vDistance = distance(world.xyz, uCameraPos);
+  gl_Position = uViewProj * world;
+})";
+
+const char* kFogFunction = R"(
+uniform vec4 uFogColor;
+uniform vec4 uFog;  // mode (0 off, 1 linear, 2 exp, 3 exp2), density, start, end
+float FogAmount(float d) {
+  if (uFog.x < 0.5) return 0.0;
+  if (uFog.x < 1.5) return uFog.w <= uFog.z ? step(uFog.w, d) : clamp((d - uFog.z) / (uFog.w - uFog.z), 0.0, 1.0);
+  if (uFog.x < 2.5) return 1.0 - exp(-uFog.y * d);
+  float f = uFog.y * d;
+  return 1.0 - exp(-f * f);
+}
+)";
+
+const char* kStandardFragmentBody = R"(
+in vec3 vNormal;
+in vec2 vUv;
+in float vDistance;
+uniform sampler2D uMainTex;
+uniform vec4 uColor;
+uniform vec4 uEmission;
+uniform vec3 uLightDir;    // the way the light travels
+uniform vec3 uLightColor;  // colour times intensity
+uniform vec3 uAmbient;
+out vec4 fragColor;
+void main() {
+  vec4 albedo = texture(uMainTex, vUv) * uColor;
+  float lambert = max(dot(normalize(vNormal), -uLightDir), 0.0);
+  vec3 lit = albedo.rgb * (uAmbient + uLightColor * lambert) + uEmission.rgb;
+  fragColor = vec4(mix(lit, uFogColor.rgb, FogAmount(vDistance)), albedo.a);
+})";
+
+const char* kUnlitFragmentBody = R"(
+in vec3 vNormal;
+in vec2 vUv;
+in float vDistance;
+uniform sampler2D uMainTex;
+uniform vec4 uColor;
+out vec4 fragColor;
+void main() {
+  vec4 c = texture(uMainTex, vUv) * uColor;
+  fragColor = vec4(mix(c.rgb, uFogColor.rgb, FogAmount(vDistance)), c.a);
+})";
+
+const char* kSkyVertex = R"(#version 300 es
+layout(location = 0) in vec3 aPos;
+uniform mat4 uViewProj;  // rotation only: the sky never gets nearer
+uniform float uRotation; // degrees about y
+out vec3 vDir;
+void main() {
+  float a = radians(uRotation);
+  vDir = vec3(cos(a) * aPos.x + sin(a) * aPos.z, aPos.y, -sin(a) * aPos.x + cos(a) * aPos.z);
+  vec4 p = uViewProj * vec4(aPos, 1.0);
+  gl_Position = p.xyww;
+})";
+
+const char* kSkyFragment = R"(#version 300 es
+precision mediump float;
+in vec3 vDir;
+uniform samplerCube uCube;
+uniform samplerCube uCubeNext;
+uniform float uBlend;
+uniform vec4 uTint;
+uniform float uExposure;
+out vec4 fragColor;
+void main() {
+  vec3 a = texture(uCube, vDir).rgb;
+  vec3 b = texture(uCubeNext, vDir).rgb;
+  fragColor = vec4(mix(a, b, clamp(uBlend, 0.0, 1.0)) * uTint.rgb * uExposure, 1.0);
+})";
+
+const char* kParticleVertex = R"(#version 300 es
+layout(location = 0) in vec2 aCorner;
+layout(location = 1) in vec4 aPosSize;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uView;
+uniform mat4 uProj;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+  vec4 view = uView * vec4(aPosSize.xyz, 1.0);
+  view.xy += aCorner * aPosSize.w;
+  vUv = aCorner + 0.5;
+  vColor = aColor;
+  gl_Position = uProj * view;
+})";
+
+const char* kParticleFragment = R"(#version 300 es
+precision mediump float;
+in vec2 vUv;
+in vec4 vColor;
+uniform sampler2D uMainTex;
+uniform vec4 uTint;
+uniform float uSoftDisc;  // 1: a round soft sprite when no texture is given
+out vec4 fragColor;
+void main() {
+  vec4 t = texture(uMainTex, vUv);
+  float d = length(vUv - 0.5) * 2.0;
+  float disc = mix(1.0, clamp(1.0 - d * d, 0.0, 1.0), uSoftDisc);
+  vec4 c = t * vColor * uTint;
+  fragColor = vec4(c.rgb * c.a * disc, 1.0);
+})";
+
+std::string Fragment(const char* body) {
+  return std::string("#version 300 es\nprecision mediump float;\n") + kFogFunction + body;
+}
+
+Matrix4x4 RotationOnly(const Matrix4x4& m) {
+  Matrix4x4 r = m;
+  r.m[3][0] = r.m[3][1] = r.m[3][2] = 0;
+  return r;
+}
+
+struct Program {
+  GLuint id = 0;
+  GLint model = -1, normalMatrix = -1, viewProj = -1, st = -1, cameraPos = -1, mainTex = -1, color = -1,
+        emission = -1, lightDir = -1, lightColor = -1, ambient = -1, fogColor = -1, fog = -1;
+  GLint rotation = -1, cube = -1, cubeNext = -1, blend = -1, tint = -1, exposure = -1;
+  GLint view = -1, proj = -1, softDisc = -1;
+  void Locate() {
+    auto u = [&](const char* n) { return glGetUniformLocation(id, n); };
+    model = u("uModel");
+    normalMatrix = u("uNormalMatrix");
+    viewProj = u("uViewProj");
+    st = u("uST");
+    cameraPos = u("uCameraPos");
+    mainTex = u("uMainTex");
+    color = u("uColor");
+    emission = u("uEmission");
+    lightDir = u("uLightDir");
+    lightColor = u("uLightColor");
+    ambient = u("uAmbient");
+    fogColor = u("uFogColor");
+    fog = u("uFog");
+    rotation = u("uRotation");
+    cube = u("uCube");
+    cubeNext = u("uCubeNext");
+    blend = u("uBlend");
+    tint = u("uTint");
+    exposure = u("uExposure");
+    view = u("uView");
+    proj = u("uProj");
+    softDisc = u("uSoftDisc");
+  }
+};
+
+struct GpuMesh {
+  std::weak_ptr<const Mesh> owner;
+  uint64_t revision = 0;
+  GLuint vao = 0, vbo = 0, ibo = 0;
+  GLsizei count = 0;
+};
+
+struct GpuTexture {
+  std::weak_ptr<const Texture> owner;
+  uint64_t revision = 0;
+  GLuint id = 0;
+};
+
+struct DrawItem {
+  const std::shared_ptr<Mesh>* mesh;  // the filter's own pointer, alive for the frame
+  Material* material;
+  Transform* transform;
+  uint64_t key;
+  float depth;
+  int queue;
+  int order;
+};
+
+void Uniform(GLint loc, Color c) {
+  if (loc >= 0) glUniform4f(loc, c.r, c.g, c.b, c.a);
+}
+void Uniform(GLint loc, Vector4 v) {
+  if (loc >= 0) glUniform4f(loc, v.x, v.y, v.z, v.w);
+}
+void Uniform(GLint loc, const Matrix4x4& m) {
+  if (loc >= 0) glUniformMatrix4fv(loc, 1, GL_FALSE, m.data());
+}
+
+}  // namespace
+
+struct GlSceneRenderer::Impl {
+  platform::Backend& backend;
+  std::string rendererName;
+  bool lost = false;
+  Program standard, unlit, sky, particles;
+  GLuint particleVao = 0, cornerVbo = 0, instanceVbo = 0;
+  size_t instanceCapacity = 0;
+  std::unordered_map<const Mesh*, GpuMesh> meshes;
+  std::unordered_map<const Texture*, GpuTexture> textures;
+  std::vector<DrawItem> opaque, transparent;
+  std::vector<ParticleSystem*> systems;
+  std::vector<float> instanceData;
+  std::vector<Camera*> cameras;
+  RenderFrameStats stats, last;
+  std::shared_ptr<Mesh> skyCube;
+  long long frame = 0;
+  // Whole-run figures, logged when the renderer goes away (the bench reads them).
+  long long drawnFrames = 0, totalDrawCalls = 0;
+  double renderSeconds = 0, frameSeconds = 0;
+  std::chrono::steady_clock::time_point lastRender{};
+
+  explicit Impl(platform::Backend& b) : backend(b) {}
+
+  bool Build(std::string& error) {
+    auto make = [&](Program& p, const char* vs, const std::string& fs, const char* what) {
+      p.id = gl::BuildProgram(vs, fs.c_str(), error);
+      if (!p.id) {
+        error = std::string(what) + ": " + error;
+        return false;
+      }
+      p.Locate();
+      return true;
+    };
+    if (!make(standard, kMeshVertex, Fragment(kStandardFragmentBody), "Standard")) return false;
+    if (!make(unlit, kMeshVertex, Fragment(kUnlitFragmentBody), "Unlit")) return false;
+    if (!make(sky, kSkyVertex, kSkyFragment, "Skybox/CubeBlend")) return false;
+    if (!make(particles, kParticleVertex, kParticleFragment, "Particles/Additive")) return false;
+    const float corners[] = {-0.5f, -0.5f, 0.5f, -0.5f, 0.5f, 0.5f, -0.5f, -0.5f, 0.5f, 0.5f, -0.5f, 0.5f};
+    glGenVertexArrays(1, &particleVao);
+    glBindVertexArray(particleVao);
+    glGenBuffers(1, &cornerVbo);
+    glBindBuffer(GL_ARRAY_BUFFER, cornerVbo);
+    glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+    glGenBuffers(1, &instanceVbo);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, 8 * sizeof(float), nullptr);
+    glVertexAttribDivisor(1, 1);
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, 8 * sizeof(float), reinterpret_cast<void*>(4 * sizeof(float)));
+    glVertexAttribDivisor(2, 1);
+    glBindVertexArray(0);
+    instanceCapacity = 0;
+    return gl::CheckErrors("scene renderer set-up");
+  }
+
+  void Release(bool deleteNames) {
+    if (deleteNames) {
+      for (Program* p : {&standard, &unlit, &sky, &particles})
+        if (p->id) glDeleteProgram(p->id);
+      for (auto& [k, m] : meshes) {
+        glDeleteBuffers(1, &m.vbo);
+        glDeleteBuffers(1, &m.ibo);
+        glDeleteVertexArrays(1, &m.vao);
+      }
+      for (auto& [k, t] : textures) glDeleteTextures(1, &t.id);
+      if (particleVao) glDeleteVertexArrays(1, &particleVao);
+      if (cornerVbo) glDeleteBuffers(1, &cornerVbo);
+      if (instanceVbo) glDeleteBuffers(1, &instanceVbo);
+    }
+    standard = unlit = sky = particles = Program{};
+    meshes.clear();
+    textures.clear();
+    particleVao = cornerVbo = instanceVbo = 0;
+    instanceCapacity = 0;
+  }
+
+  GpuMesh* Upload(const std::shared_ptr<Mesh>& mesh) {
+    GpuMesh& g = meshes[mesh.get()];
+    if (g.vao && g.revision == mesh->revision() && !g.owner.expired()) return &g;
+    if (!g.vao) {
+      glGenVertexArrays(1, &g.vao);
+      glGenBuffers(1, &g.vbo);
+      glGenBuffers(1, &g.ibo);
+    }
+    g.owner = mesh;
+    g.revision = mesh->revision();
+    size_t n = mesh->positions.size();
+    std::vector<float> v(n * 8);
+    for (size_t i = 0; i < n; ++i) {
+      Vector3 p = mesh->positions[i];
+      Vector3 nn = i < mesh->normals.size() ? mesh->normals[i] : Vector3::up();
+      Vector2 uv = i < mesh->uvs.size() ? mesh->uvs[i] : Vector2{};
+      float* d = &v[i * 8];
+      d[0] = p.x, d[1] = p.y, d[2] = p.z, d[3] = nn.x, d[4] = nn.y, d[5] = nn.z, d[6] = uv.x, d[7] = uv.y;
+    }
+    glBindVertexArray(g.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(float)), v.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh->indices.size() * sizeof(uint32_t)),
+                 mesh->indices.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 32, nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<void*>(12));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<void*>(24));
+    glBindVertexArray(0);
+    g.count = static_cast<GLsizei>(mesh->indices.size());
+    ++stats.meshUploads;
+    return &g;
+  }
+
+  GLuint TextureName(const std::shared_ptr<Texture>& tex) {
+    GpuTexture& g = textures[tex.get()];
+    if (g.id && g.revision == tex->revision() && !g.owner.expired()) return g.id;
+    if (g.id) glDeleteTextures(1, &g.id);
+    g.owner = tex;
+    g.revision = tex->revision();
+    ++stats.textureUploads;
+    if (auto* t2 = dynamic_cast<const Texture2D*>(tex.get())) {
+      g.id = gl::UploadTexture(t2->width(), t2->height(), t2->pixels().data(), t2->mipmaps, t2->repeat);
+    } else if (auto* cube = dynamic_cast<const Cubemap*>(tex.get())) {
+      glGenTextures(1, &g.id);
+      glBindTexture(GL_TEXTURE_CUBE_MAP, g.id);
+      glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+      for (int f = 0; f < 6; ++f)
+        glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f, 0, GL_RGBA8, cube->size(), cube->size(), 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, cube->faces()[f].data());
+      glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+      glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+      glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
+    }
+    return g.id;
+  }
+
+  // Drops GL objects of assets nobody holds any more.
+  void Prune() {
+    for (auto it = meshes.begin(); it != meshes.end();) {
+      if (it->second.owner.expired()) {
+        glDeleteBuffers(1, &it->second.vbo);
+        glDeleteBuffers(1, &it->second.ibo);
+        glDeleteVertexArrays(1, &it->second.vao);
+        it = meshes.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    for (auto it = textures.begin(); it != textures.end();) {
+      if (it->second.owner.expired()) {
+        glDeleteTextures(1, &it->second.id);
+        it = textures.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+
+  const Program& ProgramFor(EShaderKind k) {
+    switch (k) {
+      case EShaderKind::UnlitColor:
+      case EShaderKind::UIDefault: return unlit;
+      default: return standard;
+    }
+  }
+
+  struct CameraState {
+    Matrix4x4 view, proj, viewProj;
+    Vector3 position;
+  };
+
+  void BindFrameUniforms(const Program& p, const CameraState& cs) {
+    glUseProgram(p.id);
+    ++stats.programSwitches;
+    Uniform(p.viewProj, cs.viewProj);
+    if (p.cameraPos >= 0) glUniform3f(p.cameraPos, cs.position.x, cs.position.y, cs.position.z);
+    Light* light = Light::Main();
+    Vector3 dir = light ? light->direction() : Vector3{0, -1, 0};
+    Color lc = light ? light->color * light->intensity : Color::black();
+    if (p.lightDir >= 0) glUniform3f(p.lightDir, dir.x, dir.y, dir.z);
+    if (p.lightColor >= 0) glUniform3f(p.lightColor, lc.r, lc.g, lc.b);
+    Color a = RenderSettings::ambientLight;
+    if (p.ambient >= 0) glUniform3f(p.ambient, a.r, a.g, a.b);
+    Uniform(p.fogColor, RenderSettings::fogColor);
+    if (p.fog >= 0)
+      glUniform4f(p.fog, RenderSettings::fog ? static_cast<float>(RenderSettings::fogMode) : 0.0f, RenderSettings::fogDensity,
+                  RenderSettings::fogStartDistance, RenderSettings::fogEndDistance);
+    if (p.mainTex >= 0) glUniform1i(p.mainTex, 0);
+  }
+
+  void BindMaterial(const Program& p, Material& m) {
+    Uniform(p.color, m.GetColor("_Color"));
+    Uniform(p.emission, m.HasProperty("_EmissionColor") ? m.GetColor("_EmissionColor") : Color::black());
+    Uniform(p.st, m.HasProperty("_MainTex_ST") ? m.GetVector("_MainTex_ST") : Vector4{1, 1, 0, 0});
+    auto tex = m.GetTexture("_MainTex");
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, TextureName(tex && dynamic_cast<Texture2D*>(tex.get()) ? tex : Texture2D::white()));
+  }
+
+  void DrawList(std::vector<DrawItem>& items, const CameraState& cs) {
+    const Program* current = nullptr;
+    const Material* lastMaterial = nullptr;
+    uint64_t lastRevision = 0;
+    for (auto& it : items) {
+      const Program& p = ProgramFor(it.material->shader().kind);
+      if (&p != current) {
+        BindFrameUniforms(p, cs);
+        current = &p;
+        lastMaterial = nullptr;
+      }
+      if (it.material != lastMaterial || it.material->revision() != lastRevision) {
+        BindMaterial(p, *it.material);
+        lastMaterial = it.material;
+        lastRevision = it.material->revision();
+      }
+      Matrix4x4 model = it.transform->localToWorldMatrix();
+      Uniform(p.model, model);
+      Uniform(p.normalMatrix, model.inverse().transpose());
+      GpuMesh* g = Upload(*it.mesh);
+      glBindVertexArray(g->vao);
+      glDrawElements(GL_TRIANGLES, g->count, GL_UNSIGNED_INT, nullptr);
+      ++stats.drawCalls;
+      ++stats.meshesDrawn;
+    }
+    glBindVertexArray(0);
+  }
+
+  void DrawSky(const CameraState& cs) {
+    auto& mat = RenderSettings::skybox;
+    if (!mat || mat->shader().kind != EShaderKind::SkyboxCubeBlend) return;
+    auto a = mat->GetTexture("_Cube");
+    auto b = mat->GetTexture("_CubeNext");
+    if (!a || !dynamic_cast<Cubemap*>(a.get())) return;
+    if (!b || !dynamic_cast<Cubemap*>(b.get())) b = a;
+    if (!skyCube) skyCube = Mesh::Cube();
+    glUseProgram(sky.id);
+    ++stats.programSwitches;
+    Uniform(sky.viewProj, cs.proj * RotationOnly(cs.view));
+    glUniform1f(sky.rotation, mat->GetFloat("_Rotation"));
+    glUniform1f(sky.blend, mat->GetFloat("_Blend"));
+    Uniform(sky.tint, mat->HasProperty("_Tint") ? mat->GetColor("_Tint") : Color::white());
+    glUniform1f(sky.exposure, mat->HasProperty("_Exposure") ? mat->GetFloat("_Exposure") : 1.0f);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, TextureName(a));
+    glUniform1i(sky.cube, 0);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, TextureName(b));
+    glUniform1i(sky.cubeNext, 1);
+    glActiveTexture(GL_TEXTURE0);
+    GpuMesh* g = Upload(skyCube);
+    glDepthMask(GL_FALSE);
+    glDepthFunc(GL_LEQUAL);
+    // Seen from inside the cube: its faces wind the other way.
+    glCullFace(GL_FRONT);
+    glBindVertexArray(g->vao);
+    glDrawElements(GL_TRIANGLES, g->count, GL_UNSIGNED_INT, nullptr);
+    glBindVertexArray(0);
+    glCullFace(GL_BACK);
+    glDepthFunc(GL_LESS);
+    glDepthMask(GL_TRUE);
+    ++stats.drawCalls;
+  }
+
+  void DrawParticles(const CameraState& cs) {
+    if (systems.empty()) return;
+    glUseProgram(particles.id);
+    ++stats.programSwitches;
+    Uniform(particles.view, cs.view);
+    Uniform(particles.proj, cs.proj);
+    glUniform1i(particles.mainTex, 0);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glBindVertexArray(particleVao);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    for (ParticleSystem* ps : systems) {
+      const auto& list = ps->particles();
+      if (list.empty()) continue;
+      instanceData.clear();
+      for (const Particle& pt : list) {
+        Vector3 w = ps->WorldPosition(pt);
+        instanceData.insert(instanceData.end(), {w.x, w.y, w.z, pt.size, pt.color.r, pt.color.g, pt.color.b, pt.color.a});
+      }
+      size_t bytes = instanceData.size() * sizeof(float);
+      if (bytes > instanceCapacity) {
+        instanceCapacity = std::max(bytes, instanceCapacity * 2);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity), nullptr, GL_STREAM_DRAW);
+      }
+      glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), instanceData.data());
+      Material* m = ps->sharedMaterial().get();
+      Uniform(particles.tint, m && m->HasProperty("_TintColor") ? m->GetColor("_TintColor")
+                              : m                                ? m->GetColor("_Color")
+                                                                 : Color::white());
+      auto tex = m ? m->GetTexture("_MainTex") : nullptr;
+      bool textured = tex && dynamic_cast<Texture2D*>(tex.get());
+      glUniform1f(particles.softDisc, textured ? 0.0f : 1.0f);
+      glActiveTexture(GL_TEXTURE0);
+      glBindTexture(GL_TEXTURE_2D, TextureName(textured ? tex : Texture2D::white()));
+      glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(list.size()));
+      ++stats.drawCalls;
+      stats.particlesDrawn += static_cast<int>(list.size());
+    }
+    glBindVertexArray(0);
+    glEnable(GL_CULL_FACE);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+  }
+
+  void Collect(Camera* cam, const CameraState& cs) {
+    opaque.clear();
+    transparent.clear();
+    systems.clear();
+    for (Renderer* r : Renderer::All()) {
+      GameObject* go = r->gameObject();
+      if (!go || !r->isActiveAndEnabled()) continue;
+      if (!(cam->cullingMask & (1 << (go->layer() & 31)))) continue;
+      if (auto* ps = dynamic_cast<ParticleSystem*>(r)) {
+        systems.push_back(ps);
+        continue;
+      }
+      auto* mf = go->GetComponent<MeshFilter>();
+      if (!mf || !mf->sharedMesh()) continue;
+      Vector3 pos = go->transform()->position();
+      float depth = Vector3::Dot(pos - cs.position, cam->transform()->forward());
+      int order = 0;
+      for (auto& m : r->sharedMaterials()) {
+        Material* mat = m ? m.get() : nullptr;
+        if (!mat) continue;
+        int q = mat->renderQueue();
+        // Sort key: queue, shader, material, mesh — neighbours share state.
+        uint64_t key = (static_cast<uint64_t>(q) << 48) ^ (static_cast<uint64_t>(mat->shader().kind) << 44) ^
+                       ((reinterpret_cast<uintptr_t>(mat) >> 4) & 0xFFFFFFFFFull) << 8 ^
+                       ((reinterpret_cast<uintptr_t>(mf->sharedMesh().get()) >> 4) & 0xFF);
+        DrawItem item{&mf->sharedMesh(), mat, go->transform(), key, depth, q, r->sortingOrder + order++};
+        (q >= 2500 ? transparent : opaque).push_back(item);
+      }
+    }
+    std::sort(opaque.begin(), opaque.end(), [](const DrawItem& a, const DrawItem& b) { return a.key < b.key; });
+    std::stable_sort(transparent.begin(), transparent.end(), [](const DrawItem& a, const DrawItem& b) {
+      if (a.queue != b.queue) return a.queue < b.queue;
+      if (a.order != b.order) return a.order < b.order;
+      return a.depth > b.depth;
+    });
+  }
+
+  void RenderCamera(Camera* cam, int w, int h) {
+    int vx = static_cast<int>(cam->rect.x * w), vy = static_cast<int>(cam->rect.y * h);
+    int vw = std::max(1, static_cast<int>(cam->rect.width * w)), vh = std::max(1, static_cast<int>(cam->rect.height * h));
+    glViewport(vx, vy, vw, vh);
+    glScissor(vx, vy, vw, vh);
+    glEnable(GL_SCISSOR_TEST);
+    cam->SendPreRender();
+    CameraState cs;
+    cs.view = cam->worldToCameraMatrix();
+    cs.proj = cam->projectionMatrix();
+    cs.viewProj = cs.proj * cs.view;
+    cs.position = cam->transform()->position();
+    GLbitfield clear = 0;
+    switch (cam->clearFlags) {
+      case ECameraClearFlags::Skybox:
+      case ECameraClearFlags::SolidColor: {
+        Color bg = cam->clearFlags == ECameraClearFlags::Skybox && RenderSettings::fog ? RenderSettings::fogColor
+                                                                                         : cam->backgroundColor;
+        glClearColor(bg.r, bg.g, bg.b, 1.0f);
+        clear = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT;
+        break;
+      }
+      case ECameraClearFlags::Depth: clear = GL_DEPTH_BUFFER_BIT; break;
+      case ECameraClearFlags::Nothing: break;
+    }
+    glDepthMask(GL_TRUE);
+    if (clear) glClear(clear);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    // Left-handed world and left-handed clip space: front faces stay clockwise on screen.
+    glFrontFace(GL_CW);
+    glDisable(GL_BLEND);
+    Collect(cam, cs);
+    DrawList(opaque, cs);
+    if (cam->clearFlags == ECameraClearFlags::Skybox) DrawSky(cs);
+    if (!transparent.empty()) {
+      glEnable(GL_BLEND);
+      glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+      glDepthMask(GL_FALSE);
+      DrawList(transparent, cs);
+      glDepthMask(GL_TRUE);
+      glDisable(GL_BLEND);
+    }
+    DrawParticles(cs);
+    glDisable(GL_SCISSOR_TEST);
+    cam->SendPostRender();
+    ++stats.cameras;
+  }
+
+  void Render() {
+    if (lost) return;
+    auto start = std::chrono::steady_clock::now();
+    if (drawnFrames > 0) frameSeconds += std::chrono::duration<double>(start - lastRender).count();
+    lastRender = start;
+    stats = {};
+    int w = 0, h = 0;
+    backend.DrawableSize(w, h);
+    if (w <= 0 || h <= 0) return;
+    cameras = Camera::AllCameras();
+    if (cameras.empty()) {
+      glViewport(0, 0, w, h);
+      glClearColor(0, 0, 0, 1);
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+    for (Camera* cam : cameras)
+      if (cam->isActiveAndEnabled()) RenderCamera(cam, w, h);
+    if (++frame % 600 == 0) Prune();
+    gl::CheckErrors("scene renderer");
+    last = stats;
+    ++drawnFrames;
+    totalDrawCalls += stats.drawCalls;
+    renderSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+
+  void LogSummary() const {
+    if (drawnFrames == 0) return;
+    char line[256];
+    std::snprintf(line, sizeof line,
+                  "Render: frames=%lld draw_calls_per_frame=%.1f render_cpu_ms=%.3f frame_interval_ms=%.3f",
+                  drawnFrames, static_cast<double>(totalDrawCalls) / drawnFrames, renderSeconds * 1000.0 / drawnFrames,
+                  drawnFrames > 1 ? frameSeconds * 1000.0 / (drawnFrames - 1) : 0.0);
+    Log::Info(line);
+  }
+};
+
+GlSceneRenderer::GlSceneRenderer(platform::Backend& backend) : impl_(std::make_unique<Impl>(backend)) {}
+
+GlSceneRenderer::~GlSceneRenderer() {
+  impl_->LogSummary();
+  if (!impl_->lost) impl_->Release(true);
+}
+
+bool GlSceneRenderer::Init(std::string& error) {
+  if (const GLubyte* r = glGetString(GL_RENDERER)) impl_->rendererName = reinterpret_cast<const char*>(r);
+  if (!impl_->Build(error)) return false;
+  Log::Info("Render: " + impl_->rendererName);
+  return true;
+}
+
+void GlSceneRenderer::OnPlatformEvent(const platform::PlatformEvent& e) {
+  using T = platform::PlatformEvent::Type;
+  if (e.type == T::ContextLost) {
+    Log::Warning("Render: graphics context lost; drawing paused");
+    // The names died with the context: forget them without deleting.
+    impl_->Release(false);
+    impl_->lost = true;
+  } else if (e.type == T::ContextRestored) {
+    impl_->Release(false);
+    std::string error;
+    if (!impl_->Build(error)) {
+      Log::Error("Render: cannot rebuild after the context came back: " + error);
+      return;
+    }
+    impl_->lost = false;
+    Log::Info("Render: graphics context restored; GPU objects rebuilt from the loaded assets");
+  }
+}
+
+void GlSceneRenderer::ForgetGpuObjects() {
+  impl_->Release(true);
+  std::string error;
+  if (!impl_->Build(error)) Log::Error("Render: rebuild failed: " + error);
+}
+
+void GlSceneRenderer::Render() { impl_->Render(); }
+const RenderFrameStats& GlSceneRenderer::lastFrame() const { return impl_->last; }
+const std::string& GlSceneRenderer::rendererName() const { return impl_->rendererName; }
+bool GlSceneRenderer::contextLost() const { return impl_->lost; }
+
+}  // namespace sg

@@ -1,0 +1,54 @@
+// Gives presses and drags to the topmost UI element under the pointer or a
+// finger. Canvases are searched from the highest sort order down; inside a
+// canvas later siblings are drawn, and so hit, on top of earlier ones. The
+// first raycast target hit decides: its nearest press (or drag) handler at or
+// above it gets the event, and nothing under it does, even when that handler
+// is a button that is not interactable.
+//
+// Until the engine's input module exists the event system reads pointer and
+// touch events straight from the platform (an EngineModule); one pointer at a
+// time, further fingers are ignored while one is down.
+#pragma once
+
+#include "engine/app/engine.h"
+#include "engine/math/math.h"
+#include "engine/scene/object.h"
+
+namespace sg {
+
+class GameObject;
+class Component;
+class Canvas;
+
+class EventSystem final : public EngineModule {
+ public:
+  // Pixels the pointer must travel before a press turns into a drag.
+  static constexpr float kDragThreshold = 10;
+
+  EventSystem();
+  ~EventSystem() override;
+  static EventSystem* Current();
+
+  void OnPlatformEvent(const platform::PlatformEvent& e) override;
+
+  // Drawable pixels, top-left origin (as the platform reports them).
+  void PointerDown(Vector2 pixel, int pointerId = 0);
+  void PointerMove(Vector2 pixel, int pointerId = 0);
+  void PointerUp(Vector2 pixel, int pointerId = 0);
+  void PointerCancel();
+
+  // The topmost raycast target under the pixel, or null.
+  GameObject* RaycastTopmost(Vector2 pixel, Canvas** canvasOut = nullptr) const;
+  bool pointerOverUi(Vector2 pixel) const { return RaycastTopmost(pixel) != nullptr; }
+
+ private:
+  bool down_ = false;
+  bool dragging_ = false;
+  int pointerId_ = -1;
+  Vector2 downPixel_{}, lastPixel_{};
+  Ref<Component> clickTarget_;
+  Ref<Component> dragTarget_;
+  Ref<Component> downCanvas_;
+};
+
+}  // namespace sg

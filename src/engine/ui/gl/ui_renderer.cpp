@@ -1,0 +1,234 @@
+#include "engine/ui/gl/ui_renderer.h"
+
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/log.h"
+#include "engine/render/gl/gl_util.h"
+#include "engine/text/glyph_atlas.h"
+#include "engine/ui/ui_draw.h"
+#include "engine/ui/ui_texture.h"
+
+namespace sg {
+
+namespace {
+const char* kVertex = R"(#version 300 es
+in vec2 a_pos;
+in vec2 a_uv;
+in vec4 a_color;
+uniform vec2 u_screen;
+out vec2 v_uv;
+out vec4 v_color;
+void main() {
+  v_uv = a_uv;
+  v_color = a_color;
+  gl_Position = vec4(a_pos.x / u_screen.x * 2.0 - 1.0, 1.0 - a_pos.y / u_screen.y * 2.0, 0.0, 1.0);
+}
+)";
+
+const char* kFragment = R"(#version 300 es
+precision mediump float;
+in vec2 v_uv;
+in vec4 v_color;
+uniform sampler2D u_tex;
+uniform int u_coverage;
+out vec4 o_color;
+void main() {
+  vec4 t = texture(u_tex, v_uv);
+  o_color = u_coverage == 1 ? vec4(v_color.rgb, v_color.a * t.r) : v_color * t;
+}
+)";
+}  // namespace
+
+struct GlUiRenderer::Impl {
+  GLuint program = 0, vao = 0, vbo = 0, ibo = 0, white = 0;
+  GLint screenLoc = -1, coverageLoc = -1, texLoc = -1;
+  struct PageTex {
+    GLuint tex = 0;
+    unsigned version = 0;
+  };
+  std::vector<PageTex> pages;
+  struct SpriteTex {
+    std::weak_ptr<UiTexture> source;
+    GLuint tex = 0;
+  };
+  std::unordered_map<const UiTexture*, SpriteTex> sprites;
+  UiDrawList list;
+  bool lost = false;
+
+  bool Create(std::string& error) {
+    program = gl::BuildProgram(kVertex, kFragment, error);
+    if (!program) return false;
+    screenLoc = glGetUniformLocation(program, "u_screen");
+    coverageLoc = glGetUniformLocation(program, "u_coverage");
+    texLoc = glGetUniformLocation(program, "u_tex");
+    glGenVertexArrays(1, &vao);
+    glGenBuffers(1, &vbo);
+    glGenBuffers(1, &ibo);
+    glBindVertexArray(vao);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
+    GLint pos = glGetAttribLocation(program, "a_pos"), uv = glGetAttribLocation(program, "a_uv"),
+          col = glGetAttribLocation(program, "a_color");
+    const auto stride = static_cast<GLsizei>(sizeof(UiVertex));
+    glEnableVertexAttribArray(static_cast<GLuint>(pos));
+    glVertexAttribPointer(static_cast<GLuint>(pos), 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(UiVertex, x)));
+    glEnableVertexAttribArray(static_cast<GLuint>(uv));
+    glVertexAttribPointer(static_cast<GLuint>(uv), 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(UiVertex, u)));
+    glEnableVertexAttribArray(static_cast<GLuint>(col));
+    glVertexAttribPointer(static_cast<GLuint>(col), 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                          reinterpret_cast<void*>(offsetof(UiVertex, r)));
+    glBindVertexArray(0);
+    const unsigned char px[4] = {255, 255, 255, 255};
+    white = gl::UploadTexture(1, 1, px, false, false);
+    return gl::CheckErrors("UI set-up");
+  }
+
+  // The context took every GL object with it; forget the names, keep the pixels.
+  void Forget() {
+    program = vao = vbo = ibo = white = 0;
+    pages.clear();
+    sprites.clear();
+  }
+
+  void Destroy() {
+    if (lost) return;
+    for (auto& p : pages) glDeleteTextures(1, &p.tex);
+    for (auto& [k, s] : sprites) glDeleteTextures(1, &s.tex);
+    if (white) glDeleteTextures(1, &white);
+    if (vbo) glDeleteBuffers(1, &vbo);
+    if (ibo) glDeleteBuffers(1, &ibo);
+    if (vao) glDeleteVertexArrays(1, &vao);
+    if (program) glDeleteProgram(program);
+    Forget();
+  }
+
+  GLuint Page(int page) {
+    GlyphAtlas& atlas = GlyphAtlas::Get();
+    if (static_cast<int>(pages.size()) > atlas.pageCount()) {  // the atlas was cleared
+      for (auto& p : pages) glDeleteTextures(1, &p.tex);
+      pages.clear();
+    }
+    if (page >= static_cast<int>(pages.size())) pages.resize(static_cast<size_t>(page) + 1);
+    PageTex& p = pages[static_cast<size_t>(page)];
+    constexpr int n = GlyphAtlas::kPageSize;
+    if (!p.tex) {
+      glGenTextures(1, &p.tex);
+      glBindTexture(GL_TEXTURE_2D, p.tex);
+      glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, n, n, 0, GL_RED, GL_UNSIGNED_BYTE, atlas.pagePixels(page));
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+      p.version = atlas.pageVersion(page);
+    } else if (p.version != atlas.pageVersion(page)) {
+      glBindTexture(GL_TEXTURE_2D, p.tex);
+      glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, n, n, GL_RED, GL_UNSIGNED_BYTE, atlas.pagePixels(page));
+      p.version = atlas.pageVersion(page);
+    }
+    return p.tex;
+  }
+
+  GLuint Sprite(const UiTexture* t) {
+    auto it = sprites.find(t);
+    if (it != sprites.end() && !it->second.source.expired()) return it->second.tex;
+    if (it != sprites.end()) {
+      glDeleteTextures(1, &it->second.tex);
+      sprites.erase(it);
+    }
+    std::shared_ptr<UiTexture> keep;
+    for (auto& s : list.textures)
+      if (s.get() == t) keep = s;
+    GLuint tex = gl::UploadTexture(t->width, t->height, t->rgba.data(), false, false);
+    sprites[t] = {keep, tex};
+    return tex;
+  }
+};
+
+GlUiRenderer::GlUiRenderer(platform::Backend& backend) : backend_(backend), impl_(std::make_unique<Impl>()) {}
+GlUiRenderer::~GlUiRenderer() { impl_->Destroy(); }
+
+bool GlUiRenderer::Init(std::string& error) {
+  if (!impl_->Create(error)) {
+    error = "UI renderer: " + error;
+    return false;
+  }
+  return true;
+}
+
+void GlUiRenderer::OnPlatformEvent(const platform::PlatformEvent& e) {
+  using T = platform::PlatformEvent::Type;
+  if (e.type == T::ContextLost) {
+    impl_->lost = true;
+    impl_->Forget();
+  } else if (e.type == T::ContextRestored && impl_->lost) {
+    impl_->lost = false;
+    std::string error;
+    if (!impl_->Create(error)) {
+      Log::Error("UI renderer: cannot rebuild after a lost context: " + error);
+      impl_->lost = true;
+    }
+  }
+}
+
+void GlUiRenderer::Render() {
+  Impl& m = *impl_;
+  lastBatches_ = 0;
+  if (m.lost || !m.program) return;
+  BuildUiDrawList(m.list);
+  if (m.list.batches.empty() || m.list.screenWidth <= 0 || m.list.screenHeight <= 0) return;
+  int dw = 0, dh = 0;
+  backend_.DrawableSize(dw, dh);
+  const float sx = static_cast<float>(dw) / m.list.screenWidth, sy = static_cast<float>(dh) / m.list.screenHeight;
+  // Textures first: uploading binds, and a glyph page may have grown while building.
+  std::vector<GLuint>& bound = scratch_;
+  bound.clear();
+  for (const UiBatch& b : m.list.batches) {
+    GLuint tex = m.white;
+    if (b.source == UiBatch::Source::GlyphPage) tex = m.Page(b.glyphPage);
+    else if (b.source == UiBatch::Source::Sprite && b.texture) tex = m.Sprite(b.texture);
+    bound.push_back(tex);
+  }
+
+  glViewport(0, 0, dw, dh);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glUseProgram(m.program);
+  glUniform2f(m.screenLoc, static_cast<float>(m.list.screenWidth), static_cast<float>(m.list.screenHeight));
+  glUniform1i(m.texLoc, 0);
+  glActiveTexture(GL_TEXTURE0);
+  glBindVertexArray(m.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.list.vertices.size() * sizeof(UiVertex)), m.list.vertices.data(),
+               GL_STREAM_DRAW);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.list.indices.size() * sizeof(uint32_t)),
+               m.list.indices.data(), GL_STREAM_DRAW);
+  for (size_t i = 0; i < m.list.batches.size(); ++i) {
+    const UiBatch& b = m.list.batches[i];
+    if (b.indexCount == 0) continue;
+    if (b.clip) {
+      glEnable(GL_SCISSOR_TEST);
+      // Scissor boxes count from the bottom left in drawable pixels.
+      glScissor(static_cast<GLint>(b.clipX * sx), static_cast<GLint>(dh - (b.clipY + b.clipH) * sy),
+                static_cast<GLsizei>(b.clipW * sx + 0.5f), static_cast<GLsizei>(b.clipH * sy + 0.5f));
+    } else {
+      glDisable(GL_SCISSOR_TEST);
+    }
+    glUniform1i(m.coverageLoc, b.source == UiBatch::Source::GlyphPage ? 1 : 0);
+    glBindTexture(GL_TEXTURE_2D, bound[i]);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.indexCount), GL_UNSIGNED_INT,
+                   reinterpret_cast<void*>(static_cast<uintptr_t>(b.firstIndex) * sizeof(uint32_t)));
+    ++lastBatches_;
+  }
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_BLEND);
+  glBindVertexArray(0);
+  gl::CheckErrors("UI pass");
+}
+
+}  // namespace sg

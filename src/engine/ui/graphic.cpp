@@ -1,0 +1,101 @@
+#include "engine/ui/graphic.h"
+
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wunused-function"
+#else
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#endif
+#include <stb/stb_image.h>
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#else
+#pragma GCC diagnostic pop
+#endif
+
+#include <cstdio>
+#include <cstring>
+
+#include "engine/core/log.h"
+
+#include "engine/resources/component_registry.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/ui_texture.h"
+
+namespace sg {
+
+std::shared_ptr<UiTexture> UiTexture::LoadFile(const std::string& file, std::string& error) {
+  auto bytes = Resources::ReadWholeFile(file, error);
+  if (!bytes) return nullptr;
+  int w = 0, h = 0, n = 0;
+  unsigned char* px = stbi_load_from_memory(reinterpret_cast<const unsigned char*>(bytes->data()),
+                                            static_cast<int>(bytes->size()), &w, &h, &n, 4);
+  if (!px) {
+    error = std::string("not a PNG image (") + stbi_failure_reason() + ")";
+    return nullptr;
+  }
+  auto t = std::make_shared<UiTexture>();
+  t->width = w;
+  t->height = h;
+  t->rgba.assign(px, px + static_cast<size_t>(w) * h * 4);
+  stbi_image_free(px);
+  return t;
+}
+
+RectTransform* Graphic::rectTransform() const { return dynamic_cast<RectTransform*>(transform()); }
+
+void Graphic::ReadGraphicFields(FieldReader& r) {
+  r.Field("color", color);
+  r.Field("raycastTarget", raycastTarget);
+}
+
+void Image::SetSprite(const std::string& path) {
+  sprite_ = path;
+  texture_.reset();
+  uv_ = {0, 0, 1, 1};
+  if (path.empty()) return;
+  std::string file = path;
+  Rect sub{};
+  bool hasSub = false;
+  if (size_t hash = path.find('#'); hash != std::string::npos) {
+    file = path.substr(0, hash);
+    float v[4] = {0, 0, 0, 0};
+    if (std::sscanf(path.c_str() + hash + 1, "%f,%f,%f,%f", &v[0], &v[1], &v[2], &v[3]) == 4 && v[2] > 0 && v[3] > 0) {
+      sub = {v[0], v[1], v[2], v[3]};
+      hasSub = true;
+    } else {
+      Log::Warning("Image: bad sprite rectangle in '" + path + "' (want path#x,y,w,h); whole texture used");
+    }
+  }
+  std::string error;
+  texture_ = Resources::Load<UiTexture>(file, &error);
+  if (!texture_) {
+    Log::Warning("Image: sprite '" + file + "' not found (" + error + "); drawn as a plain colour");
+    return;
+  }
+  if (hasSub) {
+    float tw = static_cast<float>(texture_->width), th = static_cast<float>(texture_->height);
+    uv_ = {sub.x / tw, 1.0f - (sub.y + sub.height) / th, sub.width / tw, sub.height / th};
+  }
+}
+
+void Image::ReadFields(FieldReader& r) {
+  ReadGraphicFields(r);
+  std::string sprite;
+  r.Field("sprite", sprite);
+  if (!sprite.empty()) SetSprite(sprite);
+  r.Field("imageType", type, {{"Simple", EImageType::Simple}, {"Filled", EImageType::Filled}});
+  r.Field("fillMethod", fillMethod,
+          {{"Horizontal", EFillMethod::Horizontal}, {"Vertical", EFillMethod::Vertical}, {"Radial360", EFillMethod::Radial360}});
+  r.Field("fillAmount", fillAmount);
+  r.Field("fillOrigin", fillOrigin);
+  r.Field("fillClockwise", fillClockwise);
+}
+
+SG_REGISTER_COMPONENT(Image);
+
+}  // namespace sg

@@ -1,0 +1,116 @@
+#include "game/localization/GameLanguage.h"
+
+#include <set>
+
+#include "engine/app/prefs.h"
+#include "engine/core/log.h"
+#include "game/data/DataTables.h"
+#include "game/util/Extension.h"
+
+namespace sg {
+
+ObservableValue<ELanguage> GameLanguage::language{ELanguage::None};
+
+namespace {
+
+std::string_view Trim(std::string_view s) {
+  // The same blanks a C# Trim() removes for the keys we meet: ASCII white space.
+  constexpr std::string_view blanks = " \t\r\n\v\f";
+  size_t b = s.find_first_not_of(blanks);
+  if (b == std::string_view::npos) return {};
+  size_t e = s.find_last_not_of(blanks);
+  return s.substr(b, e - b + 1);
+}
+
+// Keys already reported as missing, so a label asked every frame warns once.
+std::set<std::string, std::less<>>& ReportedMissing() {
+  static std::set<std::string, std::less<>> keys;
+  return keys;
+}
+
+}  // namespace
+
+void GameLanguage::InitGameLanguage() {
+  int stored = PlayerPrefs::GetInt(PrefKey, -1);
+  if (stored == -1) {
+    ChangeLanguage(Application::systemLanguage());
+    return;
+  }
+  // Taken as stored: a number outside the table gives empty texts, not a guess.
+  ChangeLanguage(static_cast<ELanguage>(stored));
+}
+
+ELanguage GameLanguage::FromSystemLanguage(SystemLanguage deviceLanguage) {
+  switch (deviceLanguage) {
+    case SystemLanguage::Korean:
+      return ELanguage::Korean;
+    case SystemLanguage::Japanese:
+      return ELanguage::Japanese;
+    case SystemLanguage::French:
+      return ELanguage::French;
+    case SystemLanguage::Italian:
+      return ELanguage::Italian;
+    case SystemLanguage::German:
+      return ELanguage::German;
+    case SystemLanguage::Spanish:
+      return ELanguage::Spanish;
+    case SystemLanguage::ChineseSimplified:
+      return ELanguage::ChineseSimplified;
+    case SystemLanguage::ChineseTraditional:
+      return ELanguage::ChineseTraditional;
+    case SystemLanguage::Indonesian:
+      return ELanguage::Indonesian;
+    case SystemLanguage::Portuguese:
+      return ELanguage::Portuguese;
+    case SystemLanguage::Russian:
+      return ELanguage::Russian;
+    case SystemLanguage::Thai:
+      return ELanguage::Thai;
+    case SystemLanguage::Turkish:
+      return ELanguage::Turkish;
+    case SystemLanguage::Arabic:
+      return ELanguage::Arabic;
+    case SystemLanguage::Vietnamese:
+      return ELanguage::Vietnamese;
+    // Plain Chinese carries no script, and we do not guess one.
+    default:
+      return ELanguage::English;
+  }
+}
+
+void GameLanguage::ChangeLanguage(SystemLanguage deviceLanguage) { ChangeLanguage(FromSystemLanguage(deviceLanguage)); }
+
+void GameLanguage::ChangeLanguage(ELanguage newLanguage) {
+  if (newLanguage == ELanguage::None) return;
+  PlayerPrefs::SetInt(PrefKey, static_cast<int>(newLanguage));
+  language.SetValue(newLanguage);
+}
+
+std::string GameLanguage::GetText(std::string_view tid) {
+  std::string_view key = Trim(tid);
+  if (key.empty()) return {};
+  return SceneExtension::ToRichTextFormat(GetLanguageText(language.Value(), key));
+}
+
+std::string GameLanguage::GetText(std::string_view tid, ELanguage inLanguage) {
+  if (tid.empty()) return {};
+  return SceneExtension::ToRichTextFormat(GetLanguageText(inLanguage, tid));
+}
+
+std::string GameLanguage::GetLanguageText(ELanguage inLanguage, std::string_view tid) {
+  int index = static_cast<int>(inLanguage);
+  if (index < 0 || index >= kLanguageCount) return {};
+  const LT_GameText* row = LT_GameText::Get(std::string(tid));
+  if (!row) {
+    auto& reported = ReportedMissing();
+    if (reported.find(tid) == reported.end()) {
+      reported.emplace(tid);
+      Log::Warning(Format("GameLanguage: no text for key '{0}' in LT_GameText", tid));
+    }
+    return std::string(tid);
+  }
+  const std::string* cell = row->Text(index);
+  return cell ? *cell : std::string();
+}
+
+}  // namespace sg

@@ -1,0 +1,46 @@
+#include "game/services/GameServiceManager.h"
+
+#include "engine/core/log.h"
+
+namespace sg {
+
+const char* EResultName(EResult r) {
+  switch (r) {
+    case EResult::Success:
+      return "Success";
+    case EResult::Fail:
+      return "Fail";
+    case EResult::LoginDisabled:
+      return "LoginDisabled";
+    case EResult::NotExistFile:
+      return "NotExistFile";
+  }
+  return "Fail";
+}
+
+GameServiceManager& GameServiceManager::Instance() {
+  static GameServiceManager _instance;
+  return _instance;
+}
+
+void GameServiceManager::SaveToCloud(const std::string& dataToSave, const std::string& filename,
+                                     std::function<void(EResult)> onFinish) {
+  if (_gameServiceImpl) {
+    _gameServiceImpl->SaveToCloud(dataToSave, filename, std::move(onFinish));
+    return;
+  }
+  Log::Warning("GameServiceManager: no game service, cloud save of " + filename + " failed");
+  if (onFinish) onFinish(EResult::Fail);
+}
+
+void GameServiceManager::LoadFromCloud(const std::string& filename,
+                                       std::function<void(EResult, std::string)> onFinish) {
+  if (_gameServiceImpl) {
+    _gameServiceImpl->LoadFromCloud(filename, std::move(onFinish));
+    return;
+  }
+  Log::Warning("GameServiceManager: no game service, cloud load of " + filename + " failed");
+  if (onFinish) onFinish(EResult::Fail, std::string());
+}
+
+}  // namespace sg

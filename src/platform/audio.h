@@ -1,0 +1,33 @@
+// The sound output device. The engine's mixer fills interleaved stereo float
+// frames at the device's rate. A real device calls the callback on its own
+// thread (desktop) or from the page's audio processing (web); the null device
+// calls it from Advance, paced by the engine's frame clock, so headless runs
+// keep the same playback timing.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace sg::platform {
+
+// Fills `frames` stereo frames (2 floats each) of `out`.
+using AudioCallback = std::function<void(float* out, int frames)>;
+
+class AudioDevice {
+ public:
+  virtual ~AudioDevice() = default;
+  // Opens at about `sampleRate` (the device may choose another) and starts playing.
+  virtual bool Open(int sampleRate, AudioCallback callback, std::string& error) = 0;
+  virtual void Close() = 0;
+  virtual int sampleRate() const = 0;
+  virtual const char* Name() const = 0;
+  // Null device: pulls this many seconds of sound now. Real devices pull by themselves.
+  virtual void Advance(double /*seconds*/) {}
+};
+
+std::unique_ptr<AudioDevice> CreateNullAudioDevice();
+// SDL2 audio (desktop, web); only in programs that link the SDL platform library.
+std::unique_ptr<AudioDevice> CreateSdlAudioDevice();
+
+}  // namespace sg::platform

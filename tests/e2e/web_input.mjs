@@ -1,0 +1,141 @@
+// Browser test of touch input on the web build: in headless Chromium with a touch screen, a
+// drag on the canvas reaches the game as touches (down, moves, up) and as no mouse press;
+// a mouse click still arrives as one press. Nothing may log a console error meanwhile.
+//   node tests/e2e/web_input.mjs
+// SITE: a folder to serve as is (default: tools/serve-web.sh --assemble, then build/web-site)
+// CHROMIUM: the browser (default: chromium on PATH)
+import { spawnSync } from 'node:child_process';
+import { createReadStream, existsSync, statSync } from 'node:fs';
+import { createServer } from 'node:http';
+import { delimiter, dirname, extname, join, resolve, sep } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+
+const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '..', '..');
+const TIMEOUT_MS = 60_000;
+const MIME = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.wasm': 'application/wasm',
+  '.data': 'application/octet-stream',
+  '.webmanifest': 'application/manifest+json',
+  '.json': 'application/json',
+  '.png': 'image/png',
+};
+// Indices of sg_input_stats.
+const STAT = { touchDowns: 0, touchMoves: 1, touchUps: 2, mouseDowns: 3, mouseFromTouchDropped: 4 };
+
+function fail(message) {
+  console.error(`web input: FAILED: ${message}`);
+  process.exit(1);
+}
+
+function siteDir() {
+  if (process.env.SITE) return resolve(process.env.SITE);
+  const r = spawnSync('bash', [join(ROOT, 'tools', 'serve-web.sh'), '--assemble'], { stdio: 'inherit' });
+  if (r.status !== 0) fail('could not assemble the site (tools/serve-web.sh --assemble)');
+  return join(ROOT, 'build', 'web-site');
+}
+
+function findChromium() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  for (const dir of (process.env.PATH || '').split(delimiter)) {
+    for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
+      const p = join(dir, name);
+      if (existsSync(p)) return p;
+    }
+  }
+  fail('no chromium on PATH; install it or set CHROMIUM');
+}
+
+function serve(dir) {
+  const server = createServer((req, res) => {
+    const path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    let file = resolve(dir, '.' + path);
+    if (file !== dir && !file.startsWith(dir + sep)) return res.writeHead(403).end();
+    if (existsSync(file) && statSync(file).isDirectory()) file = join(file, 'index.html');
+    if (!existsSync(file)) return res.writeHead(404).end();
+    res.writeHead(200, {
+      'Content-Type': MIME[extname(file)] || 'application/octet-stream',
+      'Content-Length': statSync(file).size,
+      'Cache-Control': 'no-cache',
+    });
+    createReadStream(file).pipe(res);
+  });
+  return new Promise((ok) => server.listen(0, '127.0.0.1', () => ok(server)));
+}
+
+async function main() {
+  const dir = siteDir();
+  const server = await serve(dir);
+  const url = `http://127.0.0.1:${server.address().port}/?nosw`;
+  const args = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--no-first-run',
+    '--disable-background-networking', '--disable-component-update'];
+  if (process.getuid?.() === 0) args.push('--no-sandbox');
+  const browser = await chromium.launch({ executablePath: findChromium(), args, timeout: TIMEOUT_MS });
+  const errors = [];
+  try {
+    const context = await browser.newContext({
+      viewport: { width: 540, height: 960 }, deviceScaleFactor: 1, hasTouch: true,
+    });
+    const page = await context.newPage();
+    page.on('console', (msg) => {
+      const own = (msg.location().url || '').startsWith(`http://127.0.0.1:${server.address().port}/`);
+      if (msg.type() === 'error' && (own || !msg.text().startsWith('Failed to load resource'))) {
+        errors.push(msg.text());
+      }
+    });
+    page.on('pageerror', (err) => errors.push(err.message));
+
+    await page.goto(url, { timeout: TIMEOUT_MS });
+    const framesNow = () => page.evaluate(() => window.skyglide.frames());
+    const waitFrames = async (n) => {
+      const target = (await framesNow()) + n;
+      await page.waitForFunction((t) => window.skyglide.frames() >= t, target, { timeout: TIMEOUT_MS, polling: 50 });
+    };
+    await page.waitForFunction(() => window.skyglide && window.skyglide.ready && window.skyglide.frames() >= 10,
+      null, { timeout: TIMEOUT_MS, polling: 200 });
+    const hasStats = await page.evaluate(() => typeof Module._sg_input_stats === 'function');
+    if (!hasStats) throw new Error('the build exports no _sg_input_stats');
+    const stats = () => page.evaluate(() => [0, 1, 2, 3, 4].map((i) => Module._sg_input_stats(i)));
+
+    const box = await page.locator('#canvas').boundingBox();
+    const x0 = box.x + box.width * 0.3, y = box.y + box.height * 0.6;
+    const before = await stats();
+    // A drag of one finger across the canvas, a frame or more between its steps.
+    const cdp = await context.newCDPSession(page);
+    const touch = (type, x) => cdp.send('Input.dispatchTouchEvent', {
+      type, touchPoints: type === 'touchEnd' ? [] : [{ x, y, id: 1 }],
+    });
+    await touch('touchStart', x0);
+    await waitFrames(2);
+    for (let i = 1; i <= 5; i++) {
+      await touch('touchMove', x0 + i * 20);
+      await waitFrames(1);
+    }
+    await touch('touchEnd', x0 + 100);
+    await waitFrames(3);
+    const afterTouch = await stats();
+    const d = (a, b, k) => a[STAT[k]] - b[STAT[k]];
+    if (d(afterTouch, before, 'touchDowns') !== 1) throw new Error(`touch downs: ${d(afterTouch, before, 'touchDowns')}, want 1`);
+    if (d(afterTouch, before, 'touchMoves') < 3) throw new Error(`touch moves: ${d(afterTouch, before, 'touchMoves')}, want 3 or more`);
+    if (d(afterTouch, before, 'touchUps') !== 1) throw new Error(`touch ups: ${d(afterTouch, before, 'touchUps')}, want 1`);
+    if (d(afterTouch, before, 'mouseDowns') !== 0) throw new Error(`the drag also pressed the mouse ${d(afterTouch, before, 'mouseDowns')} times`);
+
+    // The counter itself sees a real mouse.
+    await page.mouse.click(x0, y);
+    await waitFrames(3);
+    const afterClick = await stats();
+    if (d(afterClick, afterTouch, 'mouseDowns') !== 1) throw new Error(`mouse click counted ${d(afterClick, afterTouch, 'mouseDowns')} times, want 1`);
+    if (d(afterClick, afterTouch, 'touchDowns') !== 0) throw new Error('a mouse click counted as a touch');
+    if (errors.length) throw new Error(`console errors: ${errors.join(' | ')}`);
+    console.log(`web input: ok (touch ${d(afterTouch, before, 'touchDowns')}/${d(afterTouch, before, 'touchMoves')}/` +
+      `${d(afterTouch, before, 'touchUps')}, mouse presses from touch 0, ` +
+      `dropped mouse-from-touch ${d(afterTouch, before, 'mouseFromTouchDropped')})`);
+  } finally {
+    await browser.close();
+    server.close();
+  }
+}
+
+main().catch((err) => fail(err.message));

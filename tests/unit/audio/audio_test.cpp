@@ -1,0 +1,339 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/audio/audio_clip.h"
+#include "engine/audio/audio_source.h"
+#include "engine/audio/mixer.h"
+#include "engine/core/log.h"
+#include "engine/resources/resources.h"
+#include "engine/scene/game_object.h"
+#include "platform/audio.h"
+#include "support/engine_fixture.h"
+
+namespace sg::test {
+namespace {
+
+bool Logged(const Log::Capture& log, LogLevel level, std::string_view part) {
+  for (const LogLine& l : log.lines())
+    if (l.level == level && l.text.find(part) != std::string::npos) return true;
+  return false;
+}
+
+// ---- WAV decoding --------------------------------------------------------------------
+
+std::vector<uint8_t> Wav(uint16_t format, uint16_t channels, uint32_t rate, uint16_t bits,
+                         const std::vector<uint8_t>& samples, bool extensible = false, int cut = 0) {
+  std::vector<uint8_t> out;
+  auto u16 = [&](uint32_t v) { out.push_back(v & 0xFF), out.push_back((v >> 8) & 0xFF); };
+  auto u32 = [&](uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); };
+  auto tag = [&](const char* t) { out.insert(out.end(), t, t + 4); };
+  tag("RIFF");
+  u32(0);
+  tag("WAVE");
+  tag("LIST");  // a chunk the decoder must step over (odd length: padded)
+  u32(3);
+  out.insert(out.end(), {'a', 'b', 'c', 0});
+  tag("fmt ");
+  u32(extensible ? 40 : 16);
+  u16(extensible ? 0xFFFE : format);
+  u16(channels);
+  u32(rate);
+  u32(rate * channels * bits / 8);
+  u16(channels * bits / 8);
+  u16(bits);
+  if (extensible) {
+    u16(22);
+    u16(bits);
+    u32(3);
+    u16(format);
+    for (int i = 0; i < 14; ++i) out.push_back(0);
+  }
+  tag("data");
+  u32(static_cast<uint32_t>(samples.size()));
+  out.insert(out.end(), samples.begin(), samples.end());
+  out.resize(out.size() - static_cast<size_t>(cut));
+  return out;
+}
+
+std::vector<uint8_t> FloatBytes(std::initializer_list<float> v) {
+  std::vector<uint8_t> out(v.size() * 4);
+  std::memcpy(out.data(), v.begin(), out.size());
+  return out;
+}
+
+TEST(WavDecodeTest, SampleFormatsBecomeFloats) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> file;
+    int channels;
+    std::vector<float> samples;
+  } cases[] = {
+      {"8-bit", Wav(1, 1, 8000, 8, {128, 255, 0}), 1, {0.0f, 127 / 128.0f, -1.0f}},
+      {"16-bit stereo", Wav(1, 2, 44100, 16, {0x00, 0x40, 0x00, 0xC0}), 2, {0.5f, -0.5f}},
+      {"24-bit", Wav(1, 1, 48000, 24, {0x00, 0x00, 0x40, 0x00, 0x00, 0x80}), 1, {0.5f, -1.0f}},
+      {"32-bit", Wav(1, 1, 48000, 32, {0, 0, 0, 0x40}), 1, {0.5f}},
+      {"float", Wav(3, 1, 22050, 32, FloatBytes({0.25f, -0.75f})), 1, {0.25f, -0.75f}},
+      {"extensible 16-bit", Wav(1, 1, 16000, 16, {0x00, 0x20}, true), 1, {0.25f}},
+      {"cut-off data keeps whole frames", Wav(1, 1, 8000, 16, {0x00, 0x40, 0x00, 0x20, 0x00}, false, 1), 1, {0.5f, 0.25f}},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    auto clip = AudioClip::Decode(c.file.data(), c.file.size(), error);
+    ASSERT_TRUE(clip) << c.name << ": " << error;
+    EXPECT_EQ(clip->channels(), c.channels) << c.name;
+    EXPECT_EQ(clip->data()->data, c.samples) << c.name;
+  }
+}
+
+TEST(WavDecodeTest, UnreadableFilesSayWhy) {
+  std::vector<uint8_t> noData = Wav(1, 1, 8000, 16, {});
+  noData.resize(noData.size() - 8);  // drop the data chunk header
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> file;
+    const char* error;
+  } cases[] = {
+      {"three channels", Wav(1, 3, 8000, 16, {0, 0, 0, 0, 0, 0}), "channel count 3"},
+      {"12-bit", Wav(1, 1, 8000, 12, {0, 0}), "sample format 1 with 12 bits"},
+      {"64-bit float", Wav(3, 1, 8000, 64, {0, 0, 0, 0, 0, 0, 0, 0}), "sample format 3 with 64 bits"},
+      {"no rate", Wav(1, 1, 0, 16, {0, 0}), "sample rate 0"},
+      {"no data chunk", noData, "no data chunk"},
+      {"not a sound", {'R', 'I', 'F', 'X', 0, 0, 0, 0}, "not a WAV or Ogg"},
+      {"broken ogg", {'O', 'g', 'g', 'S', 1, 2, 3, 4, 5, 6, 7, 8}, "broken Ogg Vorbis"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(AudioClip::Decode(c.file.data(), c.file.size(), error)) << c.name;
+    EXPECT_NE(error.find(c.error), std::string::npos) << c.name << ": " << error;
+  }
+}
+
+// ---- mixing ----------------------------------------------------------------------------
+
+std::shared_ptr<const ClipSamples> Constant(float value, int frames, int rate, int channels = 1) {
+  auto s = std::make_shared<ClipSamples>();
+  s->data.assign(static_cast<size_t>(frames) * channels, value);
+  s->channels = channels;
+  s->frequency = rate;
+  return s;
+}
+
+// Mixes until the voice ends (or `limit` frames); returns the left channel.
+std::vector<float> MixAll(Mixer& m, int limit = 10000) {
+  std::vector<float> left, buf(2 * 100);
+  while (static_cast<int>(left.size()) < limit && m.activeVoices() > 0) {
+    m.Mix(buf.data(), 100);
+    for (int i = 0; i < 100; ++i) left.push_back(buf[2 * i]);
+  }
+  return left;
+}
+
+int Audible(const std::vector<float>& v) {
+  int n = 0;
+  for (float s : v) n += s != 0.0f;
+  return n;
+}
+
+TEST(MixerTest, RateAndPitchSetTheLengthVolumesScaleAndTheSumIsClamped) {
+  struct Case {
+    const char* name;
+    int clipRate;
+    float pitch, volume, gain;
+    int voices;
+    int audibleFrames;
+    float level;
+  } cases[] = {
+      {"same rate", 48000, 1, 1, 1, 1, 480, 0.25f},
+      {"half rate plays twice as long", 24000, 1, 1, 1, 1, 960, 0.25f},
+      {"pitch 2 plays half as long", 48000, 2, 1, 1, 1, 240, 0.25f},
+      {"pitch 0.5 plays twice as long", 48000, 0.5f, 1, 1, 1, 960, 0.25f},
+      {"volume and one-shot scale multiply", 48000, 1, 0.5f, 0.5f, 1, 480, 0.0625f},
+      {"six voices clamp at full scale", 48000, 1, 1, 1, 6, 480, 1.0f},
+  };
+  for (const Case& c : cases) {
+    Mixer m(48000);
+    auto ch = m.CreateChannel();
+    m.SetChannel(ch, c.volume, c.pitch, false);
+    for (int i = 0; i < c.voices; ++i) m.Play(ch, Constant(0.25f, 480, c.clipRate), c.gain, false, 0);  // 480 frames each
+    std::vector<float> out = MixAll(m);
+    EXPECT_NEAR(Audible(out), c.audibleFrames, 1) << c.name;
+    EXPECT_FLOAT_EQ(out[10], c.level) << c.name;
+  }
+}
+
+TEST(MixerTest, MonoFillsBothSidesAndStereoKeepsThem) {
+  Mixer m(8000);
+  auto ch = m.CreateChannel();
+  auto stereo = std::make_shared<ClipSamples>();
+  stereo->data = {0.5f, -0.5f, 0.5f, -0.5f};
+  stereo->channels = 2;
+  stereo->frequency = 8000;
+  m.Play(ch, Constant(0.25f, 2, 8000), 1, false, 0);
+  m.Play(ch, stereo, 1, false, 0);
+  float out[4];
+  m.Mix(out, 2);
+  EXPECT_FLOAT_EQ(out[0], 0.75f);
+  EXPECT_FLOAT_EQ(out[1], -0.25f);
+}
+
+TEST(MixerTest, MutedVoiceIsSilentButRunsOn) {
+  Mixer m(1000);
+  auto ch = m.CreateChannel();
+  auto v = m.Play(ch, Constant(0.5f, 1000, 1000), 1, false, 0);
+  std::vector<float> buf(2 * 250);
+  m.SetChannel(ch, 1, 1, true);
+  m.Mix(buf.data(), 250);
+  EXPECT_EQ(Audible(buf), 0);
+  EXPECT_NEAR(m.Position(v), 0.25, 1e-9);
+  m.SetChannel(ch, 1, 1, false);
+  m.Mix(buf.data(), 250);
+  EXPECT_EQ(Audible(buf), 500);
+  EXPECT_NEAR(m.Position(v), 0.5, 1e-9);
+}
+
+// ---- sources over time ------------------------------------------------------------------
+
+class AudioSourceTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    audio_ = std::make_unique<AudioModule>(platform::CreateNullAudioDevice());
+    audio_->Init();
+    engine_.AddModule(audio_.get());
+  }
+  void TearDown() override {
+    engine_.RemoveModule(audio_.get());
+    EngineTest::TearDown();
+    audio_.reset();
+    AudioListener::SetVolume(1);
+  }
+  std::shared_ptr<AudioClip> Clip(const char* path) {
+    auto c = Resources::Load<AudioClip>(path);
+    EXPECT_TRUE(c) << path;
+    return c;
+  }
+  AudioSource* Source() { return GameObject::Create("speaker")->AddComponent<AudioSource>(); }
+  // Frames (at 60 per second) until the source stops, up to `limit`.
+  int FramesUntilStopped(AudioSource* s, int limit = 600) {
+    for (int f = 0; f < limit; ++f) {
+      if (!s->isPlaying()) return f;
+      Frames(1);
+    }
+    return limit;
+  }
+  std::unique_ptr<AudioModule> audio_;
+};
+
+TEST_F(AudioSourceTest, ClipsPlayForTheirLengthOverPitchAndDelay) {
+  // 60 frames a second; clips: blip 0.25 s (11025 Hz), tone_stereo 0.5 s (4000 Hz, float).
+  struct Case {
+    const char* name;
+    const char* clip;
+    float pitch;
+    double delay;
+    bool oneShot;
+    int frames;
+  } cases[] = {
+      {"one-shot length", "Sound/Test/blip", 1, 0, true, 15},
+      {"clip length", "Sound/Test/blip", 1, 0, false, 15},
+      {"stereo float at a low rate", "Sound/Test/tone_stereo", 1, 0, false, 30},
+      {"pitch 2 halves it", "Sound/Test/blip", 2, 0, false, 8},
+      {"pitch 0.5 doubles it", "Sound/Test/blip", 0.5f, 0, false, 30},
+      {"delay comes first", "Sound/Test/blip", 1, 0.5, false, 45},
+  };
+  for (const Case& c : cases) {
+    AudioSource* s = Source();
+    s->SetPitch(c.pitch);
+    if (c.oneShot) {
+      s->PlayOneShot(Clip(c.clip), 0.5f);
+    } else {
+      s->SetClip(Clip(c.clip));
+      s->Play(c.delay);
+    }
+    EXPECT_TRUE(s->isPlaying()) << c.name;
+    EXPECT_NEAR(FramesUntilStopped(s), c.frames, 1) << c.name;
+  }
+}
+
+TEST_F(AudioSourceTest, DelayedClipWaitsAtItsStartAndLoopsKeepPlaying) {
+  AudioSource* s = Source();
+  s->SetClip(Clip("Sound/Test/loop_1s"));
+  s->PlayDelayed(0.5f);
+  Frames(15);
+  EXPECT_TRUE(s->isPlaying());
+  EXPECT_EQ(s->time(), 0.0f) << "still waiting";
+  Frames(30);
+  EXPECT_NEAR(s->time(), 0.25f, 0.02f);
+
+  AudioSource* looped = Source();
+  looped->SetClip(Clip("Sound/Test/loop_1s"));
+  looped->SetLoop(true);
+  looped->Play();
+  Frames(150);  // 2.5 s
+  EXPECT_TRUE(looped->isPlaying());
+  EXPECT_NEAR(looped->time(), 0.5f, 0.02f);
+  looped->SetLoop(false);  // ends at the end of this turn
+  EXPECT_NEAR(FramesUntilStopped(looped), 30, 1);
+}
+
+TEST_F(AudioSourceTest, MuteKeepsThePositionAndStopEndsEverything) {
+  AudioSource* s = Source();
+  s->SetClip(Clip("Sound/Test/loop_1s"));
+  s->Play();
+  Frames(15);
+  s->SetMute(true);
+  Frames(15);
+  EXPECT_TRUE(s->isPlaying());
+  EXPECT_NEAR(s->time(), 0.5f, 0.02f) << "muted time runs on";
+  s->SetMute(false);
+  EXPECT_NEAR(FramesUntilStopped(s), 30, 1) << "unmuted where it would be";
+
+  s->Play();
+  s->PlayOneShot(Clip("Sound/Test/blip"));
+  Frames(3);
+  s->Stop();
+  EXPECT_FALSE(s->isPlaying());
+  EXPECT_EQ(s->time(), 0.0f);
+  EXPECT_EQ(Audio::mixer().activeVoices(), 0);
+}
+
+TEST_F(AudioSourceTest, PlayRestartsAndDisablingStops) {
+  AudioSource* s = Source();
+  s->SetClip(Clip("Sound/Test/blip"));
+  s->Play();
+  Frames(10);
+  s->Play();  // from the beginning again
+  EXPECT_NEAR(FramesUntilStopped(s), 15, 1);
+
+  s->Play();
+  s->gameObject()->SetActive(false);
+  EXPECT_FALSE(s->isPlaying());
+  Log::Capture log;
+  s->Play();
+  EXPECT_FALSE(s->isPlaying());
+  EXPECT_TRUE(Logged(log, LogLevel::Warning, "disabled audio source"));
+}
+
+TEST_F(AudioSourceTest, MissingAndCorruptClipsAreReportedAndPlayNothing) {
+  Log::Capture log;
+  std::string error;
+  EXPECT_FALSE(Resources::Load<AudioClip>("Sound/Test/none", &error));
+  EXPECT_EQ(error, "not found");
+  EXPECT_FALSE(Resources::Load<AudioClip>("Sound/Test/corrupt", &error));
+  EXPECT_TRUE(Logged(log, LogLevel::Error, "Sound/Test/corrupt"));
+  EXPECT_NE(error.find("broken fmt chunk"), std::string::npos) << error;
+
+  AudioSource* s = Source();
+  s->SetClip(nullptr);
+  s->Play();
+  s->PlayOneShot(nullptr);
+  Frames(2);
+  EXPECT_FALSE(s->isPlaying());
+}
+
+}  // namespace
+}  // namespace sg::test

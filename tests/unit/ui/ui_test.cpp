@@ -1,0 +1,343 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/app/application.h"
+#include "engine/resources/prefab.h"
+#include "engine/text/glyph_atlas.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/text.h"
+#include "engine/ui/ui_draw.h"
+#include "engine/ui/widgets.h"
+#include "support/engine_fixture.h"
+
+namespace sg::test {
+namespace {
+
+using nlohmann::json;
+using PE = platform::PlatformEvent;
+
+// A 1080x1920 screen: canvas units are pixels, with y flipped.
+class UiTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    savedW_ = Screen::width();
+    savedH_ = Screen::height();
+    Screen::SetSize(1080, 1920);
+  }
+  void TearDown() override {
+    Screen::SetSize(savedW_, savedH_);
+    SafeArea::SetInsets({});
+    EngineTest::TearDown();
+  }
+  GameObject* Make(json node) { return Instantiate(Prefab::FromJson(std::move(node), "test/ui")); }
+  static json Canvas(json children, int order = 0) {
+    return {{"name", "Canvas"}, {"rect", json::object()},
+            {"components", {{{"type", "Canvas"}, {"sortingOrder", order}}, {{"type", "CanvasScaler"}}}},
+            {"children", std::move(children)}};
+  }
+  // A button box in canvas units (bottom-left x, y and size).
+  static json ButtonNode(const char* name, float x, float y, float w, float h, bool interactable = true) {
+    return {{"name", name},
+            {"rect", {{"anchorMin", {0, 0}}, {"anchorMax", {0, 0}}, {"pivot", {0, 0}}, {"anchoredPosition", {x, y}}, {"sizeDelta", {w, h}}}},
+            {"components", {{{"type", "Image"}}, {{"type", "Button"}, {"interactable", interactable}}}}};
+  }
+  // Canvas point to a screen pixel (top-left origin).
+  static Vector2 Px(float x, float y) { return {x, 1920 - y}; }
+  void Tap(EventSystem& es, Vector2 px) {
+    es.OnPlatformEvent({PE::Type::PointerDown, 1, px.x, px.y});
+    es.OnPlatformEvent({PE::Type::PointerUp, 1, px.x, px.y});
+  }
+  template <class T>
+  static T* Find(GameObject* root, const char* path) {
+    Transform* t = root->transform()->Find(path);
+    EXPECT_NE(t, nullptr) << path;
+    return t ? t->gameObject()->GetComponent<T>() : nullptr;
+  }
+
+ private:
+  int savedW_ = 0, savedH_ = 0;
+};
+
+TEST_F(UiTest, RectsFollowAnchorsPivotsAndScale) {
+  struct Case {
+    const char* name;
+    json rect;
+    Rect expected;  // canvas units, inside a 1000x500 parent whose bottom left is at (40, 60)
+  };
+  const Case cases[] = {
+      {"centred box", {{"sizeDelta", {200, 100}}}, {440, 260, 200, 100}},
+      {"stretched with insets", {{"anchors", {0, 0, 1, 1}}, {"sizeDelta", {-20, -40}}}, {50, 80, 980, 460}},
+      {"top left corner, pivot top left",
+       {{"anchorMin", {0, 1}}, {"anchorMax", {0, 1}}, {"pivot", {0, 1}}, {"anchoredPosition", {10, -5}}, {"sizeDelta", {100, 50}}},
+       {50, 505, 100, 50}},
+      {"bottom strip", {{"anchorMin", {0, 0}}, {"anchorMax", {1, 0}}, {"pivot", {0.5, 0}}, {"sizeDelta", {0, 80}}}, {40, 60, 1000, 80}},
+      {"right half, moved", {{"anchors", {0.5, 0, 1, 1}}, {"sizeDelta", {0, 0}}, {"anchoredPosition", {-100, 0}}}, {440, 60, 500, 500}},
+      {"scaled about its pivot", {{"sizeDelta", {200, 100}}, {"scale", {2, 0.5}}}, {340, 285, 400, 50}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    json parentRect = {{"anchorMin", {0, 0}}, {"anchorMax", {0, 0}}, {"pivot", {0, 0}}, {"anchoredPosition", {40, 60}},
+                       {"sizeDelta", {1000, 500}}};
+    GameObject* root = Make(Canvas({{{"name", "Parent"}, {"rect", parentRect}, {"children", {{{"name", "Child"}, {"rect", c.rect}}}}}}));
+    auto* child = dynamic_cast<RectTransform*>(root->transform()->Find("Parent/Child"));
+    ASSERT_NE(child, nullptr);
+    Rect r = child->CanvasRect();
+    EXPECT_NEAR(r.x, c.expected.x, 0.01f);
+    EXPECT_NEAR(r.y, c.expected.y, 0.01f);
+    EXPECT_NEAR(r.width, c.expected.width, 0.01f);
+    EXPECT_NEAR(r.height, c.expected.height, 0.01f);
+    scene().DestroyImmediate(root);
+  }
+}
+
+TEST_F(UiTest, CanvasScalesTheReferenceSizeToTheScreen) {
+  struct Case {
+    int w, h;
+    float match;
+    float scale;
+    Vector2 size;
+  };
+  const Case cases[] = {
+      {540, 960, 0, 0.5f, {1080, 1920}},   // same shape, half size
+      {1080, 2400, 0, 1, {1080, 2400}},    // a taller phone, matched by width
+      {1080, 2400, 1, 1.25f, {864, 1920}}, // matched by height
+      {2160, 1920, 0.5f, std::sqrt(2.0f), {2160 / std::sqrt(2.0f), 1920 / std::sqrt(2.0f)}},
+  };
+  GameObject* root = Make(Canvas(json::array()));
+  auto* canvas = root->GetComponent<sg::Canvas>();
+  auto* scaler = root->GetComponent<CanvasScaler>();
+  for (const Case& c : cases) {
+    Screen::SetSize(c.w, c.h);
+    scaler->matchWidthOrHeight = c.match;
+    EXPECT_NEAR(canvas->scaleFactor(), c.scale, 1e-4f);
+    EXPECT_NEAR(canvas->size().x, c.size.x, 0.01f);
+    EXPECT_NEAR(canvas->size().y, c.size.y, 0.01f);
+    Rect full = canvas->rectTransform()->CanvasRect();
+    EXPECT_NEAR(full.width, c.size.x, 0.01f);
+    EXPECT_EQ(full.x, 0);
+  }
+}
+
+TEST_F(UiTest, SafeAreaKeepsItsBoxOutOfTheInsets) {
+  GameObject* root = Make(Canvas({{{"name", "Safe"}, {"rect", {{"anchors", {0, 0, 1, 1}}, {"sizeDelta", {0, 0}}}},
+                                   {"components", {{{"type", "SafeArea"}}}}}}));
+  SafeArea::SetInsets({132, 102, 0, 0});
+  Frames(1);
+  Rect r = dynamic_cast<RectTransform*>(root->transform()->Find("Safe"))->CanvasRect();
+  EXPECT_NEAR(r.y, 102, 0.01f);
+  EXPECT_NEAR(r.height, 1920 - 132 - 102, 0.01f);
+  EXPECT_NEAR(r.width, 1080, 0.01f);
+}
+
+TEST_F(UiTest, PressGoesToTheTopmostElementOnly) {
+  // Back and Front overlap in x 300..500; Front is the later sibling. A
+  // second canvas with a higher sort order comes first in the scene.
+  GameObject* top = Make(Canvas({ButtonNode("Overlay", 0, 1700, 1080, 220)}, 5));
+  GameObject* root = Make(Canvas({ButtonNode("Back", 100, 100, 400, 200), ButtonNode("Front", 300, 100, 400, 200),
+                                  ButtonNode("Locked", 100, 800, 400, 200),
+                                  ButtonNode("LockedCover", 100, 800, 400, 200, false)}));
+  int back = 0, front = 0, locked = 0, lockedCover = 0, overlay = 0;
+  auto s1 = Find<Button>(root, "Back")->onClick.Add([&] { ++back; });
+  auto s2 = Find<Button>(root, "Front")->onClick.Add([&] { ++front; });
+  auto s3 = Find<Button>(root, "Locked")->onClick.Add([&] { ++locked; });
+  auto s4 = Find<Button>(root, "LockedCover")->onClick.Add([&] { ++lockedCover; });
+  auto s5 = Find<Button>(top, "Overlay")->onClick.Add([&] { ++overlay; });
+  EventSystem es;
+  Tap(es, Px(400, 200));  // both: the front one
+  EXPECT_EQ(front, 1);
+  EXPECT_EQ(back, 0);
+  Tap(es, Px(150, 200));  // only the back one
+  EXPECT_EQ(back, 1);
+  Tap(es, Px(200, 900));  // a button that is not interactable still hides the one under it
+  EXPECT_EQ(locked, 0);
+  EXPECT_EQ(lockedCover, 0);
+  Tap(es, Px(900, 900));  // nothing there
+  Tap(es, Px(200, 1800));  // the higher canvas wins although it was made first
+  EXPECT_EQ(overlay, 1);
+  // Down on one button and up on another is no press; nor is a finger that drifted off.
+  es.OnPlatformEvent({PE::Type::TouchDown, 7, Px(150, 200).x, Px(150, 200).y});
+  es.OnPlatformEvent({PE::Type::TouchMove, 7, Px(150, 600).x, Px(150, 600).y});
+  es.OnPlatformEvent({PE::Type::TouchUp, 7, Px(150, 600).x, Px(150, 600).y});
+  EXPECT_EQ(back, 1);
+  // An inactive button is not there at all.
+  Find<Button>(root, "Front")->gameObject()->SetActive(false);
+  Tap(es, Px(400, 200));
+  EXPECT_EQ(back, 2);
+  EXPECT_EQ(front, 1);
+  // Code can press an interactable button, not a locked one.
+  Find<Button>(root, "Locked")->Press();
+  Find<Button>(root, "LockedCover")->Press();
+  EXPECT_EQ(locked, 1);
+  EXPECT_EQ(lockedCover, 0);
+}
+
+TEST_F(UiTest, TogglesFlipAndGroupsKeepOneOn) {
+  auto toggle = [](const char* name, float y, bool on) {
+    return json{{"name", name},
+                {"rect", {{"anchorMin", {0, 0}}, {"anchorMax", {0, 0}}, {"pivot", {0, 0}}, {"anchoredPosition", {0, y}}, {"sizeDelta", {200, 100}}}},
+                {"components", {{{"type", "Image"}}, {{"type", "Toggle"}, {"isOn", on}, {"group", {{"ref", "Group"}}}, {"graphic", {{"ref", std::string(name) + "/Check"}}}}}},
+                {"children", {{{"name", "Check"}, {"rect", json::object()}, {"components", {{{"type", "Image"}, {"raycastTarget", false}}}}}}}};
+  };
+  GameObject* root = Make(Canvas({{{"name", "Group"}, {"rect", json::object()}, {"components", {{{"type", "ToggleGroup"}}}}},
+                                  toggle("A", 0, true), toggle("B", 200, false),
+                                  {{"name", "Free"}, {"rect", {{"anchorMin", {0, 0}}, {"anchorMax", {0, 0}}, {"pivot", {0, 0}}, {"anchoredPosition", {0, 400}}, {"sizeDelta", {200, 100}}}},
+                                   {"components", {{{"type", "Image"}}, {{"type", "Toggle"}}}}}}));
+  auto* a = Find<Toggle>(root, "A");
+  auto* b = Find<Toggle>(root, "B");
+  auto* f = Find<Toggle>(root, "Free");
+  std::vector<std::string> changes;
+  auto sa = a->onValueChanged.Add([&](bool on) { changes.push_back(std::string("A") + (on ? "+" : "-")); });
+  auto sb = b->onValueChanged.Add([&](bool on) { changes.push_back(std::string("B") + (on ? "+" : "-")); });
+  auto sf = f->onValueChanged.Add([&](bool on) { changes.push_back(std::string("F") + (on ? "+" : "-")); });
+  EXPECT_TRUE(Find<Image>(root, "A/Check")->enabled());
+  EXPECT_FALSE(Find<Image>(root, "B/Check")->enabled());
+  EventSystem es;
+  Tap(es, Px(50, 250));  // B on turns A off
+  EXPECT_TRUE(b->isOn());
+  EXPECT_FALSE(a->isOn());
+  EXPECT_TRUE(Find<Image>(root, "B/Check")->enabled());
+  EXPECT_FALSE(Find<Image>(root, "A/Check")->enabled());
+  Tap(es, Px(50, 250));  // the one that is on stays on
+  EXPECT_TRUE(b->isOn());
+  Tap(es, Px(50, 450));
+  Tap(es, Px(50, 450));
+  EXPECT_FALSE(f->isOn());
+  a->SetIsOnWithoutNotify(true);
+  EXPECT_FALSE(b->isOn());  // the group still keeps one on
+  EXPECT_EQ(changes, (std::vector<std::string>{"A-", "B+", "F+", "F-", "B-"}));
+}
+
+class ScrollTest : public UiTest {
+ protected:
+  // A 400x400 viewport at (100, 100) with a 400x1000 list hanging from its top.
+  void SetUp() override {
+    UiTest::SetUp();
+    json item = ButtonNode("Item", 0, 0, 400, 100);
+    root_ = Make(Canvas({{{"name", "View"},
+                          {"rect", {{"anchorMin", {0, 0}}, {"anchorMax", {0, 0}}, {"pivot", {0, 0}}, {"anchoredPosition", {100, 100}}, {"sizeDelta", {400, 400}}}},
+                          {"components", {{{"type", "Image"}}, {{"type", "RectMask2D"}}, {{"type", "ScrollRect"}, {"content", {{"ref", "View/Content"}}}, {"inertia", true}}}},
+                          {"children", {{{"name", "Content"},
+                                         {"rect", {{"anchorMin", {0, 1}}, {"anchorMax", {1, 1}}, {"pivot", {0.5, 1}}, {"sizeDelta", {0, 1000}}}},
+                                         {"children", {item}}}}}}}));
+    scroll_ = Find<ScrollRect>(root_, "View");
+    content_ = dynamic_cast<RectTransform*>(root_->transform()->Find("View/Content"));
+  }
+  void Drag(EventSystem& es, Vector2 from, float dy, int steps = 4) {
+    es.PointerDown(Px(from.x, from.y));
+    for (int i = 1; i <= steps; ++i) {
+      es.PointerMove(Px(from.x, from.y + dy * i / steps));
+      Frames(1);
+    }
+    es.PointerUp(Px(from.x, from.y + dy));
+  }
+  float Top() const { Rect r = content_->CanvasRect(); return r.y + r.height; }
+  float Bottom() const { return content_->CanvasRect().y; }
+  GameObject* root_ = nullptr;
+  ScrollRect* scroll_ = nullptr;
+  RectTransform* content_ = nullptr;
+};
+
+TEST_F(ScrollTest, DraggingIsClampedToTheViewport) {
+  EventSystem es;
+  EXPECT_NEAR(Top(), 500, 0.01f);
+  Drag(es, {300, 300}, 250);  // content up by 250
+  EXPECT_NEAR(Top(), 750, 0.01f);
+  EXPECT_NEAR(scroll_->normalizedPosition().y, 250.0f / 600.0f, 1e-3f);
+  Drag(es, {300, 150}, 5000);  // far past the end: the list's bottom meets the view's
+  EXPECT_NEAR(Bottom(), 100, 0.01f);
+  Drag(es, {300, 450}, -5000);
+  EXPECT_NEAR(Top(), 500, 0.01f);
+  scroll_->SetNormalizedPosition({0, 1});
+  EXPECT_NEAR(Bottom(), 100, 0.01f);
+}
+
+TEST_F(ScrollTest, AFlingCoastsAndStopsInsideTheLimits) {
+  EventSystem es;
+  int pressed = 0;
+  auto s = Find<Button>(root_, "View/Content/Item")->onClick.Add([&] { ++pressed; });
+  // The drag starts on a button: the button gets no press.
+  Drag(es, {300, 420}, 120, 3);
+  EXPECT_EQ(pressed, 0);
+  float afterDrag = Top();
+  EXPECT_GT(scroll_->velocity.y, 0);
+  Frames(10);
+  EXPECT_GT(Top(), afterDrag);  // kept going
+  Frames(600);
+  EXPECT_LE(Bottom(), 100.01f);
+  EXPECT_GE(Top(), 500 - 0.01f);
+  EXPECT_EQ(scroll_->velocity, Vector2{});
+}
+
+TEST_F(ScrollTest, DrawListClipsTheListAndBatchesGlyphs) {
+  GameObject* label = Make(Canvas({{{"name", "Label"}, {"rect", {{"sizeDelta", {600, 100}}}},
+                                    {"components", {{{"type", "Text"}, {"text", "Hello 안녕"}}}}}}, 1));
+  UiDrawList list;
+  BuildUiDrawList(list);
+  int clipped = 0, glyphBatches = 0;
+  for (const UiBatch& b : list.batches) {
+    if (b.clip) {
+      ++clipped;
+      EXPECT_EQ(b.clipX, 100);
+      EXPECT_EQ(b.clipY, 1920 - 500);
+      EXPECT_EQ(b.clipW, 400);
+      EXPECT_EQ(b.clipH, 400);
+    }
+    if (b.source == UiBatch::Source::GlyphPage) ++glyphBatches;
+  }
+  EXPECT_GE(clipped, 1);  // the list item inside the mask
+  EXPECT_EQ(glyphBatches, 1);  // two fonts, one atlas page
+  EXPECT_GT(GlyphAtlas::Get().glyphCount(), 0u);
+  // The label's glyph quads sit inside its box.
+  Rect box = dynamic_cast<RectTransform*>(label->transform()->Find("Label"))->CanvasRect();
+  for (const UiBatch& b : list.batches) {
+    if (b.source != UiBatch::Source::GlyphPage) continue;
+    for (uint32_t i = b.firstIndex; i < b.firstIndex + b.indexCount; ++i) {
+      const UiVertex& v = list.vertices[list.indices[i]];
+      EXPECT_GE(v.x, box.x);
+      EXPECT_LE(v.x, box.x + box.width);
+      EXPECT_GE(1920 - v.y, box.y);
+      EXPECT_LE(1920 - v.y, box.y + box.height);
+    }
+  }
+}
+
+TEST_F(UiTest, FilledImagesCoverTheirFraction) {
+  struct Case {
+    const char* method;
+    int origin;
+    float fill;
+    float area;  // fraction of the 400x200 box covered
+  };
+  // Radial fills sweep an angle: an eighth of a turn from the bottom covers a
+  // sixteenth of a box twice as wide as high.
+  const Case cases[] = {{"Horizontal", 0, 0.25f, 0.25f}, {"Horizontal", 1, 0.5f, 0.5f}, {"Vertical", 0, 0.75f, 0.75f},
+                        {"Radial360", 2, 0.5f, 0.5f},    {"Radial360", 0, 0.125f, 0.0625f}, {"Radial360", 0, 1, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.method) + " " + std::to_string(c.fill));
+    GameObject* root = Make(Canvas({{{"name", "Bar"}, {"rect", {{"sizeDelta", {400, 200}}}},
+                                     {"components", {{{"type", "Image"}}}}}}));
+    auto* img = Find<Image>(root, "Bar");
+    img->type = EImageType::Filled;
+    img->fillMethod = c.method == std::string("Horizontal") ? EFillMethod::Horizontal
+                      : c.method == std::string("Vertical") ? EFillMethod::Vertical : EFillMethod::Radial360;
+    img->fillOrigin = c.origin;
+    img->fillAmount = c.fill;
+    UiDrawList list;
+    BuildUiDrawList(list);
+    double area = 0;
+    for (size_t i = 0; i + 2 < list.indices.size(); i += 3) {
+      const UiVertex &a = list.vertices[list.indices[i]], &b = list.vertices[list.indices[i + 1]], &d = list.vertices[list.indices[i + 2]];
+      area += std::abs((b.x - a.x) * (d.y - a.y) - (d.x - a.x) * (b.y - a.y)) * 0.5;
+    }
+    EXPECT_NEAR(area / (400.0 * 200.0), c.area, 0.01);
+    scene().DestroyImmediate(root);
+  }
+}
+
+}  // namespace
+}  // namespace sg::test
