@@ -2,8 +2,8 @@
 // boxes (blocks in a descending row, each below a "blockroot" parent), our
 // world against a bare simulation step of the same scene, and one ray cast.
 // Prints time per step and heap allocations per step after warm-up.
-#include <btBulletDynamicsCommon.h>
 #include <benchmark/benchmark.h>
+#include <btBulletDynamicsCommon.h>
 
 #include <filesystem>
 #include <memory>
@@ -23,7 +23,9 @@ using namespace sg;
 constexpr int kBoxes = 60;
 constexpr float kDt = 0.02f;
 
-Vector3 BoxPosition(int i) { return {static_cast<float>(i % 3) * 3.0f - 3.0f, -0.5f * static_cast<float>(i / 3), 4.0f * static_cast<float>(i / 3)}; }
+Vector3 BoxPosition(int i) {
+  return {static_cast<float>(i % 3) * 3.0f - 3.0f, -0.5f * static_cast<float>(i / 3), 4.0f * static_cast<float>(i / 3)};
+}
 const Vector3 kBoxSize{3, 0.5f, 4};
 const Vector3 kBallStart{0, 0.8f, 0};
 

@@ -127,6 +127,7 @@ void BM_ShowcaseDrawList(benchmark::State& state) {
   Instantiate(prefab);
   UiDrawList list;
   BuildUiDrawList(list);  // glyphs rasterised once
+  uint64_t shapes0 = TextShapeCount();
   size_t allocs = 0;
   for (auto _ : state) {
     size_t a0 = test::AllocCount();
@@ -135,6 +136,7 @@ void BM_ShowcaseDrawList(benchmark::State& state) {
   }
   state.counters["vertices"] = static_cast<double>(list.vertices.size());
   state.counters["batches"] = static_cast<double>(list.batches.size());
+  state.counters["reshapes"] = static_cast<double>(TextShapeCount() - shapes0);
   state.counters["allocs"] = static_cast<double>(allocs);
 }
 BENCHMARK(BM_ShowcaseDrawList)->Unit(benchmark::kMicrosecond);

@@ -36,7 +36,7 @@ for target in fuzz_tables fuzz_save_stream fuzz_save_json; do
   status=0
   build/asan/"$target" -max_total_time="$FUZZ_SECONDS" -artifact_prefix="build/asan/$target-" \
     "$scratch" "tests/fuzz/corpus/$target" >"$scratch.log" 2>&1 || status=$?
-  grep -E '^#[0-9]+ +DONE' "$scratch.log" | sed "s/^/$target: /" || true
+  grep -E '^#[0-9]+[[:space:]]+DONE' "$scratch.log" | sed "s/^/$target: /" || true
   if [ "$status" != 0 ]; then
     tail -n 60 "$scratch.log"
     echo "fuzz target $target failed; the input is under build/asan/$target-*"
@@ -49,5 +49,6 @@ step "web: build and browser test"
 cmake --preset web >/dev/null
 cmake --build --preset web -j "$JOBS"
 node tests/e2e/web_smoke.mjs
+SITE="$ROOT/build/web-site" node tests/e2e/web_input.mjs
 
 step "all tests passed"

@@ -11,7 +11,8 @@
 
 namespace sg::platform {
 
-// Fills `frames` stereo frames (2 floats each) of `out`.
+// Fills `frames` stereo frames (2 floats each) of `out`; with `out` null, only moves the
+// sound on by that many frames (nothing listens to a null device).
 using AudioCallback = std::function<void(float* out, int frames)>;
 
 class AudioDevice {

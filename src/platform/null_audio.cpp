@@ -1,6 +1,5 @@
-// Headless sound: mixes into a scratch buffer at the rate of the frame clock.
+// Headless sound: the mixer moves on at the rate of the frame clock, without making samples.
 #include <cmath>
-#include <vector>
 
 #include "platform/audio.h"
 
@@ -13,7 +12,6 @@ class NullAudioDevice final : public AudioDevice {
   bool Open(int sampleRate, AudioCallback callback, std::string& /*error*/) override {
     rate_ = sampleRate > 0 ? sampleRate : 48000;
     callback_ = std::move(callback);
-    scratch_.assign(kChunk * 2, 0.0f);
     owed_ = 0;
     return true;
   }
@@ -30,16 +28,15 @@ class NullAudioDevice final : public AudioDevice {
     long long frames = static_cast<long long>(whole);
     while (frames > 0) {
       int n = frames > kChunk ? kChunk : static_cast<int>(frames);
-      callback_(scratch_.data(), n);
+      callback_(nullptr, n);
       frames -= n;
     }
   }
 
  private:
-  static constexpr int kChunk = 1024;
+  static constexpr int kChunk = 1 << 20;
   int rate_ = 48000;
   AudioCallback callback_;
-  std::vector<float> scratch_;
   double owed_ = 0;
 };
 

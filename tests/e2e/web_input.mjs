@@ -1,6 +1,7 @@
 // Browser test of touch input on the web build: in headless Chromium with a touch screen, a
 // drag on the canvas reaches the game as touches (down, moves, up) and as no mouse press;
-// a mouse click still arrives as one press. Nothing may log a console error meanwhile.
+// a mouse click still arrives as one press; after the touch the page's audio runs. Nothing may
+// log a console error meanwhile.
 //   node tests/e2e/web_input.mjs
 // SITE: a folder to serve as is (default: tools/serve-web.sh --assemble, then build/web-site)
 // CHROMIUM: the browser (default: chromium on PATH)
@@ -121,6 +122,10 @@ async function main() {
     if (d(afterTouch, before, 'touchMoves') < 3) throw new Error(`touch moves: ${d(afterTouch, before, 'touchMoves')}, want 3 or more`);
     if (d(afterTouch, before, 'touchUps') !== 1) throw new Error(`touch ups: ${d(afterTouch, before, 'touchUps')}, want 1`);
     if (d(afterTouch, before, 'mouseDowns') !== 0) throw new Error(`the drag also pressed the mouse ${d(afterTouch, before, 'mouseDowns')} times`);
+
+    // The first touch also lets the page's sound start (browsers hold audio until a gesture).
+    const audio = await page.evaluate(() => Module.SDL2?.audioContext?.state || 'none');
+    if (audio !== 'running') throw new Error(`audio after the first touch: ${audio}, want running`);
 
     // The counter itself sees a real mouse.
     await page.mouse.click(x0, y);

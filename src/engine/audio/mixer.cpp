@@ -154,6 +154,7 @@ const Mixer::Voice* Mixer::FindVoice(VoiceId id) const {
 }
 
 void Mixer::Mix(float* out, int frames) {
+  if (!out) return Advance(frames);
   std::fill(out, out + static_cast<size_t>(frames) * 2, 0.0f);
   std::lock_guard lock(mutex_);
   if (paused_) return;
@@ -202,6 +203,37 @@ void Mixer::Mix(float* out, int frames) {
     v.pos = pos;
   }
   for (int i = 0; i < frames * 2; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+}
+
+void Mixer::Advance(int frames) {
+  std::lock_guard lock(mutex_);
+  if (paused_) return;
+  for (Voice& v : voices_) {
+    if (v.done) continue;
+    const Channel* ch = FindChannel(v.channel);
+    if (!ch) {
+      v.done = true;
+      continue;
+    }
+    long long left = frames;
+    if (v.delayFrames > 0) {
+      long long wait = std::min(v.delayFrames, left);
+      v.delayFrames -= wait;
+      left -= wait;
+    }
+    if (left == 0) continue;
+    const double length = static_cast<double>(v.clip->frames());
+    const double step = static_cast<double>(v.clip->frequency) / rate_ * ch->pitch;
+    double pos = v.pos + step * static_cast<double>(left);
+    if (pos >= length) {
+      if (!v.loop) {
+        v.done = true;
+        continue;
+      }
+      pos = std::fmod(pos, length);
+    }
+    v.pos = pos;
+  }
 }
 
 }  // namespace sg

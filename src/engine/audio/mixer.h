@@ -44,8 +44,10 @@ class Mixer {
   void Reset();  // stops everything, forgets every channel
   int activeVoices() const;
 
-  // Writes `frames` stereo frames; the device's thread.
+  // Writes `frames` stereo frames; the device's thread. With `out` null it only
+  // moves every voice on by `frames`, as mixing would (the null device).
   void Mix(float* out, int frames);
+  void Advance(int frames);
 
  private:
   struct Channel {

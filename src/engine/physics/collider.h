@@ -34,8 +34,8 @@ enum class ColliderKind { Sphere, Box, Mesh };
 
 struct ContactPoint {
   Vector3 point;
-  Vector3 normal;          // from the other collider toward this body
-  float separation = 0;    // negative while overlapping
+  Vector3 normal;        // from the other collider toward this body
+  float separation = 0;  // negative while overlapping
   Collider* thisCollider = nullptr;
   Collider* otherCollider = nullptr;
 };
@@ -44,9 +44,9 @@ struct ContactPoint {
 // side's pointers are null when it was destroyed (only its exit is reported).
 struct Collision {
   static constexpr int kMaxContacts = 4;
-  Collider* collider = nullptr;       // the other collider
-  GameObject* gameObject = nullptr;   // the other collider's object
-  Rigidbody* rigidbody = nullptr;     // the other collider's body, if it has one
+  Collider* collider = nullptr;      // the other collider
+  GameObject* gameObject = nullptr;  // the other collider's object
+  Rigidbody* rigidbody = nullptr;    // the other collider's body, if it has one
   Transform* transform = nullptr;
   // The other body's velocity minus this one's, both taken before the step.
   Vector3 relativeVelocity;
@@ -80,6 +80,7 @@ class Collider : public Component {
 
   void OnEnable() override;
   void OnDisable() override;
+  void OnDestroy() override;
   void ReadFields(FieldReader& r) override;
   void CopyFieldsFrom(const Component& other) override;
 

@@ -47,7 +47,7 @@ Collider::Collider() = default;
 Collider::~Collider() {
   // A collider freed without OnDisable (never enabled) is not registered; one
   // that is must not leave a dangling entry.
-  if (registryIndex >= 0) physics_detail::Unregister(this, true);
+  if (registryIndex >= 0 || physicsLink) physics_detail::Unregister(this, true);
 }
 
 void Collider::SetIsTrigger(bool on) {
@@ -72,6 +72,7 @@ Rigidbody* Collider::attachedRigidbody() const {
 
 void Collider::OnEnable() { physics_detail::Register(this); }
 void Collider::OnDisable() { physics_detail::Unregister(this); }
+void Collider::OnDestroy() { physics_detail::Unregister(this, true); }
 
 void Collider::ReadFields(FieldReader& r) {
   bool trigger = isTrigger_;
@@ -231,8 +232,10 @@ void MeshCollider::OnEnable() {
     auto* filter = gameObject()->GetComponent<MeshFilter>();
     if (filter && filter->sharedMesh()) {
       std::string error;
-      if (auto m = CollisionMesh::FromMesh(*filter->sharedMesh(), error)) SetMesh(std::move(m));
-      else Log::Warning("Physics: mesh collider on '" + name() + "': its mesh filter's mesh is broken: " + error);
+      if (auto m = CollisionMesh::FromMesh(*filter->sharedMesh(), error))
+        SetMesh(std::move(m));
+      else
+        Log::Warning("Physics: mesh collider on '" + name() + "': its mesh filter's mesh is broken: " + error);
     }
   }
   Collider::OnEnable();
@@ -247,7 +250,8 @@ void MeshCollider::CopyFieldsFrom(const Component& other) {
 
 void Rigidbody::SetMass(float m) {
   if (!(m > 1e-7f) || !std::isfinite(m)) {
-    Log::Warning("Physics: rigidbody mass must be above 0, not " + std::to_string(m) + "; kept " + std::to_string(mass_));
+    Log::Warning("Physics: rigidbody mass must be above 0, not " + std::to_string(m) + "; kept " +
+                 std::to_string(mass_));
     return;
   }
   if (mass_ == m) return;
@@ -278,10 +282,18 @@ void Rigidbody::MoveRotation(Quaternion q) {
 
 void Rigidbody::AddForce(Vector3 f, ForceMode mode) {
   switch (mode) {
-    case ForceMode::Force: pendingForce += f; break;
-    case ForceMode::Acceleration: pendingForce += f * mass_; break;
-    case ForceMode::Impulse: velocity_ += f / mass_; break;
-    case ForceMode::VelocityChange: velocity_ += f; break;
+    case ForceMode::Force:
+      pendingForce += f;
+      break;
+    case ForceMode::Acceleration:
+      pendingForce += f * mass_;
+      break;
+    case ForceMode::Impulse:
+      velocity_ += f / mass_;
+      break;
+    case ForceMode::VelocityChange:
+      velocity_ += f;
+      break;
   }
 }
 
@@ -289,10 +301,18 @@ void Rigidbody::AddTorque(Vector3 t, ForceMode mode) {
   // Torque modes treat the body as a unit-inertia sphere of its mass; the
   // game turns bodies by code, so this stays simple on purpose.
   switch (mode) {
-    case ForceMode::Force: pendingTorque += t; break;
-    case ForceMode::Acceleration: pendingTorque += t * mass_; break;
-    case ForceMode::Impulse: angularVelocity_ += t / mass_; break;
-    case ForceMode::VelocityChange: angularVelocity_ += t; break;
+    case ForceMode::Force:
+      pendingTorque += t;
+      break;
+    case ForceMode::Acceleration:
+      pendingTorque += t * mass_;
+      break;
+    case ForceMode::Impulse:
+      angularVelocity_ += t / mass_;
+      break;
+    case ForceMode::VelocityChange:
+      angularVelocity_ += t;
+      break;
   }
 }
 
@@ -332,7 +352,8 @@ void Rigidbody::ReadFields(FieldReader& r) {
         {"FreezeRotation", RigidbodyConstraints::FreezeRotation},
         {"FreezeAll", RigidbodyConstraints::FreezeAll}};
     auto one = [&](const nlohmann::json& e) {
-      if (e.is_number_integer()) return static_cast<RigidbodyConstraints>(e.get<uint32_t>()) & RigidbodyConstraints::FreezeAll;
+      if (e.is_number_integer())
+        return static_cast<RigidbodyConstraints>(e.get<uint32_t>()) & RigidbodyConstraints::FreezeAll;
       std::string s = e.get<std::string>();
       for (auto& [n, v] : names)
         if (s == n) return v;

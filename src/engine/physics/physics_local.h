@@ -17,7 +17,8 @@ struct Registry {
 };
 Registry& registry();
 void Register(Collider* c);
-// `freeing`: called from the destructor, when the object may be half gone.
+// `freeing`: from OnDestroy or the destructor; the simulation object goes too
+// (a plain disable keeps it for the next enable). The object may be half gone.
 void Unregister(Collider* c, bool freeing = false);
 void RigidbodiesChanged();
 }  // namespace physics_detail

@@ -3,14 +3,14 @@
 // per step after the simulation returns, de-duplicated per collider pair, and
 // dispatched from a copied list, so hooks may enable, disable or destroy
 // anything without touching the simulation's own state.
-#include <btBulletDynamicsCommon.h>
-
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
 #include <BulletCollision/CollisionShapes/btTriangleIndexVertexArray.h>
+#include <btBulletDynamicsCommon.h>
+
 #include <algorithm>
 #include <array>
-#include <functional>
 #include <cmath>
+#include <functional>
 
 #include "engine/core/log.h"
 #include "engine/physics/physics.h"
@@ -58,6 +58,7 @@ struct Record {
   Vector3 builtScale;
   bool kinematic = false;
   bool inWorld = false;
+  int group = 0, mask = 0;  // broadphase filter
   bool warnedEmpty = false;
 
   std::unique_ptr<btCollisionShape> shape;
@@ -71,8 +72,8 @@ struct Record {
   int chainDepth = -1;
   Vector3 position;  // the object's world pose as last given to or taken from the simulation
   Quaternion rotation;
-  Vector3 preVelocity;  // before the step, for relative velocities
-  Vector3 heldPosition; // frozen axes keep these values
+  Vector3 preVelocity;   // before the step, for relative velocities
+  Vector3 heldPosition;  // frozen axes keep these values
 };
 
 Record* RecordOf(const btCollisionObject* o) {
@@ -81,10 +82,14 @@ Record* RecordOf(const btCollisionObject* o) {
 
 float Combine(float a, float b, PhysicMaterialCombine ma, PhysicMaterialCombine mb) {
   switch (std::max(ma, mb)) {
-    case PhysicMaterialCombine::Average: return (a + b) * 0.5f;
-    case PhysicMaterialCombine::Minimum: return std::min(a, b);
-    case PhysicMaterialCombine::Multiply: return a * b;
-    case PhysicMaterialCombine::Maximum: return std::max(a, b);
+    case PhysicMaterialCombine::Average:
+      return (a + b) * 0.5f;
+    case PhysicMaterialCombine::Minimum:
+      return std::min(a, b);
+    case PhysicMaterialCombine::Multiply:
+      return a * b;
+    case PhysicMaterialCombine::Maximum:
+      return std::max(a, b);
   }
   return a * b;
 }
@@ -174,8 +179,11 @@ struct PhysicsWorld::Impl {
   }
 
   ~Impl() {
-    for (Collider* c : physics_detail::registry().colliders) c->physicsLink = nullptr;
-    for (auto& r : records) RemoveFromWorld(*r);
+    // Records live exactly as long as their colliders, so every collider here is still there.
+    for (auto& r : records) {
+      RemoveFromWorld(*r);
+      r->collider->physicsLink = nullptr;
+    }
   }
 
   // ---- records ----
@@ -245,7 +253,8 @@ struct PhysicsWorld::Impl {
         Vector3 h = Vector3::Scale(static_cast<const BoxCollider*>(c)->size(), scale) * 0.5f;
         return std::min({h.x, h.y, h.z});
       }
-      case ColliderKind::Mesh: break;
+      case ColliderKind::Mesh:
+        break;
     }
     return 0.0f;
   }
@@ -284,8 +293,8 @@ struct PhysicsWorld::Impl {
           r.meshVertices.insert(r.meshVertices.end(), {s.x, s.y, s.z});
         }
         if (convex) {
-          auto hull = std::make_unique<btConvexHullShape>(r.meshVertices.data(), static_cast<int>(mesh->vertices().size()),
-                                                          static_cast<int>(3 * sizeof(btScalar)));
+          auto hull = std::make_unique<btConvexHullShape>(
+              r.meshVertices.data(), static_cast<int>(mesh->vertices().size()), static_cast<int>(3 * sizeof(btScalar)));
           r.shape = std::move(hull);
           return true;
         }
@@ -362,13 +371,22 @@ struct PhysicsWorld::Impl {
       r.object->setCollisionFlags(r.object->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
     r.object->setUserIndex(kRecordTag);
     r.object->setUserPointer(&r);
-    if (auto* body = btRigidBody::upcast(r.object.get()))
-      world.addRigidBody(body, group, mask);
-    else
-      world.addCollisionObject(r.object.get(), group, mask);
-    r.inWorld = true;
+    r.group = group;
+    r.mask = mask;
+    AddToWorld(r);
     r.chainDepth = -1;
     ChainChanged(r);
+  }
+
+  void AddToWorld(Record& r) {
+    if (r.inWorld || !r.object) return;
+    if (auto* body = btRigidBody::upcast(r.object.get())) {
+      body->clearForces();
+      world.addRigidBody(body, r.group, r.mask);
+    } else {
+      world.addCollisionObject(r.object.get(), r.group, r.mask);
+    }
+    r.inWorld = true;
   }
 
   static btTransform ShapeTransform(const Record& r, Vector3 pos, Quaternion rot) {
@@ -411,7 +429,7 @@ struct PhysicsWorld::Impl {
         RemoveFromWorld(r);
         continue;
       }
-      bool rebuild = !r.object || !r.inWorld || r.shapeVersion != c->shapeVersion();
+      bool rebuild = !r.object || r.shapeVersion != c->shapeVersion();
       // The owner may be gone already (freed at the end of a frame): test its handle before touching it.
       if (r.owner && (Object::Resolve(r.ownerHandle) != r.owner || !r.owner->isActiveAndEnabled())) {
         r.owner = nullptr;
@@ -421,9 +439,9 @@ struct PhysicsWorld::Impl {
       if (r.epoch != reg.rigidbodyEpoch) {
         r.epoch = reg.rigidbodyEpoch;
         Rigidbody* owner = FindOwner(c);
-        Role role = !owner ? Role::Static
-                           : (owner->gameObject() == c->gameObject() && BodyCollider(owner) == c ? Role::Body
-                                                                                                   : Role::Follower);
+        Role role =
+            !owner ? Role::Static
+                   : (owner->gameObject() == c->gameObject() && BodyCollider(owner) == c ? Role::Body : Role::Follower);
         if (owner != r.owner || role != r.role) rebuild = true;
         r.owner = owner;
         r.ownerHandle = owner ? owner->handle() : HandleId{};
@@ -431,7 +449,13 @@ struct PhysicsWorld::Impl {
       }
       if (r.owner && r.owner->bodyVersion() != r.bodyVersion) rebuild = true;
 
-      if (r.role == Role::Body && !r.kinematic && !rebuild && r.inWorld) {
+      if (!rebuild && !r.inWorld) {
+        // Back from being disabled: same shape, new pose (checked below against the scale it was built with).
+        AddToWorld(r);
+        r.chainDepth = -1;
+        if (r.role == Role::Body && !r.kinematic) r.position = Vector3{1e30f, 0, 0};  // forces the teleport below
+      }
+      if (r.role == Role::Body && !r.kinematic && !rebuild) {
         // A dynamic body: the transform differs from what the last step wrote only when code moved it.
         Vector3 pos = r.transform->position();
         Quaternion rot = r.transform->rotation();
@@ -566,7 +590,7 @@ struct PhysicsWorld::Impl {
         ContactPoint& cp = p.points[p.count++];
         // The library's normal points from body1 toward body0.
         Vector3 normal = Sg(pt.m_normalWorldOnB);
-        cp.normal = swap ? normal : -normal;
+        cp.normal = swap ? -normal : normal;
         cp.point = (Sg(pt.getPositionWorldOnA()) + Sg(pt.getPositionWorldOnB())) * 0.5f;
         cp.separation = pt.getDistance();
         cp.thisCollider = p.a;
@@ -585,12 +609,13 @@ struct PhysicsWorld::Impl {
       }
     for (Pair& p : pairs)
       if (!p.broken && p.stamp == step && p.enterStep != step && !p.trigger) events.push_back({EventType::Stay, p});
-    pairs.erase(std::remove_if(pairs.begin(), pairs.end(), [this](const Pair& p) { return p.broken || p.stamp != step; }),
-                pairs.end());
+    pairs.erase(
+        std::remove_if(pairs.begin(), pairs.end(), [this](const Pair& p) { return p.broken || p.stamp != step; }),
+        pairs.end());
   }
 
-  static void Deliver(GameObject* go, EventType type, bool trigger, Collision& col, Collider* other, HandleId otherHandle,
-                      Collider* self, HandleId selfHandle) {
+  static void Deliver(GameObject* go, EventType type, bool trigger, Collision& col, Collider* other,
+                      HandleId otherHandle, Collider* self, HandleId selfHandle) {
     HandleId goHandle = go->handle();
     const auto& comps = go->components();
     for (size_t i = 0; i < comps.size(); ++i) {
@@ -610,12 +635,17 @@ struct PhysicsWorld::Impl {
       if (Object::Resolve(selfHandle) != self)
         for (auto& cp : col.contacts) cp.thisCollider = nullptr;
       if (trigger) {
-        if (type == EventType::Enter) c->OnTriggerEnter(other);
-        else if (type == EventType::Exit) c->OnTriggerExit(other);
+        if (type == EventType::Enter)
+          c->OnTriggerEnter(other);
+        else if (type == EventType::Exit)
+          c->OnTriggerExit(other);
       } else {
-        if (type == EventType::Enter) c->OnCollisionEnter(col);
-        else if (type == EventType::Stay) c->OnCollisionStay(col);
-        else c->OnCollisionExit(col);
+        if (type == EventType::Enter)
+          c->OnCollisionEnter(col);
+        else if (type == EventType::Stay)
+          c->OnCollisionStay(col);
+        else
+          c->OnCollisionExit(col);
       }
       if (Object::Resolve(goHandle) != go) return;
     }
@@ -681,14 +711,16 @@ struct PhysicsWorld::Impl {
     }
   };
 
-  static RaycastHit MakeHit(const btCollisionObject* o, const btVector3& point, const btVector3& normal, float distance) {
+  static RaycastHit MakeHit(const btCollisionObject* o, const btVector3& point, const btVector3& normal,
+                            float distance) {
     RaycastHit h;
     Record* r = RecordOf(o);
     h.point = Sg(point);
     h.normal = Sg(normal).normalized();
     h.distance = distance;
     h.collider = r->collider;
-    h.rigidbody = r->role != Role::Static && r->owner && Object::Resolve(r->ownerHandle) == r->owner ? r->owner : nullptr;
+    h.rigidbody =
+        r->role != Role::Static && r->owner && Object::Resolve(r->ownerHandle) == r->owner ? r->owner : nullptr;
     h.transform = r->collider->transform();
     return h;
   }
@@ -709,8 +741,11 @@ void Register(Collider* c) {
 
 void Unregister(Collider* c, bool freeing) {
   Registry& reg = registry();
+  if (freeing && g_impl) g_impl->Drop(c);
   if (c->registryIndex < 0) return;
-  if (g_impl) g_impl->Drop(c);
+  // A disabled collider keeps its simulation object, so a pooled block that
+  // comes back is put back into the world without being built again.
+  if (!freeing && g_impl && c->physicsLink) g_impl->RemoveFromWorld(*static_cast<Record*>(c->physicsLink));
   int i = c->registryIndex;
   reg.colliders[i] = reg.colliders.back();
   reg.colliders[i]->registryIndex = i;
@@ -790,7 +825,8 @@ struct RayVisitor : btBroadphaseRayCallback {
 
   RayVisitor(const btVector3& f, const btVector3& t, uint32_t mask) : from(f), to(t), dir(t - f), filter{mask} {
     btVector3 unit = dir.normalized();
-    for (int i = 0; i < 3; ++i) m_rayDirectionInverse[i] = unit[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : 1 / unit[i];
+    for (int i = 0; i < 3; ++i)
+      m_rayDirectionInverse[i] = unit[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : 1 / unit[i];
     m_signs[0] = m_rayDirectionInverse[0] < 0;
     m_signs[1] = m_rayDirectionInverse[1] < 0;
     m_signs[2] = m_rayDirectionInverse[2] < 0;
@@ -807,9 +843,12 @@ struct RayVisitor : btBroadphaseRayCallback {
       Record* r = RecordOf(o);
       btScalar length = dir.length();
       RaycastHit h = PhysicsWorld::Impl::MakeHit(o, from + dir * fraction, normal, fraction * length);
-      auto same = std::find_if(out->begin(), out->end(), [&](const RaycastHit& x) { return x.collider == r->collider; });
-      if (same == out->end()) out->push_back(h);
-      else if (h.distance < same->distance) *same = h;
+      auto same =
+          std::find_if(out->begin(), out->end(), [&](const RaycastHit& x) { return x.collider == r->collider; });
+      if (same == out->end())
+        out->push_back(h);
+      else if (h.distance < same->distance)
+        *same = h;
     } else if (fraction < bestFraction) {
       best = o;
       bestFraction = fraction;
@@ -894,7 +933,8 @@ bool Physics::Raycast(Vector3 origin, Vector3 direction, float maxDistance, int 
   RayVisitor v(from, to, static_cast<uint32_t>(layerMask));
   w->broadphase.rayTest(from, to, v);
   if (!v.best) return false;
-  hit = PhysicsWorld::Impl::MakeHit(v.best, from + (to - from) * v.bestFraction, v.bestNormal, v.bestFraction * maxDistance);
+  hit = PhysicsWorld::Impl::MakeHit(v.best, from + (to - from) * v.bestFraction, v.bestNormal,
+                                    v.bestFraction * maxDistance);
   return true;
 }
 
@@ -903,7 +943,8 @@ bool Physics::Raycast(Vector3 origin, Vector3 direction, float maxDistance, int 
   return Raycast(origin, direction, maxDistance, layerMask, unused);
 }
 
-int Physics::RaycastAll(Vector3 origin, Vector3 direction, float maxDistance, int layerMask, std::vector<RaycastHit>& out) {
+int Physics::RaycastAll(Vector3 origin, Vector3 direction, float maxDistance, int layerMask,
+                        std::vector<RaycastHit>& out) {
   out.clear();
   PhysicsWorld::Impl* w = QueryWorld();
   if (!w || !RayEnds(direction, maxDistance)) return 0;

@@ -39,7 +39,8 @@ constexpr RigidbodyConstraints operator&(RigidbodyConstraints a, RigidbodyConstr
   return static_cast<RigidbodyConstraints>(static_cast<uint32_t>(a) & static_cast<uint32_t>(b));
 }
 constexpr RigidbodyConstraints operator~(RigidbodyConstraints a) {
-  return static_cast<RigidbodyConstraints>(~static_cast<uint32_t>(a) & static_cast<uint32_t>(RigidbodyConstraints::FreezeAll));
+  return static_cast<RigidbodyConstraints>(~static_cast<uint32_t>(a) &
+                                           static_cast<uint32_t>(RigidbodyConstraints::FreezeAll));
 }
 constexpr bool HasAny(RigidbodyConstraints set, RigidbodyConstraints flags) {
   return (static_cast<uint32_t>(set) & static_cast<uint32_t>(flags)) != 0;
@@ -92,7 +93,7 @@ class Rigidbody final : public Component {
   void CopyFieldsFrom(const Component& other) override;
 
   // Internal, for the physics world.
-  Vector3 pendingForce;   // newtons for the next step
+  Vector3 pendingForce;  // newtons for the next step
   Vector3 pendingTorque;
   uint32_t bodyVersion() const { return bodyVersion_; }
 

@@ -37,9 +37,16 @@ Camera* Camera::main() {
 }
 
 std::vector<Camera*> Camera::AllCameras() {
-  std::vector<Camera*> out = Registry();
-  std::stable_sort(out.begin(), out.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
+  std::vector<Camera*> out;
+  AllCameras(out);
   return out;
+}
+
+void Camera::AllCameras(std::vector<Camera*>& out) {
+  out.assign(Registry().begin(), Registry().end());
+  // Insertion sort: stable, allocation-free, and there are only a few cameras.
+  for (size_t i = 1; i < out.size(); ++i)
+    for (size_t j = i; j > 0 && out[j]->depth < out[j - 1]->depth; --j) std::swap(out[j], out[j - 1]);
 }
 
 int Camera::pixelWidth() const {

@@ -34,6 +34,8 @@ class Camera : public Component {
   static Camera* main();
   // Enabled cameras on active objects, sorted by depth (stable).
   static std::vector<Camera*> AllCameras();
+  // Same, into a reused list (the renderer calls it every frame).
+  static void AllCameras(std::vector<Camera*>& out);
 
   // Pixel size of what this camera draws (the window, or the null screen when headless).
   int pixelWidth() const;

@@ -52,20 +52,33 @@ Rect Canvas::CanvasToScreen(const Rect& r) const {
   return {r.x * f, Screen::height() - (r.y + r.height) * f, r.width * f, r.height * f};
 }
 
+namespace {
+// Enabled canvases, so finding them costs nothing per scene object.
+std::vector<Canvas*>& enabledCanvases() {
+  static std::vector<Canvas*> v;
+  return v;
+}
+}  // namespace
+
+void Canvas::OnEnable() { enabledCanvases().push_back(this); }
+void Canvas::OnDisable() {
+  auto& v = enabledCanvases();
+  v.erase(std::remove(v.begin(), v.end(), this), v.end());
+}
+Canvas::~Canvas() { OnDisable(); }
+
 void Canvas::ActiveCanvases(std::vector<Canvas*>& out) {
   out.clear();
-  Scene* scene = Scene::Current();
-  if (!scene) return;
-  scene->WalkComponents(false, [&](Component* c) {
-    auto* canvas = dynamic_cast<Canvas*>(c);
-    if (!canvas || !canvas->isActiveAndEnabled()) return true;
+  for (Canvas* canvas : enabledCanvases()) {
+    if (!canvas->isActiveAndEnabled() || canvas->gameObject()->scene() != Scene::Current()) continue;
     // Nested canvases draw with their parents.
     Transform* p = canvas->transform()->parent();
-    if (p && p->gameObject()->GetComponentInParent<Canvas>()) return true;
+    if (p && p->gameObject()->GetComponentInParent<Canvas>()) continue;
     out.push_back(canvas);
-    return true;
-  });
-  std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+  }
+  // Insertion sort: stable, and unlike std::stable_sort it needs no buffer (a few canvases, every frame).
+  for (size_t i = 1; i < out.size(); ++i)
+    for (size_t j = i; j > 0 && out[j - 1]->sortingOrder > out[j]->sortingOrder; --j) std::swap(out[j - 1], out[j]);
 }
 
 namespace {

@@ -37,8 +37,11 @@ class Canvas : public Component {
   Vector2 ScreenToCanvas(Vector2 pixel) const;
   Rect CanvasToScreen(const Rect& r) const;  // top-left origin pixels
 
-  // The enabled root canvases (not nested), stable by sort order then scene order.
+  // The enabled root canvases (not nested), by sort order, then in the order they were enabled.
   static void ActiveCanvases(std::vector<Canvas*>& out);
+  void OnEnable() override;
+  void OnDisable() override;
+  ~Canvas() override;
 };
 
 // Insets in screen pixels that the safe area leaves out.

@@ -37,7 +37,7 @@ int CheckedInt::Get() const {
   if (v != backup) {
     if (!tampered_) Log::Warning("CheckedInt: value changed outside its setter; keeping the stored value");
     tampered_ = true;
-    // Both copies are suspect; the check copy is the one a search for the plain value cannot find.
+    // The check copy is stored inverted, so a search for the plain value never lands on it.
     return static_cast<int>(backup);
   }
   return static_cast<int>(v);

@@ -9,6 +9,7 @@
 #include "engine/audio/audio_source.h"
 #include "engine/audio/mixer.h"
 #include "engine/core/log.h"
+#include "engine/resources/prefab.h"
 #include "engine/resources/resources.h"
 #include "engine/scene/game_object.h"
 #include "platform/audio.h"
@@ -195,6 +196,31 @@ TEST(MixerTest, MutedVoiceIsSilentButRunsOn) {
   EXPECT_NEAR(m.Position(v), 0.5, 1e-9);
 }
 
+TEST(MixerTest, MovingOnWithoutOutputKeepsTheSameTimeAsMixing) {
+  // The null device only moves voices on; positions and ends must match real mixing.
+  Mixer mixed(48000), skipped(48000);
+  std::vector<Mixer::VoiceId> a, b;
+  for (Mixer* m : {&mixed, &skipped}) {
+    auto ch = m->CreateChannel();
+    m->SetChannel(ch, 1, 1.3f, false);
+    auto& ids = m == &mixed ? a : b;
+    ids.push_back(m->Play(ch, Constant(0.1f, 3000, 22050), 1, false, 0));
+    ids.push_back(m->Play(ch, Constant(0.1f, 1000, 8000), 1, true, 0));
+    ids.push_back(m->Play(ch, Constant(0.1f, 2000, 48000), 1, false, 0.05));
+  }
+  std::vector<float> buf(2 * 800);
+  for (int chunk = 0; chunk < 12; ++chunk) {
+    mixed.Mix(buf.data(), 800);
+    skipped.Mix(nullptr, 800);
+    for (size_t i = 0; i < a.size(); ++i) {
+      EXPECT_EQ(mixed.IsPlaying(a[i]), skipped.IsPlaying(b[i])) << "voice " << i << ", chunk " << chunk;
+      EXPECT_NEAR(mixed.Position(a[i]), skipped.Position(b[i]), 1e-6) << "voice " << i << ", chunk " << chunk;
+    }
+  }
+  EXPECT_FALSE(skipped.IsPlaying(b[0]));
+  EXPECT_TRUE(skipped.IsPlaying(b[1]));
+}
+
 // ---- sources over time ------------------------------------------------------------------
 
 class AudioSourceTest : public EngineTest {
@@ -316,6 +342,30 @@ TEST_F(AudioSourceTest, PlayRestartsAndDisablingStops) {
   s->Play();
   EXPECT_FALSE(s->isPlaying());
   EXPECT_TRUE(Logged(log, LogLevel::Warning, "disabled audio source"));
+}
+
+TEST_F(AudioSourceTest, PrefabSourcesReadTheirFieldsAndPlayOnAwake) {
+  auto prefab = Prefab::FromJson(nlohmann::json::parse(R"({
+    "name": "music",
+    "components": [
+      {"type": "AudioSource", "clip": "Sound/Test/loop_1s", "loop": true, "volume": 0.5, "pitch": 2},
+      {"type": "AudioSource", "clip": "Sound/Test/blip", "playOnAwake": false, "mute": true}
+    ]
+  })"), "Tests/music");
+  GameObject* go = Instantiate(prefab);
+  ASSERT_TRUE(go);
+  std::vector<AudioSource*> sources;
+  go->GetComponents(sources);
+  ASSERT_EQ(sources.size(), 2u);
+  AudioSource* music = sources[0];
+  EXPECT_TRUE(music->isPlaying());
+  EXPECT_TRUE(music->loop());
+  EXPECT_FLOAT_EQ(music->volume(), 0.5f);
+  EXPECT_FALSE(sources[1]->isPlaying());
+  EXPECT_TRUE(sources[1]->mute());
+  Frames(45);  // 0.75 s at pitch 2: one and a half turns of the 1 s loop
+  EXPECT_TRUE(music->isPlaying());
+  EXPECT_NEAR(music->time(), 0.5f, 0.02f);
 }
 
 TEST_F(AudioSourceTest, MissingAndCorruptClipsAreReportedAndPlayNothing) {

@@ -1,3 +1,5 @@
+#include "engine/physics/physics.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -5,12 +7,12 @@
 #include <vector>
 
 #include "engine/core/log.h"
-#include "engine/physics/physics.h"
 #include "engine/render/mesh.h"
 #include "engine/resources/prefab.h"
 #include "engine/scene/layers.h"
 #include "engine/scene/scene.h"
 #include "engine/time/time.h"
+#include "support/alloc_counter.h"
 #include "support/engine_fixture.h"
 
 namespace sg::test {
@@ -252,8 +254,10 @@ TEST_F(PhysicsTest, FrozenAxesHoldTheirPositionWhileOthersMove) {
     Vector3 p = ball->transform()->position();
     for (int a = 0; a < 3; ++a) {
       float start = Vector3{1, 2, 3}[a];
-      if (a == c.axis) EXPECT_FLOAT_EQ(p[a], start);
-      else EXPECT_GT(p[a] - start, 2.0f);
+      if (a == c.axis)
+        EXPECT_FLOAT_EQ(p[a], start);
+      else
+        EXPECT_GT(p[a] - start, 2.0f);
     }
     EXPECT_EQ(rb->velocity()[c.axis], 0.0f);
     DestroyImmediate(ball);
@@ -335,8 +339,10 @@ TEST_F(PhysicsTest, BouncinessMakesTheSphereBounce) {
       Steps(1);
       fastestUp = std::max(fastestUp, rb->velocity().y);
     }
-    if (c.bounces) EXPECT_GT(fastestUp, 4.0f);  // lands at about 7 units/s
-    else EXPECT_LT(fastestUp, 1.0f);  // only the push out of the overlap
+    if (c.bounces)
+      EXPECT_GT(fastestUp, 4.0f);  // lands at about 7 units/s
+    else
+      EXPECT_LT(fastestUp, 1.0f);  // only the push out of the overlap
     DestroyImmediate(ball);
     DestroyImmediate(ground);
   }
@@ -351,8 +357,10 @@ class Destroyer : public Component {
     if (!victim) return;
     GameObject* v = victim;
     victim = nullptr;
-    if (immediate) DestroyImmediate(v);
-    else Destroy(v);
+    if (immediate)
+      DestroyImmediate(v);
+    else
+      Destroy(v);
   }
 };
 
@@ -579,7 +587,8 @@ namespace sg::test {
 namespace {
 
 TEST_F(PhysicsTest, MeshCollidersTakeDrawnMeshesByNameOrFromTheirMeshFilter) {
-  nlohmann::json j = nlohmann::json::parse(R"({"name": "Floor", "components": [{"type": "MeshCollider", "mesh": "Plane"}],
+  nlohmann::json j =
+      nlohmann::json::parse(R"({"name": "Floor", "components": [{"type": "MeshCollider", "mesh": "Plane"}],
     "children": [{"name": "Missing", "components": [{"type": "MeshCollider", "mesh": "Meshes/NoSuchMesh"}]}]})");
   Log::Capture log;
   GameObject* floor = Instantiate(Prefab::FromJson(j, "Prefabs/Floor"));
@@ -598,6 +607,37 @@ TEST_F(PhysicsTest, MeshCollidersTakeDrawnMeshesByNameOrFromTheirMeshFilter) {
   EXPECT_NEAR(onFloor->transform()->position().y, 0.5f, 0.03f);
   EXPECT_NEAR(onCube->transform()->position().y, 1.0f, 0.03f);
   EXPECT_EQ(onFloor->GetComponent<Listener>()->last.collider->kind(), ColliderKind::Mesh);
+}
+
+}  // namespace
+}  // namespace sg::test
+
+namespace sg::test {
+namespace {
+
+TEST_F(PhysicsTest, PooledBlocksComeBackWithoutRebuildingOrAllocating) {
+  GameObject* block = Box("block", {0, 0, 0}, {4, 1, 4}, false);
+  GameObject* ball = Ball("ball", {0, 1.0f, 0});
+  DestroyImmediate(ball->GetComponent<Listener>());  // its report list would allocate
+  Steps(5);
+  ASSERT_EQ(world_.touchingPairCount(), 1);
+  auto cycle = [&](Vector3 at) {
+    block->SetActive(false);
+    Steps(1);
+    block->transform()->SetPosition(at);  // the pool places it again
+    block->SetActive(true);
+    Steps(1);
+  };
+  cycle({0, 0, 0});  // warm-up: lists reach their size
+  std::size_t before = AllocCount();
+  for (int i = 0; i < 10; ++i) cycle({0, 0, 0});
+  EXPECT_EQ(AllocCount() - before, 0u);
+  EXPECT_EQ(world_.touchingPairCount(), 1);
+  // Placed elsewhere, it is found there: the old pose was not kept.
+  cycle({30, 0, 0});
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast({30, 5, 0}, {0, -1, 0}, 10, Layers::kAllLayers, hit));
+  EXPECT_EQ(hit.collider->gameObject(), block);
 }
 
 }  // namespace

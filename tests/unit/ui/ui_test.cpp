@@ -178,15 +178,18 @@ TEST_F(UiTest, PressGoesToTheTopmostElementOnly) {
 
 TEST_F(UiTest, TogglesFlipAndGroupsKeepOneOn) {
   auto toggle = [](const char* name, float y, bool on) {
-    return json{{"name", name},
-                {"rect", {{"anchorMin", {0, 0}}, {"anchorMax", {0, 0}}, {"pivot", {0, 0}}, {"anchoredPosition", {0, y}}, {"sizeDelta", {200, 100}}}},
-                {"components", {{{"type", "Image"}}, {{"type", "Toggle"}, {"isOn", on}, {"group", {{"ref", "Group"}}}, {"graphic", {{"ref", std::string(name) + "/Check"}}}}}},
-                {"children", {{{"name", "Check"}, {"rect", json::object()}, {"components", {{{"type", "Image"}, {"raycastTarget", false}}}}}}}};
+    json t = json::parse(R"({"components": [{"type": "Image"}, {"type": "Toggle", "group": {"ref": "Group"}}],
+                            "children": [{"name": "Check", "rect": {}, "components": [{"type": "Image", "raycastTarget": false}]}]})");
+    t["name"] = name;
+    t["rect"] = BoxRect(0, y, 200, 100);
+    t["components"][1]["isOn"] = on;
+    t["components"][1]["graphic"] = {{"ref", std::string(name) + "/Check"}};
+    return t;
   };
-  GameObject* root = Make(Canvas({{{"name", "Group"}, {"rect", json::object()}, {"components", {{{"type", "ToggleGroup"}}}}},
-                                  toggle("A", 0, true), toggle("B", 200, false),
-                                  {{"name", "Free"}, {"rect", {{"anchorMin", {0, 0}}, {"anchorMax", {0, 0}}, {"pivot", {0, 0}}, {"anchoredPosition", {0, 400}}, {"sizeDelta", {200, 100}}}},
-                                   {"components", {{{"type", "Image"}}, {{"type", "Toggle"}}}}}}));
+  json group = json::parse(R"({"name": "Group", "rect": {}, "components": [{"type": "ToggleGroup"}]})");
+  json free = json::parse(R"({"name": "Free", "components": [{"type": "Image"}, {"type": "Toggle"}]})");
+  free["rect"] = BoxRect(0, 400, 200, 100);
+  GameObject* root = Make(Canvas({group, toggle("A", 0, true), toggle("B", 200, false), free}));
   auto* a = Find<Toggle>(root, "A");
   auto* b = Find<Toggle>(root, "B");
   auto* f = Find<Toggle>(root, "Free");
@@ -218,12 +221,15 @@ class ScrollTest : public UiTest {
   void SetUp() override {
     UiTest::SetUp();
     json item = ButtonNode("Item", 0, 0, 400, 100);
-    root_ = Make(Canvas({{{"name", "View"},
-                          {"rect", {{"anchorMin", {0, 0}}, {"anchorMax", {0, 0}}, {"pivot", {0, 0}}, {"anchoredPosition", {100, 100}}, {"sizeDelta", {400, 400}}}},
-                          {"components", {{{"type", "Image"}}, {{"type", "RectMask2D"}}, {{"type", "ScrollRect"}, {"content", {{"ref", "View/Content"}}}, {"inertia", true}}}},
-                          {"children", {{{"name", "Content"},
-                                         {"rect", {{"anchorMin", {0, 1}}, {"anchorMax", {1, 1}}, {"pivot", {0.5, 1}}, {"sizeDelta", {0, 1000}}}},
-                                         {"children", {item}}}}}}}));
+    json view = json::parse(R"({"name": "View",
+        "components": [{"type": "Image"}, {"type": "RectMask2D"},
+                       {"type": "ScrollRect", "content": {"ref": "View/Content"}, "inertia": true}],
+        "children": [{"name": "Content",
+                      "rect": {"anchorMin": [0, 1], "anchorMax": [1, 1], "pivot": [0.5, 1], "sizeDelta": [0, 1000]},
+                      "children": []}]})");
+    view["rect"] = BoxRect(100, 100, 400, 400);
+    view["children"][0]["children"].push_back(item);
+    root_ = Make(Canvas({view}));
     scroll_ = Find<ScrollRect>(root_, "View");
     content_ = dynamic_cast<RectTransform*>(root_->transform()->Find("View/Content"));
   }
@@ -274,8 +280,8 @@ TEST_F(ScrollTest, AFlingCoastsAndStopsInsideTheLimits) {
 }
 
 TEST_F(ScrollTest, DrawListClipsTheListAndBatchesGlyphs) {
-  GameObject* label = Make(Canvas({{{"name", "Label"}, {"rect", {{"sizeDelta", {600, 100}}}},
-                                    {"components", {{{"type", "Text"}, {"text", "Hello 안녕"}}}}}}, 1));
+  GameObject* label = Make(Canvas({json::parse(R"({"name": "Label", "rect": {"sizeDelta": [600, 100]},
+                                                     "components": [{"type": "Text", "text": "Hello 안녕"}]})")}, 1));
   UiDrawList list;
   BuildUiDrawList(list);
   int clipped = 0, glyphBatches = 0;
@@ -319,8 +325,7 @@ TEST_F(UiTest, FilledImagesCoverTheirFraction) {
                         {"Radial360", 2, 0.5f, 0.5f},    {"Radial360", 0, 0.125f, 0.0625f}, {"Radial360", 0, 1, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.method) + " " + std::to_string(c.fill));
-    GameObject* root = Make(Canvas({{{"name", "Bar"}, {"rect", {{"sizeDelta", {400, 200}}}},
-                                     {"components", {{{"type", "Image"}}}}}}));
+    GameObject* root = Make(Canvas({json::parse(R"({"name": "Bar", "rect": {"sizeDelta": [400, 200]}, "components": [{"type": "Image"}]})")}));
     auto* img = Find<Image>(root, "Bar");
     img->type = EImageType::Filled;
     img->fillMethod = c.method == std::string("Horizontal") ? EFillMethod::Horizontal

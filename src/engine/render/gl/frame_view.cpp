@@ -60,7 +60,6 @@ bool GlFrameView::Init(std::string& error) {
   glEnableVertexAttribArray(1);
   glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 5 * sizeof(float), reinterpret_cast<void*>(2 * sizeof(float)));
   glBindVertexArray(0);
-  Log::Info("Render: " + renderer_);
   return true;
 }
 

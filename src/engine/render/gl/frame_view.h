@@ -1,6 +1,6 @@
-// The window's view of the running loop until the scene renderer draws it:
-// a clear colour that drifts with game time and a turning triangle, so a
-// frozen loop is visible at a glance.
+// What the window shows while no camera draws: a clear colour that drifts
+// with game time and a turning triangle, so a frozen loop is visible at a
+// glance. The scene renderer falls back to it.
 #pragma once
 
 #include <memory>
@@ -17,6 +17,8 @@ class GlFrameView final : public EngineModule {
   bool Init(std::string& error);
   void Render() override;
   const std::string& rendererName() const { return renderer_; }
+  // The context that owned the names is gone: drop them without deleting.
+  void ForgetGpuObjects() { program_ = vao_ = vbo_ = 0; }
 
  private:
   void Draw(int w, int h);

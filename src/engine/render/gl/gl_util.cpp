@@ -1,5 +1,7 @@
 #include "engine/render/gl/gl_util.h"
 
+#include <cstdio>
+
 #include "engine/core/log.h"
 
 namespace sg::gl {
@@ -66,7 +68,11 @@ GLuint UploadTexture(int width, int height, const unsigned char* rgba, bool mipm
 bool CheckErrors(const char* where) {
   bool clean = true;
   for (GLenum e = glGetError(); e != GL_NO_ERROR; e = glGetError()) {
-    Log::Error(std::string("GL error 0x") + std::to_string(e) + " in " + where);
+    // WebGL's CONTEXT_LOST_WEBGL: the loss arrives as a platform event and is handled there.
+    if (e == 0x9242) continue;
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%04X", static_cast<unsigned>(e));
+    Log::Error(std::string("GL error ") + code + " in " + where);
     clean = false;
   }
   return clean;

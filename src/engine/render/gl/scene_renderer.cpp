@@ -10,6 +10,7 @@
 
 #include "engine/core/log.h"
 #include "engine/render/camera.h"
+#include "engine/render/gl/frame_view.h"
 #include "engine/render/gl/gl_util.h"
 #include "engine/render/lighting.h"
 #include "engine/render/mesh.h"
@@ -237,6 +238,8 @@ struct GlSceneRenderer::Impl {
   std::vector<Camera*> cameras;
   RenderFrameStats stats, last;
   std::shared_ptr<Mesh> skyCube;
+  // Shown when no camera draws: a moving marker, so a running loop never looks like a dead window.
+  std::unique_ptr<GlFrameView> noCamera;
   long long frame = 0;
   // Whole-run figures, logged when the renderer goes away (the bench reads them).
   long long drawnFrames = 0, totalDrawCalls = 0;
@@ -294,6 +297,8 @@ struct GlSceneRenderer::Impl {
       if (cornerVbo) glDeleteBuffers(1, &cornerVbo);
       if (instanceVbo) glDeleteBuffers(1, &instanceVbo);
     }
+    if (!deleteNames && noCamera) noCamera->ForgetGpuObjects();
+    noCamera.reset();
     standard = unlit = sky = particles = Program{};
     meshes.clear();
     textures.clear();
@@ -633,14 +638,20 @@ struct GlSceneRenderer::Impl {
     int w = 0, h = 0;
     backend.DrawableSize(w, h);
     if (w <= 0 || h <= 0) return;
-    cameras = Camera::AllCameras();
-    if (cameras.empty()) {
-      glViewport(0, 0, w, h);
-      glClearColor(0, 0, 0, 1);
-      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    }
+    Camera::AllCameras(cameras);
     for (Camera* cam : cameras)
       if (cam->isActiveAndEnabled()) RenderCamera(cam, w, h);
+    if (stats.cameras == 0) {
+      if (!noCamera) {
+        noCamera = std::make_unique<GlFrameView>(backend);
+        std::string error;
+        if (!noCamera->Init(error)) Log::Error("Render: no-camera view: " + error);
+      }
+      glDisable(GL_DEPTH_TEST);
+      glDisable(GL_CULL_FACE);
+      noCamera->Render();
+      ++stats.drawCalls;
+    }
     if (++frame % 600 == 0) Prune();
     gl::CheckErrors("scene renderer");
     last = stats;
