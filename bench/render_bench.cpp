@@ -55,6 +55,7 @@ void BM_ShowcaseFrameHeadless(benchmark::State& state) {
     ++frames;
   }
   state.counters["allocs_per_frame"] = static_cast<double>(allocs) / static_cast<double>(frames);
+  state.counters["renderers"] = static_cast<double>(Renderer::All().size());
 }
 BENCHMARK(BM_ShowcaseFrameHeadless)->Unit(benchmark::kMicrosecond);
 

@@ -34,17 +34,29 @@ class UiTest : public EngineTest {
     SafeArea::SetInsets({});
     EngineTest::TearDown();
   }
+  // Nodes are written as JSON text: brace-initialised json turns one-element
+  // lists into copies on some compilers.
   GameObject* Make(json node) { return Instantiate(Prefab::FromJson(std::move(node), "test/ui")); }
-  static json Canvas(json children, int order = 0) {
-    return {{"name", "Canvas"}, {"rect", json::object()},
-            {"components", {{{"type", "Canvas"}, {"sortingOrder", order}}, {{"type", "CanvasScaler"}}}},
-            {"children", std::move(children)}};
+  static json Canvas(const std::vector<json>& children, int order = 0) {
+    json c = json::parse(R"({"name": "Canvas", "rect": {}, "components": [{"type": "Canvas"}, {"type": "CanvasScaler"}]})");
+    c["components"][0]["sortingOrder"] = order;
+    c["children"] = json::array();
+    for (const json& ch : children) c["children"].push_back(ch);
+    return c;
   }
-  // A button box in canvas units (bottom-left x, y and size).
+  // A box at the canvas's bottom left, in canvas units.
+  static json BoxRect(float x, float y, float w, float h) {
+    json r = json::parse(R"({"anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0]})");
+    r["anchoredPosition"] = json::array({x, y});
+    r["sizeDelta"] = json::array({w, h});
+    return r;
+  }
   static json ButtonNode(const char* name, float x, float y, float w, float h, bool interactable = true) {
-    return {{"name", name},
-            {"rect", {{"anchorMin", {0, 0}}, {"anchorMax", {0, 0}}, {"pivot", {0, 0}}, {"anchoredPosition", {x, y}}, {"sizeDelta", {w, h}}}},
-            {"components", {{{"type", "Image"}}, {{"type", "Button"}, {"interactable", interactable}}}}};
+    json b = json::parse(R"({"components": [{"type": "Image"}, {"type": "Button"}]})");
+    b["name"] = name;
+    b["rect"] = BoxRect(x, y, w, h);
+    b["components"][1]["interactable"] = interactable;
+    return b;
   }
   // Canvas point to a screen pixel (top-left origin).
   static Vector2 Px(float x, float y) { return {x, 1920 - y}; }
@@ -66,24 +78,25 @@ class UiTest : public EngineTest {
 TEST_F(UiTest, RectsFollowAnchorsPivotsAndScale) {
   struct Case {
     const char* name;
-    json rect;
+    const char* rect;
     Rect expected;  // canvas units, inside a 1000x500 parent whose bottom left is at (40, 60)
   };
   const Case cases[] = {
-      {"centred box", {{"sizeDelta", {200, 100}}}, {440, 260, 200, 100}},
-      {"stretched with insets", {{"anchors", {0, 0, 1, 1}}, {"sizeDelta", {-20, -40}}}, {50, 80, 980, 460}},
+      {"centred box", R"({"sizeDelta": [200, 100]})", {440, 260, 200, 100}},
+      {"stretched with insets", R"({"anchors": [0, 0, 1, 1], "sizeDelta": [-20, -40]})", {50, 80, 980, 460}},
       {"top left corner, pivot top left",
-       {{"anchorMin", {0, 1}}, {"anchorMax", {0, 1}}, {"pivot", {0, 1}}, {"anchoredPosition", {10, -5}}, {"sizeDelta", {100, 50}}},
+       R"({"anchorMin": [0, 1], "anchorMax": [0, 1], "pivot": [0, 1], "anchoredPosition": [10, -5], "sizeDelta": [100, 50]})",
        {50, 505, 100, 50}},
-      {"bottom strip", {{"anchorMin", {0, 0}}, {"anchorMax", {1, 0}}, {"pivot", {0.5, 0}}, {"sizeDelta", {0, 80}}}, {40, 60, 1000, 80}},
-      {"right half, moved", {{"anchors", {0.5, 0, 1, 1}}, {"sizeDelta", {0, 0}}, {"anchoredPosition", {-100, 0}}}, {440, 60, 500, 500}},
-      {"scaled about its pivot", {{"sizeDelta", {200, 100}}, {"scale", {2, 0.5}}}, {340, 285, 400, 50}},
+      {"bottom strip", R"({"anchorMin": [0, 0], "anchorMax": [1, 0], "pivot": [0.5, 0], "sizeDelta": [0, 80]})", {40, 60, 1000, 80}},
+      {"right half, moved", R"({"anchors": [0.5, 0, 1, 1], "sizeDelta": [0, 0], "anchoredPosition": [-100, 0]})", {440, 60, 500, 500}},
+      {"scaled about its pivot", R"({"sizeDelta": [200, 100], "scale": [2, 0.5]})", {340, 285, 400, 50}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    json parentRect = {{"anchorMin", {0, 0}}, {"anchorMax", {0, 0}}, {"pivot", {0, 0}}, {"anchoredPosition", {40, 60}},
-                       {"sizeDelta", {1000, 500}}};
-    GameObject* root = Make(Canvas({{{"name", "Parent"}, {"rect", parentRect}, {"children", {{{"name", "Child"}, {"rect", c.rect}}}}}}));
+    json parent = json::parse(R"({"name": "Parent", "children": [{"name": "Child"}]})");
+    parent["rect"] = BoxRect(40, 60, 1000, 500);
+    parent["children"][0]["rect"] = json::parse(c.rect);
+    GameObject* root = Make(Canvas({parent}));
     auto* child = dynamic_cast<RectTransform*>(root->transform()->Find("Parent/Child"));
     ASSERT_NE(child, nullptr);
     Rect r = child->CanvasRect();
@@ -108,7 +121,7 @@ TEST_F(UiTest, CanvasScalesTheReferenceSizeToTheScreen) {
       {1080, 2400, 1, 1.25f, {864, 1920}}, // matched by height
       {2160, 1920, 0.5f, std::sqrt(2.0f), {2160 / std::sqrt(2.0f), 1920 / std::sqrt(2.0f)}},
   };
-  GameObject* root = Make(Canvas(json::array()));
+  GameObject* root = Make(Canvas({}));
   auto* canvas = root->GetComponent<sg::Canvas>();
   auto* scaler = root->GetComponent<CanvasScaler>();
   for (const Case& c : cases) {
@@ -124,8 +137,8 @@ TEST_F(UiTest, CanvasScalesTheReferenceSizeToTheScreen) {
 }
 
 TEST_F(UiTest, SafeAreaKeepsItsBoxOutOfTheInsets) {
-  GameObject* root = Make(Canvas({{{"name", "Safe"}, {"rect", {{"anchors", {0, 0, 1, 1}}, {"sizeDelta", {0, 0}}}},
-                                   {"components", {{{"type", "SafeArea"}}}}}}));
+  GameObject* root = Make(Canvas({json::parse(R"({"name": "Safe", "rect": {"anchors": [0, 0, 1, 1], "sizeDelta": [0, 0]},
+                                                  "components": [{"type": "SafeArea"}]})")}));
   SafeArea::SetInsets({132, 102, 0, 0});
   Frames(1);
   Rect r = dynamic_cast<RectTransform*>(root->transform()->Find("Safe"))->CanvasRect();
