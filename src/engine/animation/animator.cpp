@@ -260,12 +260,24 @@ bool Animator::ConditionsHold(const AnimatorTransition& t) const {
     float v = values_[c.parameter];
     bool ok = false;
     switch (c.mode) {
-      case EAnimatorConditionMode::If: ok = v != 0.0f; break;
-      case EAnimatorConditionMode::IfNot: ok = v == 0.0f; break;
-      case EAnimatorConditionMode::Greater: ok = v > c.threshold; break;
-      case EAnimatorConditionMode::Less: ok = v < c.threshold; break;
-      case EAnimatorConditionMode::Equals: ok = static_cast<int>(v) == static_cast<int>(c.threshold); break;
-      case EAnimatorConditionMode::NotEqual: ok = static_cast<int>(v) != static_cast<int>(c.threshold); break;
+      case EAnimatorConditionMode::If:
+        ok = v != 0.0f;
+        break;
+      case EAnimatorConditionMode::IfNot:
+        ok = v == 0.0f;
+        break;
+      case EAnimatorConditionMode::Greater:
+        ok = v > c.threshold;
+        break;
+      case EAnimatorConditionMode::Less:
+        ok = v < c.threshold;
+        break;
+      case EAnimatorConditionMode::Equals:
+        ok = static_cast<int>(v) == static_cast<int>(c.threshold);
+        break;
+      case EAnimatorConditionMode::NotEqual:
+        ok = static_cast<int>(v) != static_cast<int>(c.threshold);
+        break;
     }
     if (!ok) return false;
   }
@@ -413,8 +425,10 @@ void Animator::ReadFields(FieldReader& r) {
       r.Raw(key, [&](const nlohmann::json& j) { desc[key] = j; });
     std::string err;
     c = AnimatorController::FromJson(desc, err);
-    if (!c) r.Warn("animator: " + err);
-    else c->SetPath(r.resourcePath() + "#Animator");
+    if (!c)
+      r.Warn("animator: " + err);
+    else
+      c->SetPath(r.resourcePath() + "#Animator");
   }
   SetController(c);
 }

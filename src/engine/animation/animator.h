@@ -63,7 +63,7 @@ struct TransformCurve {
   };
   std::string path;
   EAnimatedProperty property = EAnimatedProperty::Position;
-  std::vector<Key> keys;  // sorted by time
+  std::vector<Key> keys;          // sorted by time
   Vector3 Sample(float t) const;  // rotations are Euler degrees, interpolated as rotations
 };
 

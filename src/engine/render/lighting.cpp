@@ -14,7 +14,9 @@ std::vector<Light*>& Registry() {
   return all;
 }
 const std::initializer_list<std::pair<const char*, EFogMode>> kFogModes = {
-    {"Linear", EFogMode::Linear}, {"Exponential", EFogMode::Exponential}, {"ExponentialSquared", EFogMode::ExponentialSquared}};
+    {"Linear", EFogMode::Linear},
+    {"Exponential", EFogMode::Exponential},
+    {"ExponentialSquared", EFogMode::ExponentialSquared}};
 }  // namespace
 
 Vector3 Light::direction() const { return transform()->forward(); }
@@ -66,10 +68,13 @@ float RenderSettings::FogFactor(float d) {
   if (!fog) return 0.0f;
   switch (fogMode) {
     case EFogMode::Linear:
-      return fogEndDistance <= fogStartDistance ? (d >= fogEndDistance ? 1.0f : 0.0f)
-                                                : Mathf::Clamp01((d - fogStartDistance) / (fogEndDistance - fogStartDistance));
-    case EFogMode::Exponential: return 1.0f - std::exp(-fogDensity * d);
-    case EFogMode::ExponentialSquared: return 1.0f - std::exp(-(fogDensity * d) * (fogDensity * d));
+      return fogEndDistance <= fogStartDistance
+                 ? (d >= fogEndDistance ? 1.0f : 0.0f)
+                 : Mathf::Clamp01((d - fogStartDistance) / (fogEndDistance - fogStartDistance));
+    case EFogMode::Exponential:
+      return 1.0f - std::exp(-fogDensity * d);
+    case EFogMode::ExponentialSquared:
+      return 1.0f - std::exp(-(fogDensity * d) * (fogDensity * d));
   }
   return 0.0f;
 }

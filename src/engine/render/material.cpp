@@ -102,7 +102,8 @@ Vector2 Material::GetTextureOffset(std::string_view name) const {
   return {st.z, st.w};
 }
 
-std::shared_ptr<Material> Material::FromJsonText(const std::string& text, const std::string& where, std::string& error) {
+std::shared_ptr<Material> Material::FromJsonText(const std::string& text, const std::string& where,
+                                                 std::string& error) {
   auto j = nlohmann::json::parse(text, nullptr, false);
   if (j.is_discarded() || !j.is_object()) {
     error = "not a JSON object";
@@ -119,8 +120,10 @@ std::shared_ptr<Material> Material::FromJsonText(const std::string& text, const 
         } else if (v.is_string() && !v.get<std::string>().empty() && v.get<std::string>()[0] != '#') {
           std::string path = v.get<std::string>(), err;
           std::shared_ptr<Texture> t;
-          if (Shader::IsCubeProperty(name)) t = Resources::Load<Cubemap>(path, &err);
-          else t = Resources::Load<Texture2D>(path, &err);
+          if (Shader::IsCubeProperty(name))
+            t = Resources::Load<Cubemap>(path, &err);
+          else
+            t = Resources::Load<Texture2D>(path, &err);
           if (!t) Log::Warning("Render: " + where + ": " + name + ": cannot load texture " + path + ": " + err);
           m->SetTexture(name, std::move(t));
         } else if (v.is_array() && v.size() == 16) {
@@ -129,8 +132,10 @@ std::shared_ptr<Material> Material::FromJsonText(const std::string& text, const 
             for (int r = 0; r < 4; ++r) mat.m[c][r] = v[c * 4 + r].get<float>();
           m->SetMatrix(name, mat);
         } else if (v.is_string() || (v.is_array() && (v.size() == 3 || v.size() == 4))) {
-          if (name.size() > 3 && name.compare(name.size() - 3, 3, "_ST") == 0) m->SetVector(name, FieldReader::ToVector4(v));
-          else m->SetColor(name, FieldReader::ToColor(v));
+          if (name.size() > 3 && name.compare(name.size() - 3, 3, "_ST") == 0)
+            m->SetVector(name, FieldReader::ToVector4(v));
+          else
+            m->SetColor(name, FieldReader::ToColor(v));
         } else {
           throw std::runtime_error(name + ": expected a number, colour, vector, matrix or texture path");
         }

@@ -22,7 +22,7 @@ enum class EShaderKind { Standard, UnlitColor, SkyboxCubeBlend, UIDefault, Parti
 struct Shader {
   std::string name;
   EShaderKind kind = EShaderKind::Standard;
-  int renderQueue = 2000;  // 1000 background, 2000 opaque, 3000 transparent
+  int renderQueue = 2000;                            // 1000 background, 2000 opaque, 3000 transparent
   static const Shader* Find(std::string_view name);  // null when unknown
   static const Shader& Standard();
   // Find, or Standard with a warning naming `where`.

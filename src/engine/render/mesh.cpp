@@ -61,11 +61,14 @@ void Cap(Builder& b, int segments, float y, float radius, bool top) {
   uint32_t first = static_cast<uint32_t>(b.m->positions.size());
   for (int s = 0; s <= segments; ++s) {
     float a = static_cast<float>(s) / segments * 2.0f * Mathf::PI;
-    b.Vertex({std::sin(a) * radius, y, std::cos(a) * radius}, n, {0.5f + 0.5f * std::sin(a), 0.5f + 0.5f * std::cos(a)});
+    b.Vertex({std::sin(a) * radius, y, std::cos(a) * radius}, n,
+             {0.5f + 0.5f * std::sin(a), 0.5f + 0.5f * std::cos(a)});
   }
   for (int s = 0; s < segments; ++s) {
-    if (top) b.Tri(centre, first + s, first + s + 1);
-    else b.Tri(centre, first + s + 1, first + s);
+    if (top)
+      b.Tri(centre, first + s, first + s + 1);
+    else
+      b.Tri(centre, first + s + 1, first + s);
   }
 }
 
@@ -74,12 +77,12 @@ void Cap(Builder& b, int segments, float y, float radius, bool top) {
 std::shared_ptr<Mesh> Mesh::Cube() {
   Builder b;
   const float h = 0.5f;
-  Face(b, {-h, -h, -h}, {1, 0, 0}, {0, 1, 0}, Vector3::back());     // -z
-  Face(b, {h, -h, h}, {-1, 0, 0}, {0, 1, 0}, Vector3::forward());   // +z
-  Face(b, {h, -h, -h}, {0, 0, 1}, {0, 1, 0}, Vector3::right());     // +x
-  Face(b, {-h, -h, h}, {0, 0, -1}, {0, 1, 0}, Vector3::left());     // -x
-  Face(b, {-h, h, -h}, {1, 0, 0}, {0, 0, 1}, Vector3::up());        // +y
-  Face(b, {-h, -h, h}, {1, 0, 0}, {0, 0, -1}, Vector3::down());     // -y
+  Face(b, {-h, -h, -h}, {1, 0, 0}, {0, 1, 0}, Vector3::back());    // -z
+  Face(b, {h, -h, h}, {-1, 0, 0}, {0, 1, 0}, Vector3::forward());  // +z
+  Face(b, {h, -h, -h}, {0, 0, 1}, {0, 1, 0}, Vector3::right());    // +x
+  Face(b, {-h, -h, h}, {0, 0, -1}, {0, 1, 0}, Vector3::left());    // -x
+  Face(b, {-h, h, -h}, {1, 0, 0}, {0, 0, 1}, Vector3::up());       // +y
+  Face(b, {-h, -h, h}, {1, 0, 0}, {0, 0, -1}, Vector3::down());    // -y
   return b.m;
 }
 
@@ -89,7 +92,9 @@ std::shared_ptr<Mesh> Mesh::Sphere(int segments, int rings) {
   Revolve(
       b, segments, rings, [&](float v) { return 0.5f * std::cos(angle(v)); },
       [&](float v) { return 0.5f * std::sin(angle(v)); },
-      [&](float v, Vector3 d) { return Vector3{d.x * std::cos(angle(v)), std::sin(angle(v)), d.z * std::cos(angle(v))}; });
+      [&](float v, Vector3 d) {
+        return Vector3{d.x * std::cos(angle(v)), std::sin(angle(v)), d.z * std::cos(angle(v))};
+      });
   return b.m;
 }
 
@@ -135,8 +140,16 @@ std::shared_ptr<Mesh> Mesh::Capsule(int segments, int rings) {
   };
   Revolve(
       b, segments, total,
-      [&](float v) { float r, y, n; profile(v, r, y, n); return r; },
-      [&](float v) { float r, y, n; profile(v, r, y, n); return y; },
+      [&](float v) {
+        float r, y, n;
+        profile(v, r, y, n);
+        return r;
+      },
+      [&](float v) {
+        float r, y, n;
+        profile(v, r, y, n);
+        return y;
+      },
       [&](float v, Vector3 d) {
         float r, y, n;
         profile(v, r, y, n);
@@ -171,8 +184,8 @@ std::shared_ptr<Mesh> Mesh::Primitive(const std::string& name) {
 bool Mesh::Validate(std::string& error) const {
   if (positions.empty()) return error = "no positions", false;
   if (!normals.empty() && normals.size() != positions.size())
-    return error = "normals: " + std::to_string(normals.size()) + " for " + std::to_string(positions.size()) +
-                   " positions",
+    return error =
+               "normals: " + std::to_string(normals.size()) + " for " + std::to_string(positions.size()) + " positions",
            false;
   if (!uvs.empty() && uvs.size() != positions.size())
     return error = "uvs: " + std::to_string(uvs.size()) + " for " + std::to_string(positions.size()) + " positions",

@@ -42,10 +42,10 @@ class ParticleSystem : public Renderer {
   Color endColor{1, 1, 1, 0};  // the colour reached at the end of life (fades out by default)
   float endSize = -1;          // negative: keeps startSize
   float gravityModifier = 0;
-  float emissionRate = 10;     // particles per second while playing
+  float emissionRate = 10;  // particles per second while playing
   std::vector<ParticleBurst> bursts;
   EParticleShape shape = EParticleShape::Cone;
-  float shapeAngle = 25;       // cone half-angle, degrees
+  float shapeAngle = 25;  // cone half-angle, degrees
   float shapeRadius = 0.5f;
   EParticleSpace simulationSpace = EParticleSpace::World;
   int maxParticles = 500;

@@ -19,8 +19,8 @@ std::shared_ptr<Texture2D> Texture2D::FromPixels(int w, int h, std::vector<uint8
 
 std::shared_ptr<Texture2D> Texture2D::FromEncoded(const std::string& bytes, std::string& error) {
   int w = 0, h = 0, n = 0;
-  unsigned char* px = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), static_cast<int>(bytes.size()),
-                                            &w, &h, &n, 4);
+  unsigned char* px = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
+                                            static_cast<int>(bytes.size()), &w, &h, &n, 4);
   if (!px) {
     const char* why = stbi_failure_reason();
     error = std::string("cannot decode image: ") + (why ? why : "unknown");
@@ -78,8 +78,8 @@ std::shared_ptr<Cubemap> Cubemap::FromImage(const Texture2D& img, std::string& e
     for (int f = 0; f < 6; ++f) c->faces_[f] = CopyBlock(img, cells[f][0] * s, cells[f][1] * s, s);
     c->width_ = c->height_ = s;
   } else {
-    error = "cube map image is " + std::to_string(w) + "x" + std::to_string(h) +
-            ": expected a 6:1 strip or a 4:3 cross";
+    error =
+        "cube map image is " + std::to_string(w) + "x" + std::to_string(h) + ": expected a 6:1 strip or a 4:3 cross";
     return nullptr;
   }
   c->repeat = false;
@@ -87,12 +87,14 @@ std::shared_ptr<Cubemap> Cubemap::FromImage(const Texture2D& img, std::string& e
   return c;
 }
 
-std::shared_ptr<Cubemap> Cubemap::FromFaces(const std::array<std::shared_ptr<Texture2D>, 6>& faces, std::string& error) {
+std::shared_ptr<Cubemap> Cubemap::FromFaces(const std::array<std::shared_ptr<Texture2D>, 6>& faces,
+                                            std::string& error) {
   auto c = std::make_shared<Cubemap>();
   int s = faces[0] ? faces[0]->width() : 0;
   for (int f = 0; f < 6; ++f) {
     if (!faces[f] || faces[f]->width() != s || faces[f]->height() != s || s == 0) {
-      error = "cube map face " + std::to_string(f) + " is missing or not " + std::to_string(s) + "x" + std::to_string(s);
+      error =
+          "cube map face " + std::to_string(f) + " is missing or not " + std::to_string(s) + "x" + std::to_string(s);
       return nullptr;
     }
     c->faces_[f] = faces[f]->pixels();

@@ -46,13 +46,14 @@ bool Load(FontSlot slot, LoadedFont& f) {
     return false;
   }
   f.bytes = std::move(*bytes);
-  if (FT_New_Memory_Face(s.ft, reinterpret_cast<const FT_Byte*>(f.bytes.data()), static_cast<FT_Long>(f.bytes.size()), 0,
-                         &f.face) != 0) {
+  if (FT_New_Memory_Face(s.ft, reinterpret_cast<const FT_Byte*>(f.bytes.data()), static_cast<FT_Long>(f.bytes.size()),
+                         0, &f.face) != 0) {
     Log::Error("Text: not a font file: " + file);
     f.face = nullptr;
     return false;
   }
-  f.blob = hb_blob_create(f.bytes.data(), static_cast<unsigned>(f.bytes.size()), HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+  f.blob =
+      hb_blob_create(f.bytes.data(), static_cast<unsigned>(f.bytes.size()), HB_MEMORY_MODE_READONLY, nullptr, nullptr);
   f.hbFace = hb_face_create(f.blob, 0);
   f.hbFont = hb_font_create(f.hbFace);
   f.unitsPerEm = static_cast<int>(hb_face_get_upem(f.hbFace));
@@ -81,14 +82,22 @@ namespace Fonts {
 
 const char* ResourcePath(FontSlot slot) {
   switch (slot) {
-    case FontSlot::Latin: return "Fonts/NotoSans-Regular";
-    case FontSlot::Thai: return "Fonts/NotoSansThai-Regular";
-    case FontSlot::Arabic: return "Fonts/NotoSansArabic-Regular";
-    case FontSlot::CjkJP: return "Fonts/NotoSansCJK-JP";
-    case FontSlot::CjkKR: return "Fonts/NotoSansCJK-KR";
-    case FontSlot::CjkSC: return "Fonts/NotoSansCJK-SC";
-    case FontSlot::CjkTC: return "Fonts/NotoSansCJK-TC";
-    case FontSlot::Count: break;
+    case FontSlot::Latin:
+      return "Fonts/NotoSans-Regular";
+    case FontSlot::Thai:
+      return "Fonts/NotoSansThai-Regular";
+    case FontSlot::Arabic:
+      return "Fonts/NotoSansArabic-Regular";
+    case FontSlot::CjkJP:
+      return "Fonts/NotoSansCJK-JP";
+    case FontSlot::CjkKR:
+      return "Fonts/NotoSansCJK-KR";
+    case FontSlot::CjkSC:
+      return "Fonts/NotoSansCJK-SC";
+    case FontSlot::CjkTC:
+      return "Fonts/NotoSansCJK-TC";
+    case FontSlot::Count:
+      break;
   }
   return "";
 }
@@ -127,8 +136,8 @@ bool Render(FontSlot slot, uint32_t glyph, int pixelSize, GlyphBitmap& out) {
   out.top = g->bitmap_top;
   out.pixels.resize(static_cast<size_t>(out.width) * out.height);
   for (int y = 0; y < out.height; ++y)
-    std::memcpy(out.pixels.data() + static_cast<size_t>(y) * out.width, bm.buffer + static_cast<ptrdiff_t>(y) * bm.pitch,
-                static_cast<size_t>(out.width));
+    std::memcpy(out.pixels.data() + static_cast<size_t>(y) * out.width,
+                bm.buffer + static_cast<ptrdiff_t>(y) * bm.pitch, static_cast<size_t>(out.width));
   return true;
 }
 

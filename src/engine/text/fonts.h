@@ -12,7 +12,7 @@ namespace sg::text {
 
 struct GlyphBitmap {
   int width = 0, height = 0;
-  int left = 0, top = 0;  // pen origin to the bitmap's top left; top is up
+  int left = 0, top = 0;        // pen origin to the bitmap's top left; top is up
   std::vector<uint8_t> pixels;  // width * height coverage values
 };
 

@@ -20,7 +20,7 @@ struct LoadedFont {
   hb_face_t* hbFace = nullptr;
   hb_font_t* hbFont = nullptr;  // scaled to units per em
   int unitsPerEm = 1000;
-  int ftPixelSize = 0;          // size FT_Set_Pixel_Sizes was last called with
+  int ftPixelSize = 0;  // size FT_Set_Pixel_Sizes was last called with
 };
 
 // The slot's font, loading it on first use; null when it cannot be loaded.

@@ -12,9 +12,9 @@
 namespace sg {
 
 struct AtlasGlyph {
-  int page = -1;              // -1: nothing to draw (a space, or a glyph that failed)
+  int page = -1;                   // -1: nothing to draw (a space, or a glyph that failed)
   int x = 0, y = 0, w = 0, h = 0;  // pixels in the page, top-left origin
-  int left = 0, top = 0;      // pen origin to the bitmap's top left (top is up)
+  int left = 0, top = 0;           // pen origin to the bitmap's top left (top is up)
 };
 
 class GlyphAtlas {

@@ -21,9 +21,12 @@ TextLanguage g_language = TextLanguage::English;
 unsigned g_languageVersion = 1;
 uint64_t g_shapeCount = 0;
 
-constexpr std::array<const char*, 16> kLanguageNames = {
-    "Korean", "Japanese", "English", "French", "Italian", "German", "Spanish", "ChineseSimplified",
-    "ChineseTraditional", "Indonesian", "Portuguese", "Russian", "Thai", "Turkish", "Arabic", "Vietnamese"};
+constexpr std::array<const char*, 16> kLanguageNames = {"Korean",     "Japanese",          "English",
+                                                        "French",     "Italian",           "German",
+                                                        "Spanish",    "ChineseSimplified", "ChineseTraditional",
+                                                        "Indonesian", "Portuguese",        "Russian",
+                                                        "Thai",       "Turkish",           "Arabic",
+                                                        "Vietnamese"};
 }  // namespace
 
 namespace TextSettings {
@@ -64,7 +67,9 @@ bool IsCjk(char32_t c) {
          (c >= 0xA960 && c <= 0xA97F) || (c >= 0xAC00 && c <= 0xD7FF) || (c >= 0xF900 && c <= 0xFAFF) ||
          (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFFEF) || (c >= 0x20000 && c <= 0x3FFFF);
 }
-bool IsHangul(char32_t c) { return (c >= 0x1100 && c <= 0x11FF) || (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0x3130 && c <= 0x318F); }
+bool IsHangul(char32_t c) {
+  return (c >= 0x1100 && c <= 0x11FF) || (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0x3130 && c <= 0x318F);
+}
 // Characters that belong to whatever script surrounds them.
 bool IsNeutral(char32_t c) {
   if (c < 0x80) return !((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'));
@@ -76,15 +81,15 @@ bool IsThaiMark(char32_t c) { return c == 0x0E31 || (c >= 0x0E34 && c <= 0x0E3A)
 // Thai leading vowels: written before, spoken after the next consonant.
 bool IsThaiLeadingVowel(char32_t c) { return c >= 0x0E40 && c <= 0x0E44; }
 bool IsCombining(char32_t c) {
-  return (c >= 0x0300 && c <= 0x036F) || (c >= 0x064B && c <= 0x065F) || c == 0x0670 || IsThaiMark(c) ||
-         c == 0x200D || (c >= 0xFE00 && c <= 0xFE0F);
+  return (c >= 0x0300 && c <= 0x036F) || (c >= 0x064B && c <= 0x065F) || c == 0x0670 || IsThaiMark(c) || c == 0x200D ||
+         (c >= 0xFE00 && c <= 0xFE0F);
 }
 // No line may start with these (closing punctuation, small kana).
 bool NoBreakBefore(char32_t c) {
-  static constexpr char32_t kList[] = {U'、', U'。', U'，', U'．', U'！', U'？', U'）', U'」', U'』', U'】', U'〉', U'》', U'ー',
-                                       U'…', U'：', U'；', U'ぁ', U'ぃ', U'ぅ', U'ぇ', U'ぉ', U'っ', U'ゃ', U'ゅ', U'ょ', U'ァ',
-                                       U'ィ', U'ゥ', U'ェ', U'ォ', U'ッ', U'ャ', U'ュ', U'ョ', U'!', U'?', U'.', U',', U')',
-                                       U':', U';', U'%'};
+  static constexpr char32_t kList[] = {U'、', U'。', U'，', U'．', U'！', U'？', U'）', U'」', U'』', U'】', U'〉',
+                                       U'》', U'ー', U'…',  U'：', U'；', U'ぁ', U'ぃ', U'ぅ', U'ぇ', U'ぉ', U'っ',
+                                       U'ゃ', U'ゅ', U'ょ', U'ァ', U'ィ', U'ゥ', U'ェ', U'ォ', U'ッ', U'ャ', U'ュ',
+                                       U'ョ', U'!',  U'?',  U'.',  U',',  U')',  U':',  U';',  U'%'};
   return std::find(std::begin(kList), std::end(kList), c) != std::end(kList);
 }
 bool NoBreakAfter(char32_t c) {
@@ -94,10 +99,14 @@ bool NoBreakAfter(char32_t c) {
 
 FontSlot CjkSlotFor(TextLanguage lang) {
   switch (lang) {
-    case TextLanguage::Japanese: return FontSlot::CjkJP;
-    case TextLanguage::ChineseSimplified: return FontSlot::CjkSC;
-    case TextLanguage::ChineseTraditional: return FontSlot::CjkTC;
-    default: return FontSlot::CjkKR;  // Hangul reads best in the Korean face
+    case TextLanguage::Japanese:
+      return FontSlot::CjkJP;
+    case TextLanguage::ChineseSimplified:
+      return FontSlot::CjkSC;
+    case TextLanguage::ChineseTraditional:
+      return FontSlot::CjkTC;
+    default:
+      return FontSlot::CjkKR;  // Hangul reads best in the Korean face
   }
 }
 
@@ -107,34 +116,65 @@ void DecodeUtf8(std::string_view s, std::u32string& out) {
     auto b = static_cast<unsigned char>(s[i]);
     char32_t c;
     int n;
-    if (b < 0x80) { c = b; n = 1; }
-    else if ((b >> 5) == 6) { c = b & 0x1F; n = 2; }
-    else if ((b >> 4) == 14) { c = b & 0x0F; n = 3; }
-    else if ((b >> 3) == 30) { c = b & 0x07; n = 4; }
-    else { out.push_back(0xFFFD); ++i; continue; }
-    if (i + n > s.size()) { out.push_back(0xFFFD); break; }
+    if (b < 0x80) {
+      c = b;
+      n = 1;
+    } else if ((b >> 5) == 6) {
+      c = b & 0x1F;
+      n = 2;
+    } else if ((b >> 4) == 14) {
+      c = b & 0x0F;
+      n = 3;
+    } else if ((b >> 3) == 30) {
+      c = b & 0x07;
+      n = 4;
+    } else {
+      out.push_back(0xFFFD);
+      ++i;
+      continue;
+    }
+    if (i + n > s.size()) {
+      out.push_back(0xFFFD);
+      break;
+    }
     bool bad = false;
     for (int k = 1; k < n; ++k) {
       auto cb = static_cast<unsigned char>(s[i + k]);
-      if ((cb >> 6) != 2) { bad = true; break; }
+      if ((cb >> 6) != 2) {
+        bad = true;
+        break;
+      }
       c = (c << 6) | (cb & 0x3F);
     }
-    if (bad) { out.push_back(0xFFFD); ++i; continue; }
+    if (bad) {
+      out.push_back(0xFFFD);
+      ++i;
+      continue;
+    }
     out.push_back(c);
     i += n;
   }
 }
 
 bool NamedColor(std::u32string_view name, Color& out) {
-  struct Named { std::u32string_view n; Color c; };
+  struct Named {
+    std::u32string_view n;
+    Color c;
+  };
   static const Named kNames[] = {
-      {U"red", {1, 0, 0, 1}}, {U"green", {0, 0.5f, 0, 1}}, {U"blue", {0, 0, 1, 1}}, {U"white", {1, 1, 1, 1}},
-      {U"black", {0, 0, 0, 1}}, {U"yellow", {1, 1, 0, 1}}, {U"cyan", {0, 1, 1, 1}}, {U"magenta", {1, 0, 1, 1}},
-      {U"orange", {1, 0.647f, 0, 1}}, {U"grey", {0.5f, 0.5f, 0.5f, 1}}, {U"gray", {0.5f, 0.5f, 0.5f, 1}},
-      {U"lime", {0, 1, 0, 1}}, {U"purple", {0.5f, 0, 0.5f, 1}}, {U"brown", {0.647f, 0.165f, 0.165f, 1}},
+      {U"red", {1, 0, 0, 1}},           {U"green", {0, 0.5f, 0, 1}},
+      {U"blue", {0, 0, 1, 1}},          {U"white", {1, 1, 1, 1}},
+      {U"black", {0, 0, 0, 1}},         {U"yellow", {1, 1, 0, 1}},
+      {U"cyan", {0, 1, 1, 1}},          {U"magenta", {1, 0, 1, 1}},
+      {U"orange", {1, 0.647f, 0, 1}},   {U"grey", {0.5f, 0.5f, 0.5f, 1}},
+      {U"gray", {0.5f, 0.5f, 0.5f, 1}}, {U"lime", {0, 1, 0, 1}},
+      {U"purple", {0.5f, 0, 0.5f, 1}},  {U"brown", {0.647f, 0.165f, 0.165f, 1}},
   };
   for (auto& n : kNames)
-    if (n.n == name) { out = n.c; return true; }
+    if (n.n == name) {
+      out = n.c;
+      return true;
+    }
   return false;
 }
 
@@ -175,8 +215,8 @@ struct CharInfo {
   bool tagged = false;
   FontSlot slot = FontSlot::Latin;
   FriBidiLevel level = 0;
-  float advance = 0;  // per unit of font size
-  bool breakBefore = false;   // a line may start at this character
+  float advance = 0;         // per unit of font size
+  bool breakBefore = false;  // a line may start at this character
 };
 
 // Removes the markup the labels understand; unknown tags stay as written.
@@ -193,8 +233,10 @@ void StripTags(const std::u32string& in, bool rich, std::u32string& plain, std::
         bool known = true;
         if (tag.substr(0, 6) == U"color=") {
           Color col;
-          if (ParseColor(tag.substr(6), col)) stack.push_back(col);
-          else known = false;
+          if (ParseColor(tag.substr(6), col))
+            stack.push_back(col);
+          else
+            known = false;
         } else if (tag == U"/color") {
           if (!stack.empty()) stack.pop_back();
         } else if (tag == U"b" || tag == U"/b" || tag == U"i" || tag == U"/i" || tag == U"/size" ||
@@ -225,7 +267,7 @@ void StripTags(const std::u32string& in, bool rich, std::u32string& plain, std::
 struct RawGlyph {
   FontSlot font;
   uint32_t glyph;
-  uint32_t cluster;   // paragraph index
+  uint32_t cluster;                  // paragraph index
   float xAdvance, xOffset, yOffset;  // per unit of font size
 };
 
@@ -242,14 +284,17 @@ hb_buffer_t* SharedBuffer() {
 
 hb_script_t ScriptFor(FontSlot slot) {
   switch (slot) {
-    case FontSlot::Thai: return HB_SCRIPT_THAI;
-    case FontSlot::Arabic: return HB_SCRIPT_ARABIC;
-    default: return HB_SCRIPT_INVALID;
+    case FontSlot::Thai:
+      return HB_SCRIPT_THAI;
+    case FontSlot::Arabic:
+      return HB_SCRIPT_ARABIC;
+    default:
+      return HB_SCRIPT_INVALID;
   }
 }
 
 const char* LanguageTag(TextLanguage lang) {
-  static constexpr const char* kTags[] = {"ko", "ja", "en", "fr", "it", "de", "es", "zh-Hans",
+  static constexpr const char* kTags[] = {"ko",      "ja", "en", "fr", "it", "de", "es", "zh-Hans",
                                           "zh-Hant", "id", "pt", "ru", "th", "tr", "ar", "vi"};
   return kTags[static_cast<size_t>(lang)];
 }
@@ -293,7 +338,10 @@ void AssignFonts(const std::u32string& text, size_t p0, size_t p1, TextLanguage 
   auto preferred = [&](char32_t c) {
     if (IsThai(c)) return FontSlot::Thai;
     if (IsArabic(c)) return FontSlot::Arabic;
-    if (IsCjk(c)) return IsHangul(c) ? (cjk == FontSlot::CjkJP || cjk == FontSlot::CjkSC || cjk == FontSlot::CjkTC ? cjk : FontSlot::CjkKR) : cjk;
+    if (IsCjk(c))
+      return IsHangul(c)
+                 ? (cjk == FontSlot::CjkJP || cjk == FontSlot::CjkSC || cjk == FontSlot::CjkTC ? cjk : FontSlot::CjkKR)
+                 : cjk;
     return FontSlot::Latin;
   };
   // The first strong character's font colours leading neutrals.
@@ -306,13 +354,19 @@ void AssignFonts(const std::u32string& text, size_t p0, size_t p1, TextLanguage 
   for (size_t i = p0; i < p1; ++i) {
     char32_t c = text[i];
     FontSlot s;
-    if (IsNeutral(c) || IsCombining(c)) s = current;
-    else s = current = preferred(c);
+    if (IsNeutral(c) || IsCombining(c))
+      s = current;
+    else
+      s = current = preferred(c);
     if (text::Fonts::GlyphIndex(s, c) == 0) {
       static constexpr FontSlot kFallback[] = {FontSlot::Latin, FontSlot::Arabic, FontSlot::Thai};
       bool found = false;
       for (FontSlot f : kFallback)
-        if (text::Fonts::GlyphIndex(f, c) != 0) { s = f; found = true; break; }
+        if (text::Fonts::GlyphIndex(f, c) != 0) {
+          s = f;
+          found = true;
+          break;
+        }
       if (!found && text::Fonts::GlyphIndex(cjk, c) != 0) s = cjk;
     }
     info[i].slot = s;
@@ -324,8 +378,10 @@ void BreakOpportunities(const std::u32string& t, size_t p0, size_t p1, std::vect
   for (size_t i = p0 + 1; i < p1; ++i) {
     char32_t prev = t[i - 1], c = t[i];
     bool brk = false;
-    if (IsSpace(prev) && !IsSpace(c)) brk = true;  // after a run of spaces
-    else if (IsCombining(c) || NoBreakBefore(c) || NoBreakAfter(prev)) brk = false;
+    if (IsSpace(prev) && !IsSpace(c))
+      brk = true;  // after a run of spaces
+    else if (IsCombining(c) || NoBreakBefore(c) || NoBreakAfter(prev))
+      brk = false;
     else if (IsCjk(c) || IsCjk(prev)) {
       // Korean breaks at spaces like Latin text; Han and kana between characters.
       brk = !(IsHangul(c) && IsHangul(prev));
@@ -414,7 +470,10 @@ void ReorderRuns(std::vector<Run>& runs) {
   if (lowOdd == 1000) return;
   for (int lvl = hi; lvl >= lowOdd; --lvl) {
     for (size_t i = 0; i < runs.size();) {
-      if (runs[i].level < lvl) { ++i; continue; }
+      if (runs[i].level < lvl) {
+        ++i;
+        continue;
+      }
       size_t j = i;
       while (j < runs.size() && runs[j].level >= lvl) ++j;
       std::reverse(runs.begin() + static_cast<ptrdiff_t>(i), runs.begin() + static_cast<ptrdiff_t>(j));
@@ -432,7 +491,10 @@ struct Scratch {
   std::vector<Run> runs;
   std::vector<RawGlyph> raw, lineRaw;
   std::vector<LineRange> lines;
-  struct Para { size_t start, end; bool rtl; };
+  struct Para {
+    size_t start, end;
+    bool rtl;
+  };
   std::vector<Para> paras;
 };
 
@@ -516,8 +578,11 @@ void LayoutText(std::string_view utf8, const TextStyle& style, Vector2 boxSize, 
     int lo = std::max(1, std::min(style.minSize, size)), hi = size - 1, best = lo;
     while (lo <= hi) {
       int mid = (lo + hi) / 2;
-      if (layoutLines(static_cast<float>(mid))) { best = mid; lo = mid + 1; }
-      else hi = mid - 1;
+      if (layoutLines(static_cast<float>(mid))) {
+        best = mid;
+        lo = mid + 1;
+      } else
+        hi = mid - 1;
     }
     size = best;
     fits = layoutLines(static_cast<float>(size));
@@ -580,12 +645,16 @@ void LayoutText(std::string_view utf8, const TextStyle& style, Vector2 boxSize, 
 
   // Alignment inside the box.
   float dy = 0;
-  if (style.vAlign == TextVAlign::Middle) dy = (boxSize.y - out.height) * 0.5f;
-  else if (style.vAlign == TextVAlign::Bottom) dy = boxSize.y - out.height;
+  if (style.vAlign == TextVAlign::Middle)
+    dy = (boxSize.y - out.height) * 0.5f;
+  else if (style.vAlign == TextVAlign::Bottom)
+    dy = boxSize.y - out.height;
   for (TextLine& line : out.lines) {
     float dx = 0;
-    if (style.hAlign == TextHAlign::Center) dx = (boxSize.x - line.width) * 0.5f;
-    else if (style.hAlign == TextHAlign::Right) dx = boxSize.x - line.width;
+    if (style.hAlign == TextHAlign::Center)
+      dx = (boxSize.x - line.width) * 0.5f;
+    else if (style.hAlign == TextHAlign::Right)
+      dx = boxSize.x - line.width;
     line.baseline += dy;
     for (int i = 0; i < line.glyphCount; ++i) {
       ShapedGlyph& g = out.glyphs[static_cast<size_t>(line.firstGlyph + i)];

@@ -19,8 +19,22 @@
 namespace sg {
 
 enum class TextLanguage {
-  Korean, Japanese, English, French, Italian, German, Spanish, ChineseSimplified, ChineseTraditional,
-  Indonesian, Portuguese, Russian, Thai, Turkish, Arabic, Vietnamese
+  Korean,
+  Japanese,
+  English,
+  French,
+  Italian,
+  German,
+  Spanish,
+  ChineseSimplified,
+  ChineseTraditional,
+  Indonesian,
+  Portuguese,
+  Russian,
+  Thai,
+  Turkish,
+  Arabic,
+  Vietnamese
 };
 
 // The game's current text language: decides which regional CJK face draws
@@ -44,20 +58,20 @@ struct TextStyle {
   float lineSpacing = 1.0f;  // multiplies the font's line height
   TextHAlign hAlign = TextHAlign::Center;
   TextVAlign vAlign = TextVAlign::Middle;
-  bool richText = true;      // <color=#RRGGBB(AA)>…</color>, <color=red>, <b>, <i>
+  bool richText = true;  // <color=#RRGGBB(AA)>…</color>, <color=red>, <b>, <i>
   bool wrap = true;
-  bool bestFit = false;      // shrink from fontSize down to minSize until the text fits the box
+  bool bestFit = false;  // shrink from fontSize down to minSize until the text fits the box
   int minSize = 10;
 };
 
 struct ShapedGlyph {
   FontSlot font = FontSlot::Latin;
-  uint32_t glyph = 0;      // glyph id in that font (0 = missing)
-  float x = 0, y = 0;      // pen position of the glyph origin (offset applied), layout units
-  float advance = 0;       // horizontal advance, layout units
-  uint32_t cluster = 0;    // index of its first character in the plain text (tags removed)
+  uint32_t glyph = 0;    // glyph id in that font (0 = missing)
+  float x = 0, y = 0;    // pen position of the glyph origin (offset applied), layout units
+  float advance = 0;     // horizontal advance, layout units
+  uint32_t cluster = 0;  // index of its first character in the plain text (tags removed)
   Color color = Color::white();
-  bool tagged = false;     // colour from a tag; otherwise the label's colour applies
+  bool tagged = false;  // colour from a tag; otherwise the label's colour applies
 };
 
 struct TextLine {
@@ -69,11 +83,11 @@ struct TextLine {
 struct TextLayout {
   std::vector<ShapedGlyph> glyphs;  // in visual order, line by line
   std::vector<TextLine> lines;
-  std::u32string plain;             // the text without tags
-  int fontSize = 0;                 // the size used (smaller than asked when best fit shrank it)
-  float width = 0, height = 0;      // extent of the laid-out block
-  bool fits = true;                 // false when even the smallest size overflows the box
-  bool missingGlyphs = false;       // some character has no glyph in any loaded font
+  std::u32string plain;         // the text without tags
+  int fontSize = 0;             // the size used (smaller than asked when best fit shrank it)
+  float width = 0, height = 0;  // extent of the laid-out block
+  bool fits = true;             // false when even the smallest size overflows the box
+  bool missingGlyphs = false;   // some character has no glyph in any loaded font
 };
 
 // Shapes and lays out `text` into a box of `boxSize` layout units for the

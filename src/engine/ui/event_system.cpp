@@ -82,17 +82,28 @@ void EventSystem::OnPlatformEvent(const platform::PlatformEvent& e) {
     case T::PointerDown:
       if (e.key <= 1) PointerDown(p, -1);  // the main button only
       break;
-    case T::PointerMove: PointerMove(p, -1); break;
+    case T::PointerMove:
+      PointerMove(p, -1);
+      break;
     case T::PointerUp:
       if (e.key <= 1) PointerUp(p, -1);
       break;
-    case T::TouchDown: PointerDown(p, e.key); break;
-    case T::TouchMove: PointerMove(p, e.key); break;
-    case T::TouchUp: PointerUp(p, e.key); break;
+    case T::TouchDown:
+      PointerDown(p, e.key);
+      break;
+    case T::TouchMove:
+      PointerMove(p, e.key);
+      break;
+    case T::TouchUp:
+      PointerUp(p, e.key);
+      break;
     case T::TouchCancel:
     case T::FocusLost:
-    case T::EnterBackground: PointerCancel(); break;
-    default: break;
+    case T::EnterBackground:
+      PointerCancel();
+      break;
+    default:
+      break;
   }
 }
 
@@ -132,7 +143,8 @@ void EventSystem::PointerUp(Vector2 pixel, int pointerId) {
   down_ = false;
   auto* canvas = dynamic_cast<Canvas*>(downCanvas_.get());
   if (dragging_) {
-    if (auto* drag = dynamic_cast<IDragHandler*>(dragTarget_.get()); drag && canvas) drag->OnEndDrag(canvas->ScreenToCanvas(pixel));
+    if (auto* drag = dynamic_cast<IDragHandler*>(dragTarget_.get()); drag && canvas)
+      drag->OnEndDrag(canvas->ScreenToCanvas(pixel));
   } else if (Component* target = clickTarget_.get()) {
     // Released over the element it went down on: that is a press.
     if (HandlerAbove<IPointerClickHandler>(RaycastTopmost(pixel)) == target)

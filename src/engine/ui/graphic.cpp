@@ -21,7 +21,6 @@
 #include <cstring>
 
 #include "engine/core/log.h"
-
 #include "engine/resources/component_registry.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_texture.h"
@@ -90,7 +89,9 @@ void Image::ReadFields(FieldReader& r) {
   if (!sprite.empty()) SetSprite(sprite);
   r.Field("imageType", type, {{"Simple", EImageType::Simple}, {"Filled", EImageType::Filled}});
   r.Field("fillMethod", fillMethod,
-          {{"Horizontal", EFillMethod::Horizontal}, {"Vertical", EFillMethod::Vertical}, {"Radial360", EFillMethod::Radial360}});
+          {{"Horizontal", EFillMethod::Horizontal},
+           {"Vertical", EFillMethod::Vertical},
+           {"Radial360", EFillMethod::Radial360}});
   r.Field("fillAmount", fillAmount);
   r.Field("fillOrigin", fillOrigin);
   r.Field("fillClockwise", fillClockwise);

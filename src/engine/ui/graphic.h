@@ -34,8 +34,8 @@ class Image : public Graphic {
   EImageType type = EImageType::Simple;
   EFillMethod fillMethod = EFillMethod::Horizontal;
   float fillAmount = 1;
-  // Prefab field "imageType" ("type" names the component). Horizontal: 0 left, 1 right; vertical: 0 bottom, 1 top; radial: 0 bottom,
-  // 1 right, 2 top, 3 left — the edge the fill grows from.
+  // Prefab field "imageType" ("type" names the component). Horizontal: 0 left, 1 right; vertical: 0 bottom, 1 top;
+  // radial: 0 bottom, 1 right, 2 top, 3 left — the edge the fill grows from.
   int fillOrigin = 0;
   bool fillClockwise = true;
 

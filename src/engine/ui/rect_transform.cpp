@@ -70,8 +70,10 @@ void RectTransform::SetSizeWithCurrentAnchors(bool horizontal, float size) {
   auto* parentRt = dynamic_cast<RectTransform*>(parent());
   Rect pr{};
   if (parentRt) pr = parentRt->rect();
-  if (horizontal) sizeDelta.x = size - pr.width * (anchorMax.x - anchorMin.x);
-  else sizeDelta.y = size - pr.height * (anchorMax.y - anchorMin.y);
+  if (horizontal)
+    sizeDelta.x = size - pr.width * (anchorMax.x - anchorMin.x);
+  else
+    sizeDelta.y = size - pr.height * (anchorMax.y - anchorMin.y);
 }
 
 void RectTransform::ReadRect(const nlohmann::json& j, const PrefabContext& ctx) {
@@ -108,8 +110,8 @@ void RectTransform::ReadRect(const nlohmann::json& j, const PrefabContext& ctx) 
     Vector2 s = FieldReader::ToVector2(*it);
     SetLocalScale({s.x, s.y, 1});
   }
-  static const char* kKnown[] = {"anchorMin", "anchorMax", "pivot", "anchoredPosition", "position",
-                                 "sizeDelta", "size", "anchors", "scale"};
+  static const char* kKnown[] = {"anchorMin", "anchorMax", "pivot", "anchoredPosition", "position", "sizeDelta",
+                                 "size",      "anchors",   "scale"};
   for (auto it = j.begin(); it != j.end(); ++it)
     if (std::find(std::begin(kKnown), std::end(kKnown), it.key()) == std::end(kKnown))
       Log::Warning("Prefab " + ctx.resourcePath + ": unknown rect field '" + it.key() + "'");

@@ -9,10 +9,14 @@ void Text::ReadFields(FieldReader& r) {
   r.Field("color", color_);
   r.Field("fontSize", fontSize_);
   r.Field("alignment", alignment_,
-          {{"UpperLeft", TextAnchor::UpperLeft}, {"UpperCenter", TextAnchor::UpperCenter},
-           {"UpperRight", TextAnchor::UpperRight}, {"MiddleLeft", TextAnchor::MiddleLeft},
-           {"MiddleCenter", TextAnchor::MiddleCenter}, {"MiddleRight", TextAnchor::MiddleRight},
-           {"LowerLeft", TextAnchor::LowerLeft}, {"LowerCenter", TextAnchor::LowerCenter},
+          {{"UpperLeft", TextAnchor::UpperLeft},
+           {"UpperCenter", TextAnchor::UpperCenter},
+           {"UpperRight", TextAnchor::UpperRight},
+           {"MiddleLeft", TextAnchor::MiddleLeft},
+           {"MiddleCenter", TextAnchor::MiddleCenter},
+           {"MiddleRight", TextAnchor::MiddleRight},
+           {"LowerLeft", TextAnchor::LowerLeft},
+           {"LowerCenter", TextAnchor::LowerCenter},
            {"LowerRight", TextAnchor::LowerRight}});
   r.Field("richText", richText_);
   r.Field("bestFit", bestFit_);
@@ -24,8 +28,10 @@ void Text::ReadFields(FieldReader& r) {
   r.Field("language", lang);
   if (!lang.empty()) {
     TextLanguage l;
-    if (TextSettings::LanguageFromName(lang, l)) language_ = l;
-    else r.Warn("unknown language '" + lang + "'");
+    if (TextSettings::LanguageFromName(lang, l))
+      language_ = l;
+    else
+      r.Warn("unknown language '" + lang + "'");
   }
   ++version_;
 }

@@ -31,7 +31,7 @@ struct Clip {
 
 struct Builder {
   UiDrawList& out;
-  float scale = 1;   // pixels per canvas unit
+  float scale = 1;  // pixels per canvas unit
   float screenH = 0;
   Clip clip;
 
@@ -88,12 +88,18 @@ struct Builder {
     if (img->type == EImageType::Filled && img->fillMethod != EFillMethod::Radial360) {
       if (img->fillMethod == EFillMethod::Horizontal) {
         float w = b.width * fill, tw = t.width * fill;
-        if (img->fillOrigin == 1) { b.x += b.width - w; t.x += t.width - tw; }
+        if (img->fillOrigin == 1) {
+          b.x += b.width - w;
+          t.x += t.width - tw;
+        }
         b.width = w;
         t.width = tw;
       } else {
         float h = b.height * fill, th = t.height * fill;
-        if (img->fillOrigin == 1) { b.y += b.height - h; t.y += t.height - th; }
+        if (img->fillOrigin == 1) {
+          b.y += b.height - h;
+          t.y += t.height - th;
+        }
         b.height = h;
         t.height = th;
       }
@@ -151,7 +157,8 @@ struct Builder {
       const AtlasGlyph& a = atlas.Find(g.font, g.glyph, pixelSize);
       if (a.page < 0) continue;
       Vector2 origin = ToPixels(toCanvas.Apply(Vector2{localRect.x + g.x, top - g.y}));
-      float x0 = std::round(origin.x) + static_cast<float>(a.left), y0 = std::round(origin.y) - static_cast<float>(a.top);
+      float x0 = std::round(origin.x) + static_cast<float>(a.left),
+            y0 = std::round(origin.y) - static_cast<float>(a.top);
       Color c = g.tagged ? Color{g.color.r, g.color.g, g.color.b, g.color.a * base.a} : base;
       Begin(UiBatch::Source::GlyphPage, nullptr, a.page);
       constexpr float inv = 1.0f / GlyphAtlas::kPageSize;
@@ -164,8 +171,10 @@ struct Builder {
     Rect box = toCanvas.Apply(localRect);
     for (auto& c : go->components()) {
       if (!c->isActiveAndEnabled()) continue;
-      if (auto* img = dynamic_cast<Image*>(c.get())) DrawImage(img, box);
-      else if (auto* t = dynamic_cast<Text*>(c.get())) DrawText(t, localRect, toCanvas);
+      if (auto* img = dynamic_cast<Image*>(c.get()))
+        DrawImage(img, box);
+      else if (auto* t = dynamic_cast<Text*>(c.get()))
+        DrawText(t, localRect, toCanvas);
     }
     Clip saved = clip;
     if (auto* m = go->GetComponent<RectMask2D>(); m && m->isActiveAndEnabled()) {

@@ -14,8 +14,8 @@ namespace sg {
 struct UiTexture;
 
 struct UiVertex {
-  float x, y;      // pixels, top-left origin
-  float u, v;      // texture coordinates, top-left origin
+  float x, y;  // pixels, top-left origin
+  float u, v;  // texture coordinates, top-left origin
   uint8_t r, g, b, a;
 };
 

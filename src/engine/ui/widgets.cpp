@@ -68,8 +68,9 @@ void ToggleGroup::Register(Toggle* t) {
 }
 
 void ToggleGroup::Unregister(Toggle* t) {
-  toggles_.erase(std::remove_if(toggles_.begin(), toggles_.end(), [t](const Ref<Toggle>& r) { return !r || r.get() == t; }),
-                 toggles_.end());
+  toggles_.erase(
+      std::remove_if(toggles_.begin(), toggles_.end(), [t](const Ref<Toggle>& r) { return !r || r.get() == t; }),
+      toggles_.end());
 }
 
 void ToggleGroup::NotifyToggleOn(Toggle* on) {
@@ -97,14 +98,16 @@ void ScrollRect::Limits(Vector2& minOffset, Vector2& maxOffset) const {
   if (!c || !v) return;
   Rect V = v->CanvasRect(), B = c->CanvasRect();
   // Horizontal: the content's left edge may sit between view.right - width and view.left.
-  if (B.width <= V.width) minOffset.x = maxOffset.x = V.x - B.x;
+  if (B.width <= V.width)
+    minOffset.x = maxOffset.x = V.x - B.x;
   else {
     minOffset.x = (V.x + V.width) - (B.x + B.width);
     maxOffset.x = V.x - B.x;
   }
   // Vertical: smaller content sits at the top.
   float vTop = V.y + V.height, bTop = B.y + B.height;
-  if (B.height <= V.height) minOffset.y = maxOffset.y = vTop - bTop;
+  if (B.height <= V.height)
+    minOffset.y = maxOffset.y = vTop - bTop;
   else {
     minOffset.y = vTop - bTop;
     maxOffset.y = V.y - B.y;
@@ -205,7 +208,8 @@ void ScrollRect::ReadFields(FieldReader& r) {
   r.Field("viewport", viewport);
   r.Field("horizontal", horizontal);
   r.Field("vertical", vertical);
-  r.Field("movementType", movementType, {{"Clamped", EMovementType::Clamped}, {"Unrestricted", EMovementType::Unrestricted}});
+  r.Field("movementType", movementType,
+          {{"Clamped", EMovementType::Clamped}, {"Unrestricted", EMovementType::Unrestricted}});
   r.Field("inertia", inertia);
   r.Field("decelerationRate", decelerationRate);
 }

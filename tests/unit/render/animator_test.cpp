@@ -1,6 +1,7 @@
+#include "engine/animation/animator.h"
+
 #include <gtest/gtest.h>
 
-#include "engine/animation/animator.h"
 #include "engine/core/log.h"
 #include "engine/resources/prefab.h"
 #include "render/log_match.h"
@@ -149,15 +150,20 @@ TEST_F(AnimatorTest, BadDescriptionsAreRefusedWithTheReason) {
   } cases[] = {
       {R"({"states": []})", "no states"},
       {R"({"states": [{"name": "A"}], "defaultState": "B"})", "defaultState"},
-      {R"({"states": [{"name": "A"}], "transitions": [{"from": "A", "to": "C", "hasExitTime": true}]})", "unknown state C"},
+      {R"({"states": [{"name": "A"}], "transitions": [{"from": "A", "to": "C", "hasExitTime": true}]})",
+       "unknown state C"},
       {R"({"states": [{"name": "A"}], "transitions": [{"to": "A"}]})", "neither conditions nor exit time"},
       {R"({"parameters": [{"name": "T", "type": "Trigger"}], "states": [{"name": "A"}],
-          "transitions": [{"to": "A", "conditions": [{"parameter": "T", "mode": "Greater"}]}]})", "does not fit"},
+          "transitions": [{"to": "A", "conditions": [{"parameter": "T", "mode": "Greater"}]}]})",
+       "does not fit"},
       {R"({"parameters": [{"name": "F", "type": "Float"}], "states": [{"name": "A"}],
-          "transitions": [{"to": "A", "conditions": [{"parameter": "F", "mode": "Equals"}]}]})", "Equals"},
-      {R"({"states": [{"name": "A"}], "transitions": [{"to": "A", "conditions": [{"parameter": "X"}]}]})", "unknown parameter X"},
+          "transitions": [{"to": "A", "conditions": [{"parameter": "F", "mode": "Equals"}]}]})",
+       "Equals"},
+      {R"({"states": [{"name": "A"}], "transitions": [{"to": "A", "conditions": [{"parameter": "X"}]}]})",
+       "unknown parameter X"},
       {R"({"states": [{"name": "A", "motion": {"curves": [{"property": "colour", "keys": [[0,1,1,1]]}]}}]})", "colour"},
-      {R"({"states": [{"name": "A", "motion": {"curves": [{"property": "position", "keys": [[0,1]]}]}}]})", "[time, x, y, z]"},
+      {R"({"states": [{"name": "A", "motion": {"curves": [{"property": "position", "keys": [[0,1]]}]}}]})",
+       "[time, x, y, z]"},
   };
   for (auto& c : cases) {
     std::string err;

@@ -1,6 +1,7 @@
+#include "engine/render/camera.h"
+
 #include <gtest/gtest.h>
 
-#include "engine/render/camera.h"
 #include "support/engine_fixture.h"
 
 namespace sg::test {
@@ -31,11 +32,10 @@ TEST_F(CameraTest, WorldPointsLandWhereTheFieldOfViewPutsThem) {
   struct Case {
     Vector3 world, viewport;
   } cases[] = {
-      {{0, 0, 10}, {0.5f, 0.5f, 10}},  // straight ahead: centre, z is the distance
-      {{10, 0, 10}, {1.0f, 0.5f, 10}},  // +x is to the right (left-handed)
-      {{0, 10, 10}, {0.5f, 1.0f, 10}},  // +y is up
-      {{-5, -5, 10}, {0.25f, 0.25f, 10}},
-      {{0, 0, -4}, {0.5f, 0.5f, -4}},  // behind the camera: negative z
+      {{0, 0, 10}, {0.5f, 0.5f, 10}},                                      // straight ahead: centre, z is the distance
+      {{10, 0, 10}, {1.0f, 0.5f, 10}},                                     // +x is to the right (left-handed)
+      {{0, 10, 10}, {0.5f, 1.0f, 10}},                                     // +y is up
+      {{-5, -5, 10}, {0.25f, 0.25f, 10}}, {{0, 0, -4}, {0.5f, 0.5f, -4}},  // behind the camera: negative z
   };
   for (auto& c : cases) ExpectNear(cam->WorldToViewportPoint(c.world), c.viewport, "plain camera");
 

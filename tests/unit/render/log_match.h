@@ -13,9 +13,8 @@ inline bool LogMentions(const Log::Capture& cap, std::string_view part) {
                      [&](const LogLine& l) { return l.text.find(part) != std::string::npos; });
 }
 inline bool LogMentions(const Log::Capture& cap, LogLevel level, std::string_view part) {
-  return std::any_of(cap.lines().begin(), cap.lines().end(), [&](const LogLine& l) {
-    return l.level == level && l.text.find(part) != std::string::npos;
-  });
+  return std::any_of(cap.lines().begin(), cap.lines().end(),
+                     [&](const LogLine& l) { return l.level == level && l.text.find(part) != std::string::npos; });
 }
 
 }  // namespace sg::test

@@ -1,7 +1,8 @@
+#include "engine/render/material.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/core/log.h"
-#include "engine/render/material.h"
 #include "engine/render/renderer.h"
 #include "engine/resources/prefab.h"
 #include "render/log_match.h"

@@ -1,10 +1,11 @@
+#include "engine/render/mesh.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "engine/core/log.h"
-#include "engine/render/mesh.h"
 #include "engine/render/texture.h"
 #include "engine/resources/prefab.h"
 #include "render/log_match.h"
@@ -44,7 +45,8 @@ TEST_F(MeshTest, PrimitivesAreClosedOutwardFacingAndShared) {
 
 TEST_F(MeshTest, JsonMeshLoadsAndComputesMissingNormals) {
   std::string err;
-  auto m = Mesh::FromJsonText(R"({"positions": [0,0,0, 0,1,0, 1,0,0], "uvs": [0,0, 0,1, 1,0], "indices": [0,1,2]})", err);
+  auto m =
+      Mesh::FromJsonText(R"({"positions": [0,0,0, 0,1,0, 1,0,0], "uvs": [0,0, 0,1, 1,0], "indices": [0,1,2]})", err);
   ASSERT_TRUE(m) << err;
   ASSERT_EQ(m->normals.size(), 3u);
   // Clockwise seen from -z: the face looks at -z.
@@ -97,7 +99,9 @@ TEST_F(MeshFileTest, FiltersNameTheBrokenMeshAndKeepGoing) {
       {"name": "d", "components": [{"type": "MeshFilter", "mesh": "Sphere"}]}]})"),
                                  "Test/P");
   GameObject* go = Instantiate(prefab);
-  auto mesh = [&](const char* child) { return go->transform()->Find(child)->gameObject()->GetComponent<MeshFilter>()->sharedMesh(); };
+  auto mesh = [&](const char* child) {
+    return go->transform()->Find(child)->gameObject()->GetComponent<MeshFilter>()->sharedMesh();
+  };
   EXPECT_FALSE(mesh("a"));
   EXPECT_FALSE(mesh("b"));
   ASSERT_TRUE(mesh("c"));

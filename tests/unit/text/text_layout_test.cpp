@@ -1,3 +1,5 @@
+#include "engine/text/text_layout.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,7 +9,6 @@
 
 #include "engine/resources/resources.h"
 #include "engine/text/fonts.h"
-#include "engine/text/text_layout.h"
 #include "engine/ui/text.h"
 #include "support/engine_fixture.h"
 
@@ -16,7 +17,8 @@ namespace {
 
 class TextLayoutTest : public EngineTest {
  protected:
-  TextLayout Lay(std::string_view s, TextLanguage lang = TextLanguage::English, Vector2 box = {4000, 1000}, TextStyle st = {}) {
+  TextLayout Lay(std::string_view s, TextLanguage lang = TextLanguage::English, Vector2 box = {4000, 1000},
+                 TextStyle st = {}) {
     TextLayout out;
     LayoutText(s, st, box, lang, out);
     return out;
@@ -45,7 +47,8 @@ TEST_F(TextLayoutTest, ArabicComesOutRightToLeftInJoinedForms) {
   const char* letters[] = {"ب", "ي", "ت"};
   for (const ShapedGlyph& g : l.glyphs) {
     EXPECT_EQ(g.font, FontSlot::Arabic);
-    EXPECT_NE(g.glyph, Isolated(letters[g.cluster], TextLanguage::Arabic)) << "letter " << g.cluster << " was not joined";
+    EXPECT_NE(g.glyph, Isolated(letters[g.cluster], TextLanguage::Arabic))
+        << "letter " << g.cluster << " was not joined";
   }
 }
 
@@ -100,9 +103,14 @@ TEST_F(TextLayoutTest, ThaiMarksTakeNoAdvanceAndSitAboveTheirConsonant) {
 }
 
 TEST_F(TextLayoutTest, HanCharactersUseTheFaceOfTheCurrentLanguage) {
-  struct Case { TextLanguage lang; FontSlot slot; };
-  const Case cases[] = {{TextLanguage::Japanese, FontSlot::CjkJP}, {TextLanguage::Korean, FontSlot::CjkKR},
-                        {TextLanguage::ChineseSimplified, FontSlot::CjkSC}, {TextLanguage::ChineseTraditional, FontSlot::CjkTC}};
+  struct Case {
+    TextLanguage lang;
+    FontSlot slot;
+  };
+  const Case cases[] = {{TextLanguage::Japanese, FontSlot::CjkJP},
+                        {TextLanguage::Korean, FontSlot::CjkKR},
+                        {TextLanguage::ChineseSimplified, FontSlot::CjkSC},
+                        {TextLanguage::ChineseTraditional, FontSlot::CjkTC}};
   std::vector<std::vector<uint8_t>> shapes;
   for (const Case& c : cases) {
     TextLayout l = Lay("直", c.lang);
@@ -151,10 +159,12 @@ TEST_F(TextLayoutTest, LinesBreakWhereTheScriptAllows) {
       ASSERT_GT(line.glyphCount, 0);
       // No line starts with a space or a mark that belongs to the line before.
       uint32_t first = ~0u;
-      for (int i = 0; i < line.glyphCount; ++i) first = std::min(first, l.glyphs[static_cast<size_t>(line.firstGlyph + i)].cluster);
+      for (int i = 0; i < line.glyphCount; ++i)
+        first = std::min(first, l.glyphs[static_cast<size_t>(line.firstGlyph + i)].cluster);
       char32_t ch = l.plain[first];
       EXPECT_NE(ch, U' ');
-      EXPECT_FALSE(ch == 0x0E31 || (ch >= 0x0E34 && ch <= 0x0E3A) || (ch >= 0x0E47 && ch <= 0x0E4E)) << "line starts with a Thai mark";
+      EXPECT_FALSE(ch == 0x0E31 || (ch >= 0x0E34 && ch <= 0x0E3A) || (ch >= 0x0E47 && ch <= 0x0E4E))
+          << "line starts with a Thai mark";
       EXPECT_NE(ch, U'。');
       if (first > 0) {
         char32_t before = l.plain[first - 1];

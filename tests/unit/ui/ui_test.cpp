@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "engine/app/application.h"
@@ -38,7 +39,8 @@ class UiTest : public EngineTest {
   // lists into copies on some compilers.
   GameObject* Make(json node) { return Instantiate(Prefab::FromJson(std::move(node), "test/ui")); }
   static json Canvas(const std::vector<json>& children, int order = 0) {
-    json c = json::parse(R"({"name": "Canvas", "rect": {}, "components": [{"type": "Canvas"}, {"type": "CanvasScaler"}]})");
+    json c =
+        json::parse(R"({"name": "Canvas", "rect": {}, "components": [{"type": "Canvas"}, {"type": "CanvasScaler"}]})");
     c["components"][0]["sortingOrder"] = order;
     c["children"] = json::array();
     for (const json& ch : children) c["children"].push_back(ch);
@@ -87,8 +89,12 @@ TEST_F(UiTest, RectsFollowAnchorsPivotsAndScale) {
       {"top left corner, pivot top left",
        R"({"anchorMin": [0, 1], "anchorMax": [0, 1], "pivot": [0, 1], "anchoredPosition": [10, -5], "sizeDelta": [100, 50]})",
        {50, 505, 100, 50}},
-      {"bottom strip", R"({"anchorMin": [0, 0], "anchorMax": [1, 0], "pivot": [0.5, 0], "sizeDelta": [0, 80]})", {40, 60, 1000, 80}},
-      {"right half, moved", R"({"anchors": [0.5, 0, 1, 1], "sizeDelta": [0, 0], "anchoredPosition": [-100, 0]})", {440, 60, 500, 500}},
+      {"bottom strip",
+       R"({"anchorMin": [0, 0], "anchorMax": [1, 0], "pivot": [0.5, 0], "sizeDelta": [0, 80]})",
+       {40, 60, 1000, 80}},
+      {"right half, moved",
+       R"({"anchors": [0.5, 0, 1, 1], "sizeDelta": [0, 0], "anchoredPosition": [-100, 0]})",
+       {440, 60, 500, 500}},
       {"scaled about its pivot", R"({"sizeDelta": [200, 100], "scale": [2, 0.5]})", {340, 285, 400, 50}},
   };
   for (const Case& c : cases) {
@@ -116,9 +122,9 @@ TEST_F(UiTest, CanvasScalesTheReferenceSizeToTheScreen) {
     Vector2 size;
   };
   const Case cases[] = {
-      {540, 960, 0, 0.5f, {1080, 1920}},   // same shape, half size
-      {1080, 2400, 0, 1, {1080, 2400}},    // a taller phone, matched by width
-      {1080, 2400, 1, 1.25f, {864, 1920}}, // matched by height
+      {540, 960, 0, 0.5f, {1080, 1920}},    // same shape, half size
+      {1080, 2400, 0, 1, {1080, 2400}},     // a taller phone, matched by width
+      {1080, 2400, 1, 1.25f, {864, 1920}},  // matched by height
       {2160, 1920, 0.5f, std::sqrt(2.0f), {2160 / std::sqrt(2.0f), 1920 / std::sqrt(2.0f)}},
   };
   GameObject* root = Make(Canvas({}));
@@ -137,7 +143,8 @@ TEST_F(UiTest, CanvasScalesTheReferenceSizeToTheScreen) {
 }
 
 TEST_F(UiTest, SafeAreaKeepsItsBoxOutOfTheInsets) {
-  GameObject* root = Make(Canvas({json::parse(R"({"name": "Safe", "rect": {"anchors": [0, 0, 1, 1], "sizeDelta": [0, 0]},
+  GameObject* root =
+      Make(Canvas({json::parse(R"({"name": "Safe", "rect": {"anchors": [0, 0, 1, 1], "sizeDelta": [0, 0]},
                                                   "components": [{"type": "SafeArea"}]})")}));
   SafeArea::SetInsets({132, 102, 0, 0});
   Frames(1);
@@ -151,9 +158,9 @@ TEST_F(UiTest, PressGoesToTheTopmostElementOnly) {
   // Back and Front overlap in x 300..500; Front is the later sibling. A
   // second canvas with a higher sort order comes first in the scene.
   GameObject* top = Make(Canvas({ButtonNode("Overlay", 0, 1700, 1080, 220)}, 5));
-  GameObject* root = Make(Canvas({ButtonNode("Back", 100, 100, 400, 200), ButtonNode("Front", 300, 100, 400, 200),
-                                  ButtonNode("Locked", 100, 800, 400, 200),
-                                  ButtonNode("LockedCover", 100, 800, 400, 200, false)}));
+  GameObject* root =
+      Make(Canvas({ButtonNode("Back", 100, 100, 400, 200), ButtonNode("Front", 300, 100, 400, 200),
+                   ButtonNode("Locked", 100, 800, 400, 200), ButtonNode("LockedCover", 100, 800, 400, 200, false)}));
   int back = 0, front = 0, locked = 0, lockedCover = 0, overlay = 0;
   auto s1 = Find<Button>(root, "Back")->onClick.Add([&] { ++back; });
   auto s2 = Find<Button>(root, "Front")->onClick.Add([&] { ++front; });
@@ -169,7 +176,7 @@ TEST_F(UiTest, PressGoesToTheTopmostElementOnly) {
   Tap(es, Px(200, 900));  // a button that is not interactable still hides the one under it
   EXPECT_EQ(locked, 0);
   EXPECT_EQ(lockedCover, 0);
-  Tap(es, Px(900, 900));  // nothing there
+  Tap(es, Px(900, 900));   // nothing there
   Tap(es, Px(200, 1800));  // the higher canvas wins although it was made first
   EXPECT_EQ(overlay, 1);
   // Down on one button and up on another is no press; nor is a finger that drifted off.
@@ -254,7 +261,10 @@ class ScrollTest : public UiTest {
     }
     es.PointerUp(Px(from.x, from.y + dy));
   }
-  float Top() const { Rect r = content_->CanvasRect(); return r.y + r.height; }
+  float Top() const {
+    Rect r = content_->CanvasRect();
+    return r.y + r.height;
+  }
   float Bottom() const { return content_->CanvasRect().y; }
   GameObject* root_ = nullptr;
   ScrollRect* scroll_ = nullptr;
@@ -294,7 +304,8 @@ TEST_F(ScrollTest, AFlingCoastsAndStopsInsideTheLimits) {
 
 TEST_F(ScrollTest, DrawListClipsTheListAndBatchesGlyphs) {
   GameObject* label = Make(Canvas({json::parse(R"({"name": "Label", "rect": {"sizeDelta": [600, 100]},
-                                                     "components": [{"type": "Text", "text": "Hello 안녕"}]})")}, 1));
+                                                     "components": [{"type": "Text", "text": "Hello 안녕"}]})")},
+                                  1));
   UiDrawList list;
   BuildUiDrawList(list);
   int clipped = 0, glyphBatches = 0;
@@ -308,7 +319,7 @@ TEST_F(ScrollTest, DrawListClipsTheListAndBatchesGlyphs) {
     }
     if (b.source == UiBatch::Source::GlyphPage) ++glyphBatches;
   }
-  EXPECT_GE(clipped, 1);  // the list item inside the mask
+  EXPECT_GE(clipped, 1);       // the list item inside the mask
   EXPECT_EQ(glyphBatches, 1);  // two fonts, one atlas page
   EXPECT_GT(GlyphAtlas::Get().glyphCount(), 0u);
   // The label's glyph quads sit inside its box.
@@ -334,27 +345,68 @@ TEST_F(UiTest, FilledImagesCoverTheirFraction) {
   };
   // Radial fills sweep an angle: an eighth of a turn from the bottom covers a
   // sixteenth of a box twice as wide as high.
-  const Case cases[] = {{"Horizontal", 0, 0.25f, 0.25f}, {"Horizontal", 1, 0.5f, 0.5f}, {"Vertical", 0, 0.75f, 0.75f},
-                        {"Radial360", 2, 0.5f, 0.5f},    {"Radial360", 0, 0.125f, 0.0625f}, {"Radial360", 0, 1, 1}};
+  const Case cases[] = {{"Horizontal", 0, 0.25f, 0.25f},   {"Horizontal", 1, 0.5f, 0.5f},
+                        {"Vertical", 0, 0.75f, 0.75f},     {"Radial360", 2, 0.5f, 0.5f},
+                        {"Radial360", 0, 0.125f, 0.0625f}, {"Radial360", 0, 1, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.method) + " " + std::to_string(c.fill));
-    GameObject* root = Make(Canvas({json::parse(R"({"name": "Bar", "rect": {"sizeDelta": [400, 200]}, "components": [{"type": "Image"}]})")}));
+    GameObject* root = Make(Canvas(
+        {json::parse(R"({"name": "Bar", "rect": {"sizeDelta": [400, 200]}, "components": [{"type": "Image"}]})")}));
     auto* img = Find<Image>(root, "Bar");
     img->type = EImageType::Filled;
     img->fillMethod = c.method == std::string("Horizontal") ? EFillMethod::Horizontal
-                      : c.method == std::string("Vertical") ? EFillMethod::Vertical : EFillMethod::Radial360;
+                      : c.method == std::string("Vertical") ? EFillMethod::Vertical
+                                                            : EFillMethod::Radial360;
     img->fillOrigin = c.origin;
     img->fillAmount = c.fill;
     UiDrawList list;
     BuildUiDrawList(list);
     double area = 0;
     for (size_t i = 0; i + 2 < list.indices.size(); i += 3) {
-      const UiVertex &a = list.vertices[list.indices[i]], &b = list.vertices[list.indices[i + 1]], &d = list.vertices[list.indices[i + 2]];
+      const UiVertex &a = list.vertices[list.indices[i]], &b = list.vertices[list.indices[i + 1]],
+                     &d = list.vertices[list.indices[i + 2]];
       area += std::abs((b.x - a.x) * (d.y - a.y) - (d.x - a.x) * (b.y - a.y)) * 0.5;
     }
     EXPECT_NEAR(area / (400.0 * 200.0), c.area, 0.01);
     scene().DestroyImmediate(root);
   }
+}
+
+}  // namespace
+}  // namespace sg::test
+
+namespace sg::test {
+namespace {
+
+// The showcase canvas shows content/Showcase/labels.txt, each label in its own
+// language, and every label fits its box on a phone-sized screen.
+TEST_F(UiTest, ShowcaseCanvasShowsEveryLabelInItsLanguage) {
+  Screen::SetSize(540, 960);
+  auto prefab = Resources::Load<Prefab>("Prefabs_Showcase/Ui");
+  ASSERT_TRUE(prefab);
+  GameObject* root = Instantiate(prefab);
+  std::ifstream in(SKYGLIDE_SOURCE_DIR "/content/Showcase/labels.txt");
+  std::string line;
+  int n = 0;
+  while (std::getline(in, line)) {
+    size_t tab = line.find('\t');
+    ASSERT_NE(tab, std::string::npos);
+    std::string lang = line.substr(0, tab);
+    SCOPED_TRACE(lang);
+    Transform* t = root->transform()->Find("Safe/List/Content/Label_" + lang + "/Text");
+    ASSERT_NE(t, nullptr);
+    Text* label = t->gameObject()->GetComponent<Text>();
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), line.substr(tab + 1));
+    ASSERT_TRUE(label->language());
+    EXPECT_STREQ(TextSettings::LanguageName(*label->language()), lang.c_str());
+    Rect r = dynamic_cast<RectTransform*>(t)->rect();
+    const TextLayout& layout = label->Layout({r.width, r.height});
+    EXPECT_TRUE(layout.fits);
+    EXPECT_FALSE(layout.missingGlyphs);
+    ++n;
+  }
+  EXPECT_EQ(n, 16);
 }
 
 }  // namespace

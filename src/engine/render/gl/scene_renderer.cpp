@@ -157,8 +157,8 @@ Matrix4x4 RotationOnly(const Matrix4x4& m) {
 
 struct Program {
   GLuint id = 0;
-  GLint model = -1, normalMatrix = -1, viewProj = -1, st = -1, cameraPos = -1, mainTex = -1, color = -1,
-        emission = -1, lightDir = -1, lightColor = -1, ambient = -1, fogColor = -1, fog = -1;
+  GLint model = -1, normalMatrix = -1, viewProj = -1, st = -1, cameraPos = -1, mainTex = -1, color = -1, emission = -1,
+        lightDir = -1, lightColor = -1, ambient = -1, fogColor = -1, fog = -1;
   GLint rotation = -1, cube = -1, cubeNext = -1, blend = -1, tint = -1, exposure = -1;
   GLint view = -1, proj = -1, softDisc = -1;
   void Locate() {
@@ -393,8 +393,10 @@ struct GlSceneRenderer::Impl {
   const Program& ProgramFor(EShaderKind k) {
     switch (k) {
       case EShaderKind::UnlitColor:
-      case EShaderKind::UIDefault: return unlit;
-      default: return standard;
+      case EShaderKind::UIDefault:
+        return unlit;
+      default:
+        return standard;
     }
   }
 
@@ -417,8 +419,8 @@ struct GlSceneRenderer::Impl {
     if (p.ambient >= 0) glUniform3f(p.ambient, a.r, a.g, a.b);
     Uniform(p.fogColor, RenderSettings::fogColor);
     if (p.fog >= 0)
-      glUniform4f(p.fog, RenderSettings::fog ? static_cast<float>(RenderSettings::fogMode) : 0.0f, RenderSettings::fogDensity,
-                  RenderSettings::fogStartDistance, RenderSettings::fogEndDistance);
+      glUniform4f(p.fog, RenderSettings::fog ? static_cast<float>(RenderSettings::fogMode) : 0.0f,
+                  RenderSettings::fogDensity, RenderSettings::fogStartDistance, RenderSettings::fogEndDistance);
     if (p.mainTex >= 0) glUniform1i(p.mainTex, 0);
   }
 
@@ -514,7 +516,8 @@ struct GlSceneRenderer::Impl {
       instanceData.clear();
       for (const Particle& pt : list) {
         Vector3 w = ps->WorldPosition(pt);
-        instanceData.insert(instanceData.end(), {w.x, w.y, w.z, pt.size, pt.color.r, pt.color.g, pt.color.b, pt.color.a});
+        instanceData.insert(instanceData.end(),
+                            {w.x, w.y, w.z, pt.size, pt.color.r, pt.color.g, pt.color.b, pt.color.a});
       }
       size_t bytes = instanceData.size() * sizeof(float);
       if (bytes > instanceCapacity) {
@@ -524,8 +527,8 @@ struct GlSceneRenderer::Impl {
       glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), instanceData.data());
       Material* m = ps->sharedMaterial().get();
       Uniform(particles.tint, m && m->HasProperty("_TintColor") ? m->GetColor("_TintColor")
-                              : m                                ? m->GetColor("_Color")
-                                                                 : Color::white());
+                              : m                               ? m->GetColor("_Color")
+                                                                : Color::white());
       auto tex = m ? m->GetTexture("_MainTex") : nullptr;
       bool textured = tex && dynamic_cast<Texture2D*>(tex.get());
       glUniform1f(particles.softDisc, textured ? 0.0f : 1.0f);
@@ -580,7 +583,8 @@ struct GlSceneRenderer::Impl {
 
   void RenderCamera(Camera* cam, int w, int h) {
     int vx = static_cast<int>(cam->rect.x * w), vy = static_cast<int>(cam->rect.y * h);
-    int vw = std::max(1, static_cast<int>(cam->rect.width * w)), vh = std::max(1, static_cast<int>(cam->rect.height * h));
+    int vw = std::max(1, static_cast<int>(cam->rect.width * w)),
+        vh = std::max(1, static_cast<int>(cam->rect.height * h));
     glViewport(vx, vy, vw, vh);
     glScissor(vx, vy, vw, vh);
     glEnable(GL_SCISSOR_TEST);
@@ -595,13 +599,16 @@ struct GlSceneRenderer::Impl {
       case ECameraClearFlags::Skybox:
       case ECameraClearFlags::SolidColor: {
         Color bg = cam->clearFlags == ECameraClearFlags::Skybox && RenderSettings::fog ? RenderSettings::fogColor
-                                                                                         : cam->backgroundColor;
+                                                                                       : cam->backgroundColor;
         glClearColor(bg.r, bg.g, bg.b, 1.0f);
         clear = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT;
         break;
       }
-      case ECameraClearFlags::Depth: clear = GL_DEPTH_BUFFER_BIT; break;
-      case ECameraClearFlags::Nothing: break;
+      case ECameraClearFlags::Depth:
+        clear = GL_DEPTH_BUFFER_BIT;
+        break;
+      case ECameraClearFlags::Nothing:
+        break;
     }
     glDepthMask(GL_TRUE);
     if (clear) glClear(clear);

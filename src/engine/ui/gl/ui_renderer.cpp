@@ -72,9 +72,11 @@ struct GlUiRenderer::Impl {
           col = glGetAttribLocation(program, "a_color");
     const auto stride = static_cast<GLsizei>(sizeof(UiVertex));
     glEnableVertexAttribArray(static_cast<GLuint>(pos));
-    glVertexAttribPointer(static_cast<GLuint>(pos), 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(UiVertex, x)));
+    glVertexAttribPointer(static_cast<GLuint>(pos), 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(UiVertex, x)));
     glEnableVertexAttribArray(static_cast<GLuint>(uv));
-    glVertexAttribPointer(static_cast<GLuint>(uv), 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(UiVertex, u)));
+    glVertexAttribPointer(static_cast<GLuint>(uv), 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(UiVertex, u)));
     glEnableVertexAttribArray(static_cast<GLuint>(col));
     glVertexAttribPointer(static_cast<GLuint>(col), 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
                           reinterpret_cast<void*>(offsetof(UiVertex, r)));
@@ -187,8 +189,10 @@ void GlUiRenderer::Render() {
   bound.clear();
   for (const UiBatch& b : m.list.batches) {
     GLuint tex = m.white;
-    if (b.source == UiBatch::Source::GlyphPage) tex = m.Page(b.glyphPage);
-    else if (b.source == UiBatch::Source::Sprite && b.texture) tex = m.Sprite(b.texture);
+    if (b.source == UiBatch::Source::GlyphPage)
+      tex = m.Page(b.glyphPage);
+    else if (b.source == UiBatch::Source::Sprite && b.texture)
+      tex = m.Sprite(b.texture);
     bound.push_back(tex);
   }
 
@@ -203,8 +207,8 @@ void GlUiRenderer::Render() {
   glActiveTexture(GL_TEXTURE0);
   glBindVertexArray(m.vao);
   glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.list.vertices.size() * sizeof(UiVertex)), m.list.vertices.data(),
-               GL_STREAM_DRAW);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.list.vertices.size() * sizeof(UiVertex)),
+               m.list.vertices.data(), GL_STREAM_DRAW);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.list.indices.size() * sizeof(uint32_t)),
                m.list.indices.data(), GL_STREAM_DRAW);
