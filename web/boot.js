@@ -103,8 +103,10 @@
     onAbort: (what) => showStatus('Skyglide stopped: ' + what, true),
   };
 
+  // The game rebuilds its GPU objects when the browser gives the context back.
+  canvas.addEventListener('webglcontextrestored', () => showStatus(''));
   canvas.addEventListener('webglcontextlost', () => {
-    showStatus('The graphics context was lost. Reload the page to continue.', true);
+    showStatus('The graphics context was lost; waiting for it to come back…', true);
   });
 
   const probe = document.createElement('canvas').getContext('webgl2');

@@ -27,8 +27,8 @@ bool Modules::Attach(Engine& engine, std::string& error) {
     owned_.push_back(std::move(audio));
   }
   owned_.push_back(std::make_unique<PhysicsWorld>());
-  // Presses and drags for the UI, read from platform events until the input module exists.
-  owned_.push_back(std::make_unique<EventSystem>());
+  // Presses and drags for the UI, from Input's primary pointer (so input scripts press buttons too).
+  owned_.push_back(std::make_unique<EventSystem>(true));
 #ifdef SKYGLIDE_WINDOW
   if (engine.backend().HasWindow()) {
     auto scene = std::make_unique<GlSceneRenderer>(engine.backend());

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/render/lighting.h"
 #include "engine/resources/prefab.h"
 #include "engine/scene/scene.h"
 
@@ -32,6 +33,8 @@ bool Switch(const std::string& path, const std::shared_ptr<Prefab>& prefab) {
     return false;
   }
   scene->Clear(false);
+  // Fog, ambient light and sky belong to the scene that set them.
+  RenderSettings::Reset();
   scene->SetName(prefab->name());
   st().active = prefab->name();
   InstantiateSceneRoots(prefab);

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "engine/app/application.h"
+#include "engine/input/input.h"
 #include "engine/scene/game_object.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
@@ -49,7 +51,7 @@ Component* HandlerAbove(GameObject* go) {
 }
 }  // namespace
 
-EventSystem::EventSystem() { g_current = this; }
+EventSystem::EventSystem(bool readInput) : readInput_(readInput) { g_current = this; }
 EventSystem::~EventSystem() {
   if (g_current == this) g_current = nullptr;
 }
@@ -75,9 +77,23 @@ GameObject* EventSystem::RaycastTopmost(Vector2 pixel, Canvas** canvasOut) const
   return nullptr;
 }
 
+void EventSystem::BeginFrame() {
+  if (!readInput_) return;
+  Vector3 m = Input::mousePosition();
+  // Input counts from the bottom left; the event system from the top left, as the platform does.
+  Vector2 p{m.x, static_cast<float>(Screen::height()) - m.y};
+  if (Input::GetMouseButtonDown(0)) PointerDown(p, -1);
+  if (down_ && Input::GetMouseButton(0) && p != lastPixel_) PointerMove(p, -1);
+  if (Input::GetMouseButtonUp(0)) PointerUp(p, -1);
+}
+
 void EventSystem::OnPlatformEvent(const platform::PlatformEvent& e) {
   using T = platform::PlatformEvent::Type;
   Vector2 p{e.x, e.y};
+  if (readInput_) {
+    if (e.type == T::FocusLost || e.type == T::EnterBackground) PointerCancel();
+    return;
+  }
   switch (e.type) {
     case T::PointerDown:
       if (e.key <= 1) PointerDown(p, -1);  // the main button only

@@ -5,9 +5,11 @@
 // above it gets the event, and nothing under it does, even when that handler
 // is a button that is not interactable.
 //
-// Until the engine's input module exists the event system reads pointer and
-// touch events straight from the platform (an EngineModule); one pointer at a
-// time, further fingers are ignored while one is down.
+// Where presses come from: with readInput the event system follows the
+// engine's Input (its primary pointer, which touches also drive, and so
+// recorded input scripts too) in BeginFrame, after the input module; without
+// it, it reads pointer and touch events straight from the platform. One
+// pointer at a time either way: further fingers are ignored while one is down.
 #pragma once
 
 #include "engine/app/engine.h"
@@ -25,11 +27,12 @@ class EventSystem final : public EngineModule {
   // Pixels the pointer must travel before a press turns into a drag.
   static constexpr float kDragThreshold = 10;
 
-  EventSystem();
+  explicit EventSystem(bool readInput = false);
   ~EventSystem() override;
   static EventSystem* Current();
 
   void OnPlatformEvent(const platform::PlatformEvent& e) override;
+  void BeginFrame() override;
 
   // Drawable pixels, top-left origin (as the platform reports them).
   void PointerDown(Vector2 pixel, int pointerId = 0);
@@ -42,6 +45,7 @@ class EventSystem final : public EngineModule {
   bool pointerOverUi(Vector2 pixel) const { return RaycastTopmost(pixel) != nullptr; }
 
  private:
+  bool readInput_;
   bool down_ = false;
   bool dragging_ = false;
   int pointerId_ = -1;

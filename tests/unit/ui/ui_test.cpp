@@ -4,6 +4,8 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/app/application.h"
+#include "engine/input/input.h"
+#include "engine/input/input_script.h"
 #include "engine/resources/prefab.h"
 #include "engine/text/glyph_atlas.h"
 #include "engine/ui/canvas.h"
@@ -407,6 +409,88 @@ TEST_F(UiTest, ShowcaseCanvasShowsEveryLabelInItsLanguage) {
     ++n;
   }
   EXPECT_EQ(n, 16);
+}
+
+}  // namespace
+}  // namespace sg::test
+
+namespace sg::test {
+namespace {
+
+// In the game the event system follows Input, so a recorded script presses
+// buttons as a finger would: a tap presses, a drag that leaves does not.
+TEST_F(UiTest, RecordedTouchesPressButtonsThroughInput) {
+  InputModule input;
+  EventSystem es(true);
+  engine_.AddModule(&input);
+  engine_.AddModule(&es);
+  GameObject* root = Make(Canvas({ButtonNode("Play", 100, 1620, 400, 200)}));
+  int presses = 0;
+  auto sub = Find<Button>(root, "Play")->onClick.Add([&] { ++presses; });
+  InputScript script;
+  std::string error;
+  ASSERT_TRUE(script.Parse(R"(
+    0 touch_down 0 300 200
+    2 touch_up   0 300 200
+    4 touch_down 0 300 200
+    5 touch_move 0 300 700
+    6 touch_up   0 300 700
+    8 mouse_down 1 300 200
+    8 mouse_up   1 300 200
+  )",
+                           error))
+      << error;
+  input.Play(script);
+  Frames(4);
+  EXPECT_EQ(presses, 1);
+  Frames(4);
+  EXPECT_EQ(presses, 1);
+  Frames(2);  // a click whose down and up fall in one frame
+  EXPECT_EQ(presses, 2);
+  engine_.RemoveModule(&es);
+  engine_.RemoveModule(&input);
+}
+
+}  // namespace
+}  // namespace sg::test
+
+namespace sg::test {
+namespace {
+
+// The showcase screen driven as a mouse would: a click flips the sound
+// toggle, a drag on the list afterwards presses nothing.
+TEST_F(UiTest, ShowcaseClickThenDragThroughInput) {
+  Screen::SetSize(540, 960);
+  InputModule input;
+  EventSystem es(true);
+  engine_.AddModule(&input);
+  engine_.AddModule(&es);
+  GameObject* root = Instantiate(Resources::Load<Prefab>("Prefabs_Showcase/Ui"));
+  Frames(1);
+  auto* sound = Find<Toggle>(root, "Safe/Buttons/Sound");
+  ASSERT_TRUE(sound->isOn());
+  InputScript script;
+  std::string error;
+  ASSERT_TRUE(script.Parse(R"(
+    0 mouse_move 460 105
+    1 mouse_down 1 460 105
+    1 mouse_up   1 460 105
+    5 mouse_move 300 800
+    6 mouse_down 1 300 800
+    7 mouse_move 300 780
+    8 mouse_move 300 760
+    9 mouse_move 300 700
+    10 mouse_up  1 300 700
+  )",
+                           error))
+      << error;
+  input.Play(script);
+  Frames(4);
+  EXPECT_FALSE(sound->isOn());
+  Frames(10);
+  EXPECT_FALSE(sound->isOn());
+  engine_.RemoveModule(&es);
+  engine_.RemoveModule(&input);
 }
 
 }  // namespace
