@@ -16,6 +16,9 @@ closing() { grep -hE '^\[==========\]|^\[  PASSED  \]|^\[  FAILED  \]|^headless:
 step "set-up"
 bash tools/setup.sh
 
+step "content: subset fonts cover the texts"
+/usr/bin/python3 tools/fonts/subset_fonts.py --check
+
 step "desktop and headless (release): build and test"
 cmake --preset desktop-release >/dev/null
 cmake --build --preset desktop-release -j "$JOBS"
@@ -50,5 +53,8 @@ cmake --preset web >/dev/null
 cmake --build --preset web -j "$JOBS"
 node tests/e2e/web_smoke.mjs
 SITE="$ROOT/build/web-site" node tests/e2e/web_input.mjs
+# The showcase in the browser; the screenshot stays in build/e2e/ to be looked at.
+SITE="$ROOT/build/web-site" QUERY="scene=Scenes/Showcase" SCREENSHOT="$ROOT/build/e2e/showcase-web.png" \
+  node tests/e2e/web_smoke.mjs
 
 step "all tests passed"

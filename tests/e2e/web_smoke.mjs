@@ -3,7 +3,7 @@
 //   node tests/e2e/web_smoke.mjs
 // SITE: a folder to serve as is (default: tools/serve-web.sh --assemble, then build/web-site)
 // CHROMIUM: the browser (default: chromium on PATH); SCREENSHOT: where the canvas goes
-// (default build/e2e/web.png).
+// (default build/e2e/web.png); QUERY: page arguments such as scene=Scenes/Showcase.
 import { spawnSync } from 'node:child_process';
 import { createReadStream, existsSync, mkdirSync, readFileSync, statSync } from 'node:fs';
 import { createServer } from 'node:http';
@@ -136,6 +136,8 @@ async function main() {
 
   const server = await serve(dir);
   const url = `http://127.0.0.1:${server.address().port}/`;
+  // QUERY (e.g. "scene=Scenes/Showcase") becomes the game's command line.
+  const pageUrl = process.env.QUERY ? `${url}?${process.env.QUERY}` : url;
   const args = [
     '--use-angle=swiftshader',
     '--enable-unsafe-swiftshader',
@@ -180,7 +182,7 @@ async function main() {
       (n) => window.skyglide && window.skyglide.ready && window.skyglide.frames() >= n,
       frames, { timeout: TIMEOUT_MS, polling: 200 }));
 
-    await race(page.goto(url, { timeout: TIMEOUT_MS }));
+    await race(page.goto(pageUrl, { timeout: TIMEOUT_MS }));
     const webgl2 = await page.evaluate(() => document.createElement('canvas').getContext('webgl2') !== null);
     if (!webgl2) throw new Error('this Chromium offers no WebGL2');
     await waitRunning(FRAMES);

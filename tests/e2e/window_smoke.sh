@@ -4,12 +4,13 @@
 #   tests/e2e/window_smoke.sh BINARY OUT.png
 set -euo pipefail
 
-if [ "$#" -ne 2 ]; then
-  echo "usage: $0 BINARY OUT.png" >&2
+if [ "$#" -lt 2 ]; then
+  echo "usage: $0 BINARY OUT.png [game arguments]" >&2
   exit 2
 fi
 BIN="$1"
 OUT="$2"
+shift 2
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 
 if [ ! -x "$BIN" ]; then
@@ -26,7 +27,7 @@ trap 'rm -rf "$DATA"' EXIT
 # -a picks a free display; the screen is the phone-shaped window the game asks for.
 if ! LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy \
     xvfb-run -a -s "-screen 0 540x960x24" \
-    "$BIN" --frames 120 --data-dir "$DATA" --screenshot "$OUT"; then
+    "$BIN" --frames 120 --data-dir "$DATA" --screenshot "$OUT" "$@"; then
   echo "window smoke: FAILED: $BIN exited with an error" >&2
   exit 1
 fi

@@ -31,13 +31,16 @@ std::vector<uint8_t> Wav(uint16_t format, uint16_t channels, uint32_t rate, uint
   std::vector<uint8_t> out;
   auto u16 = [&](uint32_t v) { out.push_back(v & 0xFF), out.push_back((v >> 8) & 0xFF); };
   auto u32 = [&](uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); };
-  auto tag = [&](const char* t) { out.insert(out.end(), t, t + 4); };
+  // Byte by byte: g++ 12 -O2 misreads a 4-byte range insert as an overflow.
+  auto tag = [&](const char* t) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(t[i]));
+  };
   tag("RIFF");
   u32(0);
   tag("WAVE");
   tag("LIST");  // a chunk the decoder must step over (odd length: padded)
   u32(3);
-  out.insert(out.end(), {'a', 'b', 'c', 0});
+  for (uint8_t b : {'a', 'b', 'c', '\0'}) out.push_back(b);
   tag("fmt ");
   u32(extensible ? 40 : 16);
   u16(extensible ? 0xFFFE : format);
@@ -55,7 +58,7 @@ std::vector<uint8_t> Wav(uint16_t format, uint16_t channels, uint32_t rate, uint
   }
   tag("data");
   u32(static_cast<uint32_t>(samples.size()));
-  out.insert(out.end(), samples.begin(), samples.end());
+  for (uint8_t b : samples) out.push_back(b);
   out.resize(out.size() - static_cast<size_t>(cut));
   return out;
 }
