@@ -55,6 +55,6 @@ node tests/e2e/web_smoke.mjs
 SITE="$ROOT/build/web-site" node tests/e2e/web_input.mjs
 # The showcase in the browser; the screenshot stays in build/e2e/ to be looked at.
 SITE="$ROOT/build/web-site" QUERY="scene=Scenes/Showcase" SCREENSHOT="$ROOT/build/e2e/showcase-web.png" \
-  node tests/e2e/web_smoke.mjs
+  CONTEXT_LOSS=1 node tests/e2e/web_smoke.mjs
 
 step "all tests passed"

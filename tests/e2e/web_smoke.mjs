@@ -215,8 +215,29 @@ async function main() {
     if (kept !== token) throw new Error(`/data lost its file over a reload (read ${JSON.stringify(kept)})`);
     await race(page.waitForFunction(() => !window.skyglide.syncing(), null, { timeout: TIMEOUT_MS }));
 
+    // CONTEXT_LOSS=1: the GPU context goes away and comes back; the game must draw again.
+    let contextNote = '';
+    if (process.env.CONTEXT_LOSS === '1') {
+      await waitRunning(30);
+      await page.evaluate(() => {
+        window.__loseContext = document.getElementById('canvas').getContext('webgl2').getExtension('WEBGL_lose_context');
+        window.__loseContext.loseContext();
+      });
+      await page.waitForTimeout(300);
+      const before = await page.evaluate(() => window.skyglide.frames());
+      await page.evaluate(() => window.__loseContext.restoreContext());
+      await waitRunning(before + 60);
+      const after = screenshot.replace(/\.png$/, '-restored.png');
+      await page.locator('#canvas').screenshot({ path: after });
+      const restoredColours = pngColourCount(readFileSync(after));
+      if (restoredColours < 2) throw new Error(`canvas is blank after the context came back, see ${after}`);
+      const statusShown = await page.evaluate(() => !document.getElementById('status').classList.contains('hidden'));
+      if (statusShown) throw new Error('the lost-context message stayed after the context came back');
+      contextNote = `, drew again after a lost context (${restoredColours} colours)`;
+    }
+
     if (problems.length) throw new Error(problems[0]);
-    console.log(`web smoke: ok, ${frames} frames, webgl2, ${colours} colours, /data kept over a reload, ${screenshot}`);
+    console.log(`web smoke: ok, ${frames} frames, webgl2, ${colours} colours, /data kept over a reload${contextNote}, ${screenshot}`);
   } finally {
     await browser.close();
     server.close();
