@@ -96,7 +96,7 @@ class Scene {
   bool clearing_ = false;
 };
 
-// Unity-style free functions over the current scene.
+// Free functions over the current scene, for brevity at call sites.
 void Destroy(Object* o);
 void DestroyImmediate(Object* o);
 inline void Destroy(const Ref<GameObject>& r) { Destroy(r.get()); }
