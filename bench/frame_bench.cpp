@@ -11,6 +11,7 @@
 #include "engine/time/time.h"
 #include "engine/tween/scene_tweens.h"
 #include "support/alloc_counter.h"
+#include "headless_engine.h"
 
 namespace {
 
@@ -23,23 +24,8 @@ class Spin : public Component {
   int steps = 0;
 };
 
-struct BenchEngine {
-  Engine engine;
-  std::filesystem::path dir = std::filesystem::temp_directory_path() / "sg-bench";
-  BenchEngine() {
-    Log::SetEchoToStderr(false);
-    EngineOptions o;
-    o.headless = true;
-    o.dataDir = dir.string();
-    o.scene.clear();
-    o.seedGiven = true;
-    std::string err;
-    if (!engine.Init(o, platform::CreateNullBackend(), err)) std::abort();
-  }
-  ~BenchEngine() {
-    engine.Shutdown();
-    std::filesystem::remove_all(dir);
-  }
+struct BenchEngine : bench::HeadlessEngine {
+  BenchEngine() : HeadlessEngine("frame") {}
 };
 
 void RunFrames(benchmark::State& state, Engine& engine) {

@@ -15,6 +15,7 @@
 #include "engine/scene/layers.h"
 #include "engine/scene/scene.h"
 #include "support/alloc_counter.h"
+#include "headless_engine.h"
 
 namespace {
 
@@ -29,19 +30,9 @@ Vector3 BoxPosition(int i) {
 const Vector3 kBoxSize{3, 0.5f, 4};
 const Vector3 kBallStart{0, 0.8f, 0};
 
-struct BenchEngine {
-  Engine engine;
+struct BenchEngine : bench::HeadlessEngine {
   PhysicsWorld world;
-  std::filesystem::path dir = std::filesystem::temp_directory_path() / "sg-physics-bench";
-  BenchEngine() {
-    Log::SetEchoToStderr(false);
-    EngineOptions o;
-    o.headless = true;
-    o.dataDir = dir.string();
-    o.scene.clear();
-    o.seedGiven = true;
-    std::string err;
-    if (!engine.Init(o, platform::CreateNullBackend(), err)) std::abort();
+  BenchEngine() : HeadlessEngine("physics") {
     GameObject* root = GameObject::Create("blockroot");
     for (int i = 0; i < kBoxes; ++i) {
       GameObject* block = GameObject::Create("block", root->transform());
@@ -54,10 +45,8 @@ struct BenchEngine {
     ball->AddComponent<SphereCollider>()->SetRadius(0.5f);
     rb = ball->AddComponent<Rigidbody>();
   }
-  ~BenchEngine() {
-    engine.Shutdown();
-    std::filesystem::remove_all(dir);
-  }
+  // The scene's colliders leave the world before it goes.
+  ~BenchEngine() { engine.Shutdown(); }
   void Step() {
     Vector3 v = rb->velocity();
     rb->SetVelocity({0, v.y, 5});  // as the avatar sets its speed on ground

@@ -17,30 +17,14 @@
 #include "engine/resources/prefab.h"
 #include "engine/scene/scene.h"
 #include "support/alloc_counter.h"
+#include "headless_engine.h"
 
 namespace {
 
 using namespace sg;
 
-struct BenchEngine {
-  Engine engine;
-  std::filesystem::path dir = std::filesystem::temp_directory_path() / "sg-render-bench";
-  explicit BenchEngine(const char* scene) {
-    Log::SetEchoToStderr(false);
-    EngineOptions o;
-    o.headless = true;
-    o.dataDir = dir.string();
-    o.contentDir = SKYGLIDE_SOURCE_DIR "/content";
-    o.scene = scene;
-    o.seedGiven = true;
-    std::string err;
-    if (!engine.Init(o, platform::CreateNullBackend(), err)) std::abort();
-    engine.LoadStartScene();
-  }
-  ~BenchEngine() {
-    engine.Shutdown();
-    std::filesystem::remove_all(dir);
-  }
+struct BenchEngine : bench::HeadlessEngine {
+  explicit BenchEngine(const char* scene) : HeadlessEngine("render", scene) {}
 };
 
 void BM_ShowcaseFrameHeadless(benchmark::State& state) {

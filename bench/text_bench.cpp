@@ -19,6 +19,7 @@
 #include "engine/ui/text.h"
 #include "engine/ui/ui_draw.h"
 #include "support/alloc_counter.h"
+#include "headless_engine.h"
 
 namespace {
 
@@ -42,24 +43,8 @@ std::vector<Label> LoadLabels() {
   return out;
 }
 
-struct BenchEngine {
-  Engine engine;
-  std::filesystem::path dir = std::filesystem::temp_directory_path() / "sg-text-bench";
-  BenchEngine() {
-    Log::SetEchoToStderr(false);
-    EngineOptions o;
-    o.headless = true;
-    o.dataDir = dir.string();
-    o.scene.clear();
-    o.contentDir = SKYGLIDE_SOURCE_DIR "/content";
-    o.seedGiven = true;
-    std::string err;
-    if (!engine.Init(o, platform::CreateNullBackend(), err)) std::abort();
-  }
-  ~BenchEngine() {
-    engine.Shutdown();
-    std::filesystem::remove_all(dir);
-  }
+struct BenchEngine : bench::HeadlessEngine {
+  BenchEngine() : HeadlessEngine("text") {}
 };
 
 TextStyle LabelStyle() {

@@ -5,24 +5,11 @@
 //   node tests/e2e/web_input.mjs
 // SITE: a folder to serve as is (default: tools/serve-web.sh --assemble, then build/web-site)
 // CHROMIUM: the browser (default: chromium on PATH)
-import { spawnSync } from 'node:child_process';
-import { createReadStream, existsSync, statSync } from 'node:fs';
-import { createServer } from 'node:http';
-import { delimiter, dirname, extname, join, resolve, sep } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { join } from 'node:path';
 import { chromium } from 'playwright-core';
+import { findChromium, serve, siteDir } from './site.mjs';
 
-const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '..', '..');
 const TIMEOUT_MS = 60_000;
-const MIME = {
-  '.html': 'text/html; charset=utf-8',
-  '.js': 'text/javascript; charset=utf-8',
-  '.wasm': 'application/wasm',
-  '.data': 'application/octet-stream',
-  '.webmanifest': 'application/manifest+json',
-  '.json': 'application/json',
-  '.png': 'image/png',
-};
 // Indices of sg_input_stats.
 const STAT = { touchDowns: 0, touchMoves: 1, touchUps: 2, mouseDowns: 3, mouseFromTouchDropped: 4 };
 
@@ -31,49 +18,17 @@ function fail(message) {
   process.exit(1);
 }
 
-function siteDir() {
-  if (process.env.SITE) return resolve(process.env.SITE);
-  const r = spawnSync('bash', [join(ROOT, 'tools', 'serve-web.sh'), '--assemble'], { stdio: 'inherit' });
-  if (r.status !== 0) fail('could not assemble the site (tools/serve-web.sh --assemble)');
-  return join(ROOT, 'build', 'web-site');
-}
 
-function findChromium() {
-  if (process.env.CHROMIUM) return process.env.CHROMIUM;
-  for (const dir of (process.env.PATH || '').split(delimiter)) {
-    for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
-      const p = join(dir, name);
-      if (existsSync(p)) return p;
-    }
-  }
-  fail('no chromium on PATH; install it or set CHROMIUM');
-}
 
-function serve(dir) {
-  const server = createServer((req, res) => {
-    const path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
-    let file = resolve(dir, '.' + path);
-    if (file !== dir && !file.startsWith(dir + sep)) return res.writeHead(403).end();
-    if (existsSync(file) && statSync(file).isDirectory()) file = join(file, 'index.html');
-    if (!existsSync(file)) return res.writeHead(404).end();
-    res.writeHead(200, {
-      'Content-Type': MIME[extname(file)] || 'application/octet-stream',
-      'Content-Length': statSync(file).size,
-      'Cache-Control': 'no-cache',
-    });
-    createReadStream(file).pipe(res);
-  });
-  return new Promise((ok) => server.listen(0, '127.0.0.1', () => ok(server)));
-}
 
 async function main() {
-  const dir = siteDir();
+  const dir = siteDir(fail);
   const server = await serve(dir);
   const url = `http://127.0.0.1:${server.address().port}/?nosw`;
   const args = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--no-first-run',
     '--disable-background-networking', '--disable-component-update'];
   if (process.getuid?.() === 0) args.push('--no-sandbox');
-  const browser = await chromium.launch({ executablePath: findChromium(), args, timeout: TIMEOUT_MS });
+  const browser = await chromium.launch({ executablePath: findChromium(fail), args, timeout: TIMEOUT_MS });
   const errors = [];
   try {
     const context = await browser.newContext({

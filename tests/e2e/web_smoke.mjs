@@ -4,77 +4,22 @@
 // SITE: a folder to serve as is (default: tools/serve-web.sh --assemble, then build/web-site)
 // CHROMIUM: the browser (default: chromium on PATH); SCREENSHOT: where the canvas goes
 // (default build/e2e/web.png); QUERY: page arguments such as scene=Scenes/Showcase.
-import { spawnSync } from 'node:child_process';
-import { createReadStream, existsSync, mkdirSync, readFileSync, statSync } from 'node:fs';
-import { createServer } from 'node:http';
-import { delimiter, dirname, extname, join, resolve, sep } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { existsSync, mkdirSync, readFileSync } from 'node:fs';
+import { dirname, join, resolve } from 'node:path';
 import { inflateSync } from 'node:zlib';
 import { chromium } from 'playwright-core';
+import { ROOT, findChromium, serve, siteDir } from './site.mjs';
 
-const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '..', '..');
 const FRAMES = 60;
 const TIMEOUT_MS = 60_000;
-
-const MIME = {
-  '.html': 'text/html; charset=utf-8',
-  '.js': 'text/javascript; charset=utf-8',
-  '.mjs': 'text/javascript; charset=utf-8',
-  '.wasm': 'application/wasm',
-  '.data': 'application/octet-stream',
-  '.webmanifest': 'application/manifest+json',
-  '.json': 'application/json',
-  '.png': 'image/png',
-  '.svg': 'image/svg+xml',
-  '.css': 'text/css; charset=utf-8',
-};
 
 function fail(message) {
   console.error(`web smoke: FAILED: ${message}`);
   process.exit(1);
 }
 
-function siteDir() {
-  if (process.env.SITE) return resolve(process.env.SITE);
-  // Assembled here so the test never runs against a copy older than the build.
-  const r = spawnSync('bash', [join(ROOT, 'tools', 'serve-web.sh'), '--assemble'], { stdio: 'inherit' });
-  if (r.status !== 0) fail('could not assemble the site (tools/serve-web.sh --assemble)');
-  return join(ROOT, 'build', 'web-site');
-}
 
-function findChromium() {
-  if (process.env.CHROMIUM) return process.env.CHROMIUM;
-  for (const dir of (process.env.PATH || '').split(delimiter)) {
-    for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
-      const p = join(dir, name);
-      if (existsSync(p)) return p;
-    }
-  }
-  fail('no chromium on PATH; install it or set CHROMIUM');
-}
 
-function serve(dir) {
-  const server = createServer((req, res) => {
-    const path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
-    let file = resolve(dir, '.' + path);
-    if (file !== dir && !file.startsWith(dir + sep)) {
-      res.writeHead(403).end();
-      return;
-    }
-    if (existsSync(file) && statSync(file).isDirectory()) file = join(file, 'index.html');
-    if (!existsSync(file)) {
-      res.writeHead(404).end();
-      return;
-    }
-    res.writeHead(200, {
-      'Content-Type': MIME[extname(file)] || 'application/octet-stream',
-      'Content-Length': statSync(file).size,
-      'Cache-Control': 'no-cache',
-    });
-    createReadStream(file).pipe(res);
-  });
-  return new Promise((ok) => server.listen(0, '127.0.0.1', () => ok(server)));
-}
 
 // Distinct colours of an 8-bit RGB or RGBA PNG, as Chromium writes screenshots.
 function pngColourCount(buf) {
@@ -127,7 +72,7 @@ function pngColourCount(buf) {
 }
 
 async function main() {
-  const dir = siteDir();
+  const dir = siteDir(fail);
   for (const f of ['index.html', 'skyglide.js', 'skyglide.wasm', 'skyglide.data']) {
     if (!existsSync(join(dir, f))) fail(`${join(dir, f)} is missing`);
   }
@@ -148,7 +93,7 @@ async function main() {
     '--no-first-run',
   ];
   if (process.getuid?.() === 0) args.push('--no-sandbox');
-  const browser = await chromium.launch({ executablePath: findChromium(), args, timeout: TIMEOUT_MS });
+  const browser = await chromium.launch({ executablePath: findChromium(fail), args, timeout: TIMEOUT_MS });
 
   // Any of these ends the test at once, with the page's own words.
   const problems = [];
