@@ -28,6 +28,12 @@ Vector2 ViewportToCanvasPosition(Vector2 size, Vector2 pivot, Vector3 viewport) 
   return {viewport.x * size.x - size.x * pivot.x, viewport.y * size.y - size.y * pivot.y};
 }
 
+Vector2 WorldToCanvasPosition(const RectTransform* canvas, const Camera* camera, Vector3 world) {
+  if (!canvas || !camera) return {};
+  Rect r = canvas->rect();
+  return ViewportToCanvasPosition({r.width, r.height}, canvas->pivot, camera->WorldToViewportPoint(world));
+}
+
 void MakePrefabList(const std::string& path, std::vector<std::shared_ptr<Prefab>>& list, bool onlyIndexPrefab) {
   list.clear();
   for (const std::string& name : Resources::List(path)) {

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/render/camera.h"
 #include "engine/resources/prefab.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "game/util/Format.h"
 #include "game/util/NumberRange.h"
@@ -23,6 +25,8 @@ void SetText(Text* label, const std::string& value);
 void DestroyChildrenObject(Transform* parent, bool immediate);
 // A viewport point (0..1) to a position in a canvas of the given size and pivot.
 Vector2 ViewportToCanvasPosition(Vector2 canvasSize, Vector2 canvasPivot, Vector3 viewport);
+// A world point as the camera sees it, placed in the canvas (zero when either is missing).
+Vector2 WorldToCanvasPosition(const RectTransform* canvas, const Camera* camera, Vector3 world);
 
 // Loads a resource; on failure logs "LoadResource Fail! [path]\n<error>" and gives null.
 template <class T>

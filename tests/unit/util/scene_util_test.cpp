@@ -198,6 +198,15 @@ TEST_F(SceneUtilTest, SceneHelpers) {
   Vector2 pos = PublicMethod::ViewportToCanvasPosition({1080, 1920}, {0.5f, 0.5f}, {0.25f, 1.0f, 3.0f});
   EXPECT_FLOAT_EQ(pos.x, -270);
   EXPECT_FLOAT_EQ(pos.y, 960);
+  // A point straight ahead of the camera lands on the canvas centre (pivot in the middle).
+  GameObject* camGo = GameObject::Create("cam");
+  auto* cam = camGo->AddComponent<Camera>();
+  auto* canvasRect = GameObject::CreateWithTransform("canvas", std::make_unique<RectTransform>(), nullptr)
+                         ->transform();
+  Vector2 centre = PublicMethod::WorldToCanvasPosition(static_cast<RectTransform*>(canvasRect), cam, {0, 0, 10});
+  EXPECT_NEAR(centre.x, 0, 1e-3);
+  EXPECT_NEAR(centre.y, 0, 1e-3);
+  EXPECT_EQ(PublicMethod::WorldToCanvasPosition(nullptr, cam, {0, 0, 10}), Vector2{});
 }
 
 TEST_F(SceneUtilTest, ShuffleIsASeededPermutation) {
