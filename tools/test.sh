@@ -57,4 +57,10 @@ SITE="$ROOT/build/web-site" node tests/e2e/web_input.mjs
 SITE="$ROOT/build/web-site" QUERY="scene=Scenes/Showcase" SCREENSHOT="$ROOT/build/e2e/showcase-web.png" \
   CONTEXT_LOSS=1 node tests/e2e/web_smoke.mjs
 
+step "unit tests in WebAssembly (node)"
+cmake --preset web-tests >/dev/null
+cmake --build --preset web-tests -j "$JOBS"
+# Node's own fetch cannot read a local wasm path; the runtime then reads the file directly.
+(cd build/web-tests && SKYGLIDE_CONTENT="$ROOT/content" node --no-experimental-fetch unit_tests.js --gtest_brief=1)
+
 step "all tests passed"

@@ -577,6 +577,9 @@ std::string Hex(const std::string& s) {
 
 // The same check against the openssl on this machine, on texts made here.
 TEST(SaveCipherTest, MatchesOpensslWhenPresent) {
+#ifdef __EMSCRIPTEN__
+  GTEST_SKIP() << "WebAssembly runs no other programs";
+#endif
   if (std::system("openssl version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no openssl on this machine";
   const fs::path dir = fs::temp_directory_path() / ("sg-openssl-" + std::to_string(::getpid()));
   fs::create_directories(dir);

@@ -197,8 +197,9 @@ TEST_F(FormatTest, CompositeItems) {
 TEST_F(FormatTest, VariadicCallTakesEveryArgumentType) {
   const std::string best = "Best ";
   EXPECT_EQ(Format("{0}{1:N0}{2}", best, 1234567LL, std::string_view(" m")), "Best 1,234,567 m");
-  EXPECT_EQ(Format("{0:N0}/{1}/{2}", 1234567L, static_cast<size_t>(18446744073709551615ull), 'c'),
-            "1,234,567/18446744073709551615/c");
+  // size_t is 32 bits in WebAssembly, 64 natively: its largest value must print whole either way.
+  const size_t biggest = std::numeric_limits<size_t>::max();
+  EXPECT_EQ(Format("{0:N0}/{1}/{2}", 1234567L, biggest, 'c'), "1,234,567/" + std::to_string(biggest) + "/c");
   EXPECT_EQ(Format("{0:N1}|{1:D2}", 0.25f, static_cast<short>(-3)), "0.3|-03");
 }
 
