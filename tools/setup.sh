@@ -26,6 +26,8 @@ PACKAGES=(
   xvfb xauth libgl1-mesa-dri libegl-mesa0 libgles2 chromium nodejs
   # fonts subset at build time
   fonts-noto-core fonts-noto-cjk fonttools
+  # a real OGG for the audio decoder test
+  vorbis-tools
   # web
   emscripten
 )

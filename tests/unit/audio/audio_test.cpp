@@ -1,4 +1,9 @@
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <unistd.h>
+#include <cstdlib>
+#include <fstream>
+#include <filesystem>
 
 #include <cmath>
 #include <cstring>
@@ -91,6 +96,61 @@ TEST(WavDecodeTest, SampleFormatsBecomeFloats) {
     EXPECT_EQ(clip->channels(), c.channels) << c.name;
     EXPECT_EQ(clip->data()->data, c.samples) << c.name;
   }
+}
+
+// A real OGG, encoded here from a known tone by the machine's oggenc.
+TEST(OggDecodeTest, EncodedToneComesBackWithItsRateChannelsAndLength) {
+#ifdef __EMSCRIPTEN__
+  GTEST_SKIP() << "WebAssembly runs no other programs";
+#endif
+  if (std::system("oggenc --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no oggenc on this machine";
+  const int rate = 22050, frames = rate / 2;  // half a second of 440 Hz, stereo
+  std::vector<uint8_t> pcm;
+  for (int i = 0; i < frames; ++i) {
+    auto s = static_cast<int16_t>(std::sin(2 * 3.14159265 * 440 * i / rate) * 12000);
+    for (int ch = 0; ch < 2; ++ch) {
+      pcm.push_back(static_cast<uint8_t>(s & 0xFF));
+      pcm.push_back(static_cast<uint8_t>((s >> 8) & 0xFF));
+    }
+  }
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("sg-ogg-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  // A plain header with true sizes: oggenc reads only the simple form.
+  std::vector<uint8_t> wav;
+  auto put = [&](uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) wav.push_back(static_cast<uint8_t>((v >> (8 * i)) & 0xFF));
+  };
+  auto tag = [&](const char* t) {
+    for (int i = 0; i < 4; ++i) wav.push_back(static_cast<uint8_t>(t[i]));
+  };
+  tag("RIFF");
+  put(static_cast<uint32_t>(36 + pcm.size()), 4);
+  tag("WAVE");
+  tag("fmt ");
+  put(16, 4);
+  put(1, 2);
+  put(2, 2);
+  put(rate, 4);
+  put(rate * 4, 4);
+  put(4, 2);
+  put(16, 2);
+  tag("data");
+  put(static_cast<uint32_t>(pcm.size()), 4);
+  for (uint8_t b : pcm) wav.push_back(b);
+  std::ofstream(dir / "tone.wav", std::ios::binary).write(reinterpret_cast<const char*>(wav.data()), static_cast<std::streamsize>(wav.size()));
+  const std::string cmd = "oggenc -Q -s 1 -o " + (dir / "tone.ogg").string() + " " + (dir / "tone.wav").string();
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  std::string error;
+  auto clip = AudioClip::LoadFile((dir / "tone.ogg").string(), error);
+  std::filesystem::remove_all(dir);
+  ASSERT_TRUE(clip) << error;
+  EXPECT_EQ(clip->frequency(), rate);
+  EXPECT_EQ(clip->channels(), 2);
+  EXPECT_NEAR(clip->length(), 0.5f, 0.01f);
+  // The tone survives the lossy round trip: its loudest sample is near the original peak.
+  float peak = 0;
+  for (float v : clip->data()->data) peak = std::max(peak, std::fabs(v));
+  EXPECT_NEAR(peak, 12000 / 32768.0f, 0.05f);
 }
 
 TEST(WavDecodeTest, UnreadableFilesSayWhy) {
