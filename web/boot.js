@@ -99,9 +99,23 @@
       skyglide.ready = true;
       showStatus('');
       armBackTrap();
+      reportSafeArea();
+      window.addEventListener('resize', reportSafeArea);
     },
     onAbort: (what) => showStatus('Skyglide stopped: ' + what, true),
   };
+
+  // Notches and rounded corners: the browser's env(safe-area-inset-*) in drawable pixels.
+  const safeProbe = document.createElement('div');
+  safeProbe.style.cssText = 'position:fixed;visibility:hidden;pointer-events:none;' +
+    'padding:env(safe-area-inset-top) env(safe-area-inset-right) env(safe-area-inset-bottom) env(safe-area-inset-left)';
+  document.body.appendChild(safeProbe);
+  function reportSafeArea() {
+    if (!Module._sg_set_safe_area) return;
+    const cs = getComputedStyle(safeProbe);
+    const px = (v) => (parseFloat(v) || 0) * (window.devicePixelRatio || 1);
+    Module._sg_set_safe_area(px(cs.paddingTop), px(cs.paddingBottom), px(cs.paddingLeft), px(cs.paddingRight));
+  }
 
   // The game rebuilds its GPU objects when the browser gives the context back.
   canvas.addEventListener('webglcontextrestored', () => showStatus(''));

@@ -70,6 +70,10 @@ class Backend {
   virtual void SyncDataDir() {}
   virtual std::string GpuDescription() const { return {}; }
   virtual void SetOrientationPortrait(bool /*locked*/) {}
+  // Pixels of the drawable that notches and rounded corners cover (the web page reports them).
+  virtual void SafeAreaInsets(float& top, float& bottom, float& left, float& right) const {
+    top = bottom = left = right = 0;
+  }
   virtual void SleepSeconds(double /*s*/) {}
 };
 

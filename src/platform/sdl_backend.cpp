@@ -17,6 +17,9 @@ namespace sg::platform {
 namespace {
 // The page traps the browser's back gesture and reports it here.
 bool g_backPressed = false;
+// The page measures env(safe-area-inset-*) in drawable pixels.
+float g_safe[4] = {0, 0, 0, 0};  // top, bottom, left, right
+bool g_safeChanged = false;
 // The canvas's WebGL context went away or came back (the renderer rebuilds its objects).
 int g_contextLost = 0, g_contextRestored = 0;
 // What reached the game, for the browser test: touches must not turn into mouse presses.
@@ -107,6 +110,12 @@ class SdlBackend final : public Backend {
     if (g_backPressed) {
       g_backPressed = false;
       out.push_back({T::BackKey});
+    }
+    if (g_safeChanged) {
+      g_safeChanged = false;
+      PlatformEvent r{T::Resized};
+      DrawableSize(r.width, r.height);
+      out.push_back(r);
     }
     for (; g_contextLost > 0; --g_contextLost) out.push_back({T::ContextLost});
     for (; g_contextRestored > 0; --g_contextRestored) out.push_back({T::ContextRestored});
@@ -224,6 +233,12 @@ class SdlBackend final : public Backend {
   }
 
   std::string GpuDescription() const override { return {}; }
+  void SafeAreaInsets(float& top, float& bottom, float& left, float& right) const override {
+    top = g_safe[0];
+    bottom = g_safe[1];
+    left = g_safe[2];
+    right = g_safe[3];
+  }
   void SleepSeconds(double s) override {
     if (s > 0) SDL_Delay(static_cast<Uint32>(s * 1000.0));
   }
@@ -245,6 +260,14 @@ class SdlBackend final : public Backend {
 
 #ifdef __EMSCRIPTEN__
 extern "C" EMSCRIPTEN_KEEPALIVE void sg_back_pressed() { g_backPressed = true; }
+extern "C" EMSCRIPTEN_KEEPALIVE void sg_set_safe_area(float top, float bottom, float left, float right) {
+  auto clean = [](float v) { return v > 0 && v < 10000 ? v : 0.0f; };
+  g_safe[0] = clean(top);
+  g_safe[1] = clean(bottom);
+  g_safe[2] = clean(left);
+  g_safe[3] = clean(right);
+  g_safeChanged = true;
+}
 // 0 touch downs, 1 touch moves, 2 touch ups, 3 mouse presses, 4 mouse events made from touches and dropped.
 extern "C" EMSCRIPTEN_KEEPALIVE int sg_input_stats(int which) {
   const int v[] = {g_inputStats.touchDowns, g_inputStats.touchMoves, g_inputStats.touchUps, g_inputStats.mouseDowns,

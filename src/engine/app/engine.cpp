@@ -15,6 +15,7 @@
 #include "engine/scene/scene.h"
 #include "engine/time/routine.h"
 #include "engine/time/time.h"
+#include "engine/ui/canvas.h"
 #include "engine/tween/tween.h"
 #include "platform/files.h"
 
@@ -98,6 +99,7 @@ bool Engine::Init(const EngineOptions& options, std::unique_ptr<platform::Backen
   int w = 0, h = 0;
   backend_->DrawableSize(w, h);
   Screen::SetSize(w, h);
+  ApplySafeArea();
 
   std::string content = options.contentDir;
   if (content.empty()) {
@@ -136,6 +138,12 @@ void Engine::AddModule(EngineModule* m) {
 
 void Engine::RemoveModule(EngineModule* m) { modules_.erase(std::remove(modules_.begin(), modules_.end(), m), modules_.end()); }
 
+void Engine::ApplySafeArea() {
+  SafeInsets in;
+  backend_->SafeAreaInsets(in.top, in.bottom, in.left, in.right);
+  SafeArea::SetInsets(in);
+}
+
 void Engine::HandleEvents() {
   events_.clear();
   backend_->PollEvents(events_);
@@ -161,7 +169,10 @@ void Engine::HandleEvents() {
         if (paused) PlayerPrefs::FlushIfDirty();  // the app may be killed while away
         break;
       }
-      case T::Resized: Screen::SetSize(e.width, e.height); break;
+      case T::Resized:
+        Screen::SetSize(e.width, e.height);
+        ApplySafeArea();
+        break;
       default: break;
     }
     for (EngineModule* m : modules_) m->OnPlatformEvent(e);

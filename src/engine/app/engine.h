@@ -81,6 +81,7 @@ class Engine {
 
  private:
   void HandleEvents();
+  void ApplySafeArea();
   void Step(double dt);
   EngineOptions options_;
   std::unique_ptr<platform::Backend> backend_;
