@@ -3,7 +3,7 @@
 # on loopback.
 #   tools/serve-web.sh [PORT]       assemble, then serve on http://127.0.0.1:PORT (default 8080)
 #   tools/serve-web.sh --assemble   assemble only (the browser smoke test does this)
-# WEB_BUILD overrides where skyglide.{js,wasm,data} are taken from (default build/web).
+# WEB_BUILD overrides where skyglide.{js,wasm,data} and fonts/ are taken from (default build/web).
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -31,6 +31,8 @@ rm -rf "$SITE"
 mkdir -p "$SITE"
 cp -R "$ROOT/web/." "$SITE/"
 cp "$WEB_BUILD/skyglide.js" "$WEB_BUILD/skyglide.wasm" "$WEB_BUILD/skyglide.data" "$SITE/"
+# The fonts that download with their language (left out of skyglide.data).
+if [ -d "$WEB_BUILD/fonts" ]; then cp -R "$WEB_BUILD/fonts" "$SITE/fonts"; fi
 echo "serve-web: assembled $SITE"
 
 if [ "$ASSEMBLE_ONLY" -eq 1 ]; then exit 0; fi
@@ -54,6 +56,8 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         '.png': 'image/png',
         '.svg': 'image/svg+xml',
         '.json': 'application/json',
+        '.ttf': 'font/ttf',
+        '.otf': 'font/otf',
     }
 
     def end_headers(self):

@@ -28,8 +28,8 @@ PACKAGES=(
   fonts-noto-core fonts-noto-cjk fonttools
   # a real OGG for the audio decoder test
   vorbis-tools
-  # web
-  emscripten
+  # web (brotli: tools/web_size.sh measures the download)
+  emscripten brotli
 )
 
 install_packages() {

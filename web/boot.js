@@ -67,6 +67,8 @@
     ready: false,
     frames: () => (skyglide.ready && Module._sg_frame_count ? Module._sg_frame_count() : 0),
     syncing: () => syncRunning,
+    // Font downloads in flight; labels drawn with a stand-in font re-shape when one lands.
+    fontsPending: () => (skyglide.ready && Module._sg_fetches_pending ? Module._sg_fetches_pending() : 0),
   };
   window.skyglide = skyglide;
 

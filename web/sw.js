@@ -15,6 +15,9 @@ const APP_FILES = [
   'skyglide.wasm',
   'skyglide.data',
 ];
+// The other languages' fonts (fonts/*.otf|ttf) are not fetched up front: the game downloads
+// the one its language needs, and that answer is kept like any other below, so a language
+// played once also works offline.
 
 self.addEventListener('install', (event) => {
   // One file that fails to arrive must not stop the others from being kept.

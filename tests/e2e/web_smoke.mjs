@@ -131,6 +131,11 @@ async function main() {
     const webgl2 = await page.evaluate(() => document.createElement('canvas').getContext('webgl2') !== null);
     if (!webgl2) throw new Error('this Chromium offers no WebGL2');
     await waitRunning(FRAMES);
+    // Fonts other than Latin download with their language; the screenshot waits for them and
+    // for a few frames more, in which the labels re-shape with real glyphs.
+    await race(page.waitForFunction(() => window.skyglide.fontsPending() === 0, null,
+      { timeout: TIMEOUT_MS, polling: 100 }));
+    await waitRunning((await page.evaluate(() => window.skyglide.frames())) + 10);
     const frames = await page.evaluate(() => window.skyglide.frames());
 
     const layout = await page.evaluate(() => {

@@ -6,6 +6,7 @@
 #include "engine/core/log.h"
 #include "engine/resources/resources.h"
 #include "engine/text/fonts_local.h"
+#include "platform/fetch.h"
 
 namespace sg::text {
 
@@ -13,6 +14,10 @@ namespace {
 struct FontState {
   FT_Library ft = nullptr;
   std::array<LoadedFont, static_cast<size_t>(FontSlot::Count)> fonts;
+  Fonts::FontFetch fetch;  // empty: the platform's download
+  int pending = 0;
+  unsigned version = 0;
+  unsigned generation = 0;  // Unload() moves it; answers to older downloads are dropped
 };
 FontState& state() {
   static FontState s;
@@ -27,14 +32,15 @@ void Release(LoadedFont& f) {
   f = LoadedFont{};
 }
 
-bool Load(FontSlot slot, LoadedFont& f) {
+std::string LocateFont(FontSlot slot) { return Resources::Locate(Fonts::ResourcePath(slot), {".ttf", ".otf"}); }
+
+bool Load(FontSlot slot, LoadedFont& f, const std::string& file) {
   FontState& s = state();
   if (!s.ft && FT_Init_FreeType(&s.ft) != 0) {
     Log::Error("Text: FreeType failed to start");
     return false;
   }
   const char* path = Fonts::ResourcePath(slot);
-  std::string file = Resources::Locate(path, {".ttf", ".otf"});
   if (file.empty()) {
     Log::Error(std::string("Text: font not found: ") + path + " (run tools/fonts/subset_fonts.py)");
     return false;
@@ -61,6 +67,42 @@ bool Load(FontSlot slot, LoadedFont& f) {
   hb_font_set_scale(f.hbFont, f.unitsPerEm, f.unitsPerEm);
   return true;
 }
+
+// Starts the one download of a font missing from the content folder; false
+// when nothing is coming (natively, or no fetch at all).
+bool StartFetch(FontSlot slot) {
+  FontState& s = state();
+  LoadedFont& f = s.fonts[static_cast<size_t>(slot)];
+  if (f.fetched || f.tried) return f.fetching;
+  f.fetched = true;
+  f.fetching = true;
+  ++s.pending;
+  const std::string name = Fonts::FileName(slot);
+  const std::string dest = Resources::Root() + "/Fonts/" + name;
+  const unsigned generation = s.generation;
+  auto done = [slot, generation, name](bool ok, const std::string& error) {
+    FontState& st = state();
+    LoadedFont& lf = st.fonts[static_cast<size_t>(slot)];
+    if (generation != st.generation || !lf.fetching) return;
+    lf.fetching = false;
+    --st.pending;
+    if (!ok) {
+      // Its characters keep drawing with the fallback.
+      Log::Error("Text: font download failed: " + name + " (" + error + ")");
+      lf.tried = true;
+      return;
+    }
+    ++st.version;
+  };
+  bool started = s.fetch ? s.fetch(name, dest, done)
+                         : platform::FetchFileAsync("fonts/" + name, dest,
+                                                    [done](bool ok, const std::string& error) { done(ok, error); });
+  if (!started && f.fetching) {
+    f.fetching = false;
+    --s.pending;
+  }
+  return f.fetching;
+}
 }  // namespace
 
 LoadedFont* GetFont(FontSlot slot) {
@@ -68,8 +110,14 @@ LoadedFont* GetFont(FontSlot slot) {
   if (i >= state().fonts.size()) return nullptr;
   LoadedFont& f = state().fonts[i];
   if (!f.tried) {
+    if (f.fetching) return nullptr;
+    std::string file = LocateFont(slot);
+    if (file.empty() && !f.fetched) {
+      if (StartFetch(slot) || f.tried) return nullptr;
+      file = LocateFont(slot);  // a fetch that answered at once
+    }
     f.tried = true;
-    f.ok = Load(slot, f);
+    f.ok = Load(slot, f, file);
     if (!f.ok) {
       Release(f);
       f.tried = true;
@@ -142,8 +190,72 @@ bool Render(FontSlot slot, uint32_t glyph, int pixelSize, GlyphBitmap& out) {
 }
 
 void Unload() {
-  for (LoadedFont& f : state().fonts) Release(f);
+  FontState& s = state();
+  for (LoadedFont& f : s.fonts) Release(f);
+  s.pending = 0;
+  ++s.generation;
 }
+
+const char* FileName(FontSlot slot) {
+  switch (slot) {
+    case FontSlot::Latin:
+      return "NotoSans-Regular.ttf";
+    case FontSlot::Thai:
+      return "NotoSansThai-Regular.ttf";
+    case FontSlot::Arabic:
+      return "NotoSansArabic-Regular.ttf";
+    case FontSlot::CjkJP:
+      return "NotoSansCJK-JP.otf";
+    case FontSlot::CjkKR:
+      return "NotoSansCJK-KR.otf";
+    case FontSlot::CjkSC:
+      return "NotoSansCJK-SC.otf";
+    case FontSlot::CjkTC:
+      return "NotoSansCJK-TC.otf";
+    case FontSlot::Count:
+      break;
+  }
+  return "";
+}
+
+void SetFetch(FontFetch fetch) { state().fetch = std::move(fetch); }
+
+void Prefetch(TextLanguage lang) {
+  FontSlot slot;
+  switch (lang) {
+    case TextLanguage::Japanese:
+      slot = FontSlot::CjkJP;
+      break;
+    case TextLanguage::Korean:
+      slot = FontSlot::CjkKR;
+      break;
+    case TextLanguage::ChineseSimplified:
+      slot = FontSlot::CjkSC;
+      break;
+    case TextLanguage::ChineseTraditional:
+      slot = FontSlot::CjkTC;
+      break;
+    case TextLanguage::Thai:
+      slot = FontSlot::Thai;
+      break;
+    case TextLanguage::Arabic:
+      slot = FontSlot::Arabic;
+      break;
+    default:
+      return;  // the Latin font ships with the page
+  }
+  const LoadedFont& f = state().fonts[static_cast<size_t>(slot)];
+  if (f.tried || f.fetched || !LocateFont(slot).empty()) return;
+  StartFetch(slot);
+}
+
+int Pending() { return state().pending; }
+bool Arriving(FontSlot slot) {
+  GetFont(slot);
+  auto i = static_cast<size_t>(slot);
+  return i < state().fonts.size() && state().fonts[i].fetching;
+}
+unsigned Version() { return state().version; }
 
 }  // namespace Fonts
 }  // namespace sg::text

@@ -14,6 +14,7 @@ namespace sg::text {
 
 struct LoadedFont {
   bool tried = false, ok = false;
+  bool fetching = false, fetched = false;  // a download of a missing file: running, started once
   std::string bytes;
   FT_Face face = nullptr;
   hb_blob_t* blob = nullptr;

@@ -34,6 +34,8 @@ void SetLanguage(TextLanguage lang) {
   if (lang == g_language) return;
   g_language = lang;
   ++g_languageVersion;
+  // On the web its font may still have to arrive; start it before the first label needs it.
+  text::Fonts::Prefetch(lang);
 }
 TextLanguage language() { return g_language; }
 unsigned languageVersion() { return g_languageVersion; }
@@ -358,7 +360,9 @@ void AssignFonts(const std::u32string& text, size_t p0, size_t p1, TextLanguage 
       s = current;
     else
       s = current = preferred(c);
-    if (text::Fonts::GlyphIndex(s, c) == 0) {
+    // A font still downloading keeps its characters: searching the others would only
+    // start their downloads too.
+    if (text::Fonts::GlyphIndex(s, c) == 0 && !text::Fonts::Arriving(s)) {
       static constexpr FontSlot kFallback[] = {FontSlot::Latin, FontSlot::Arabic, FontSlot::Thai};
       bool found = false;
       for (FontSlot f : kFallback)

@@ -1,6 +1,7 @@
 #include "engine/ui/text.h"
 
 #include "engine/resources/component_registry.h"
+#include "engine/text/fonts.h"
 
 namespace sg {
 
@@ -39,7 +40,10 @@ void Text::ReadFields(FieldReader& r) {
 const TextLayout& Text::Layout(Vector2 boxSize) {
   // Labels that follow the game's language re-shape when it changes.
   unsigned langVersion = language_ ? 0 : TextSettings::languageVersion();
-  if (layout_ && layoutVersion_ == version_ && layoutLanguageVersion_ == langVersion && layoutBox_ == boxSize)
+  // A font that arrived after the last shaping replaces its fallback glyphs.
+  unsigned fontsVersion = text::Fonts::Version();
+  if (layout_ && layoutVersion_ == version_ && layoutLanguageVersion_ == langVersion &&
+      layoutFontsVersion_ == fontsVersion && layoutBox_ == boxSize)
     return *layout_;
   if (!layout_) layout_ = std::make_shared<TextLayout>();
   TextStyle style;
@@ -55,6 +59,7 @@ const TextLayout& Text::Layout(Vector2 boxSize) {
   LayoutText(text_, style, boxSize, effectiveLanguage(), *layout_);
   layoutVersion_ = version_;
   layoutLanguageVersion_ = langVersion;
+  layoutFontsVersion_ = fontsVersion;
   layoutBox_ = boxSize;
   ++layoutCount_;
   return *layout_;

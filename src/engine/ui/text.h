@@ -1,7 +1,8 @@
 // A text label: what it says and how. The UI renderer shapes and draws it;
 // the label itself only records changes (a version bump) so shaping happens
 // only when the text, size or style changed. Layout() keeps the shaped result
-// and shapes again only when the version, the box size or the language moved.
+// and shapes again only when the version, the box size, the language or the
+// loaded fonts moved.
 // Rich text: <color=#RRGGBB(AA)>…</color> and <color=red>…</color>; line
 // breaks are "\n" characters.
 #pragma once
@@ -118,7 +119,7 @@ class Text : public Component, public ColorTarget {
   unsigned version_ = 0;
   // The layout of the last Layout() call and what it was made from.
   std::shared_ptr<TextLayout> layout_;
-  unsigned layoutVersion_ = ~0u, layoutLanguageVersion_ = 0;
+  unsigned layoutVersion_ = ~0u, layoutLanguageVersion_ = 0, layoutFontsVersion_ = 0;
   Vector2 layoutBox_{-1, -1};
   unsigned layoutCount_ = 0;
 };

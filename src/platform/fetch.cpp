@@ -1,0 +1,80 @@
+#include "platform/fetch.h"
+
+#include "platform/files.h"
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten/emscripten.h>
+#include <emscripten/fetch.h>
+
+#include <cstring>
+#include <memory>
+#endif
+
+namespace sg::platform {
+
+namespace {
+int g_pending = 0;
+
+#ifdef __EMSCRIPTEN__
+struct Request {
+  std::string url, dest;
+  FetchDone done;
+};
+
+void Finish(emscripten_fetch_t* fetch, bool ok, std::string error) {
+  std::unique_ptr<Request> req(static_cast<Request*>(fetch->userData));
+  if (ok) {
+    std::string bytes(fetch->data, static_cast<size_t>(fetch->numBytes));
+    size_t slash = req->dest.rfind('/');
+    if (slash != std::string::npos && slash > 0) MakeDirs(req->dest.substr(0, slash));
+    std::string writeError;
+    if (!WriteFileAtomic(req->dest, bytes, &writeError)) {
+      ok = false;
+      error = "cannot write " + req->dest + ": " + writeError;
+    }
+  }
+  emscripten_fetch_close(fetch);
+  --g_pending;
+  if (req->done) req->done(ok, ok ? std::string() : req->url + ": " + error);
+}
+
+void OnSuccess(emscripten_fetch_t* fetch) {
+  if (fetch->status == 200)
+    Finish(fetch, true, {});
+  else
+    Finish(fetch, false, "HTTP " + std::to_string(fetch->status));
+}
+void OnError(emscripten_fetch_t* fetch) {
+  Finish(fetch, false, fetch->status ? "HTTP " + std::to_string(fetch->status) : std::string("network error"));
+}
+#endif
+}  // namespace
+
+bool FetchFileAsync(const std::string& url, const std::string& destPath, FetchDone done) {
+#ifdef __EMSCRIPTEN__
+  emscripten_fetch_attr_t attr;
+  emscripten_fetch_attr_init(&attr);
+  std::strcpy(attr.requestMethod, "GET");
+  attr.attributes = EMSCRIPTEN_FETCH_LOAD_TO_MEMORY;
+  attr.onsuccess = OnSuccess;
+  attr.onerror = OnError;
+  attr.userData = new Request{url, destPath, std::move(done)};
+  ++g_pending;
+  emscripten_fetch(&attr, url.c_str());
+  return true;
+#else
+  (void)url;
+  (void)destPath;
+  (void)done;
+  return false;
+#endif
+}
+
+int FetchesPending() { return g_pending; }
+
+}  // namespace sg::platform
+
+#ifdef __EMSCRIPTEN__
+// The page's tests wait on this before looking at the screen.
+extern "C" EMSCRIPTEN_KEEPALIVE int sg_fetches_pending() { return sg::platform::FetchesPending(); }
+#endif
