@@ -4,6 +4,7 @@
 
 #include "engine/app/prefs.h"
 #include "engine/core/log.h"
+#include "engine/text/text_layout.h"
 #include "game/data/DataTables.h"
 #include "game/util/Extension.h"
 
@@ -80,9 +81,18 @@ ELanguage GameLanguage::FromSystemLanguage(SystemLanguage deviceLanguage) {
 
 void GameLanguage::ChangeLanguage(SystemLanguage deviceLanguage) { ChangeLanguage(FromSystemLanguage(deviceLanguage)); }
 
+static_assert(static_cast<int>(TextLanguage::Korean) == static_cast<int>(ELanguage::Korean) &&
+                  static_cast<int>(TextLanguage::Japanese) == static_cast<int>(ELanguage::Japanese) &&
+                  static_cast<int>(TextLanguage::ChineseTraditional) == static_cast<int>(ELanguage::ChineseTraditional) &&
+                  static_cast<int>(TextLanguage::Vietnamese) == static_cast<int>(ELanguage::Vietnamese),
+              "the text system's languages follow the game's numbering");
+
 void GameLanguage::ChangeLanguage(ELanguage newLanguage) {
   if (newLanguage == ELanguage::None) return;
   PlayerPrefs::SetInt(PrefKey, static_cast<int>(newLanguage));
+  // The text system picks the regional CJK face (and fetches fonts) by the game's language.
+  int n = static_cast<int>(newLanguage);
+  if (n >= 0 && n < kLanguageCount) TextSettings::SetLanguage(static_cast<TextLanguage>(n));
   language.SetValue(newLanguage);
 }
 

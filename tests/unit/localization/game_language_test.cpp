@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "engine/text/text_layout.h"
+
 #include <string>
 #include <vector>
 
@@ -132,6 +134,10 @@ TEST_F(GameLanguageTest, StoredChoiceWinsOverTheDevice) {
   EXPECT_EQ(GameLanguage::language.Value(), ELanguage::Korean);
   EXPECT_EQ(PlayerPrefs::GetInt(GameLanguage::PrefKey, -1), 0);
   EXPECT_EQ(GameLanguage::GetText("Reward_Desc"), "reward-0");
+  // The labels follow: Han characters now draw with the Korean face.
+  EXPECT_EQ(TextSettings::language(), TextLanguage::Korean);
+  GameLanguage::ChangeLanguage(ELanguage::ChineseTraditional);
+  EXPECT_EQ(TextSettings::language(), TextLanguage::ChineseTraditional);
 }
 
 TEST_F(GameLanguageTest, StoredNumberOutsideTheTableGivesEmptyTexts) {
