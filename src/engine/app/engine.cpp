@@ -14,6 +14,7 @@
 #include "engine/resources/resources.h"
 #include "engine/scene/scene.h"
 #include "engine/time/routine.h"
+#include "engine/text/text_layout.h"
 #include "engine/time/time.h"
 #include "engine/ui/canvas.h"
 #include "engine/tween/tween.h"
@@ -23,6 +24,28 @@ namespace sg {
 
 namespace {
 Engine* g_engine = nullptr;
+
+TextLanguage TextLanguageOf(SystemLanguage l) {
+  switch (l) {
+    case SystemLanguage::Korean: return TextLanguage::Korean;
+    case SystemLanguage::Japanese: return TextLanguage::Japanese;
+    case SystemLanguage::French: return TextLanguage::French;
+    case SystemLanguage::Italian: return TextLanguage::Italian;
+    case SystemLanguage::German: return TextLanguage::German;
+    case SystemLanguage::Spanish: return TextLanguage::Spanish;
+    case SystemLanguage::Chinese:
+    case SystemLanguage::ChineseSimplified: return TextLanguage::ChineseSimplified;
+    case SystemLanguage::ChineseTraditional: return TextLanguage::ChineseTraditional;
+    case SystemLanguage::Indonesian: return TextLanguage::Indonesian;
+    case SystemLanguage::Portuguese: return TextLanguage::Portuguese;
+    case SystemLanguage::Russian: return TextLanguage::Russian;
+    case SystemLanguage::Thai: return TextLanguage::Thai;
+    case SystemLanguage::Turkish: return TextLanguage::Turkish;
+    case SystemLanguage::Arabic: return TextLanguage::Arabic;
+    case SystemLanguage::Vietnamese: return TextLanguage::Vietnamese;
+    default: return TextLanguage::English;
+  }
+}
 
 bool ParseNumber(const char* s, double& out) {
   char* end = nullptr;
@@ -116,6 +139,8 @@ bool Engine::Init(const EngineOptions& options, std::unique_ptr<platform::Backen
       content = exeDir + "/../../content";
   }
   Resources::SetRoot(content);
+  // Labels draw Han characters with the device language's regional face until the game picks a language.
+  TextSettings::SetLanguage(TextLanguageOf(Application::systemLanguage()));
   PlayerPrefs::Load(Application::persistentDataPath() + "/prefs.json");
 
   // Shakes draw from the game's one seeded source so runs repeat.
