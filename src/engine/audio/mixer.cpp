@@ -153,24 +153,33 @@ const Mixer::Voice* Mixer::FindVoice(VoiceId id) const {
   return nullptr;
 }
 
+// Shared start of a block for one voice, mixed or only advanced: its channel
+// (null when the voice is over) and the frames its delay still covers.
+const Mixer::Channel* Mixer::BeginBlock(Voice& v, int frames, int& start) {
+  start = 0;
+  if (v.done) return nullptr;
+  const Channel* ch = FindChannel(v.channel);
+  if (!ch) {
+    v.done = true;
+    return nullptr;
+  }
+  if (v.delayFrames > 0) {
+    long long wait = std::min<long long>(v.delayFrames, frames);
+    v.delayFrames -= wait;
+    start = static_cast<int>(wait);
+  }
+  return ch;
+}
+
 void Mixer::Mix(float* out, int frames) {
   if (!out) return Advance(frames);
   std::fill(out, out + static_cast<size_t>(frames) * 2, 0.0f);
   std::lock_guard lock(mutex_);
   if (paused_) return;
   for (Voice& v : voices_) {
-    if (v.done) continue;
-    const Channel* ch = FindChannel(v.channel);
-    if (!ch) {
-      v.done = true;
-      continue;
-    }
     int start = 0;
-    if (v.delayFrames > 0) {
-      long long wait = std::min<long long>(v.delayFrames, frames);
-      v.delayFrames -= wait;
-      start = static_cast<int>(wait);
-    }
+    const Channel* ch = BeginBlock(v, frames, start);
+    if (!ch) continue;
     const ClipSamples& clip = *v.clip;
     const float* data = clip.data.data();
     const long long length = clip.frames();
@@ -209,18 +218,10 @@ void Mixer::Advance(int frames) {
   std::lock_guard lock(mutex_);
   if (paused_) return;
   for (Voice& v : voices_) {
-    if (v.done) continue;
-    const Channel* ch = FindChannel(v.channel);
-    if (!ch) {
-      v.done = true;
-      continue;
-    }
-    long long left = frames;
-    if (v.delayFrames > 0) {
-      long long wait = std::min(v.delayFrames, left);
-      v.delayFrames -= wait;
-      left -= wait;
-    }
+    int start = 0;
+    const Channel* ch = BeginBlock(v, frames, start);
+    if (!ch) continue;
+    const long long left = frames - start;
     if (left == 0) continue;
     const double length = static_cast<double>(v.clip->frames());
     const double step = static_cast<double>(v.clip->frequency) / rate_ * ch->pitch;

@@ -66,6 +66,7 @@ class Mixer {
     bool done = false;
   };
   const Channel* FindChannel(ChannelId ch) const;
+  const Channel* BeginBlock(Voice& v, int frames, int& start);
   Voice* FindVoice(VoiceId v);
   const Voice* FindVoice(VoiceId v) const;
 
