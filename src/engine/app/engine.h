@@ -43,6 +43,7 @@ struct EngineOptions {
   std::string screenshot;    // written after the last frame (window targets)
   std::string scene = "Scenes/Main";
   bool autoplay = false;
+  bool noSteer = false;  // with autoplay: nobody steers (the baseline a pilot must beat)
   double fixedFrameTime = 1.0 / 60.0;  // headless clock
 };
 

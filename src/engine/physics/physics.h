@@ -70,11 +70,14 @@ class PhysicsWorld final : public EngineModule {
   // Figures for tests and benchmarks.
   int colliderCount() const;
   int touchingPairCount() const;
+  // Wall time of the last simulation step (sync, step, write-back, gather).
+  double lastStepSeconds() const { return lastStepSeconds_; }
 
   struct Impl;
 
  private:
   std::unique_ptr<Impl> impl_;
+  double lastStepSeconds_ = 0;
 };
 
 }  // namespace sg

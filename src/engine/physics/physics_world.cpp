@@ -14,6 +14,8 @@
 
 #include "engine/core/log.h"
 #include "engine/physics/physics.h"
+
+#include <chrono>
 #include "engine/physics/physics_local.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/transform.h"
@@ -788,11 +790,13 @@ PhysicsWorld* PhysicsWorld::Instance() { return g_world; }
 
 void PhysicsWorld::PhysicsStep(float dt) {
   if (!impl_) return;
+  auto t0 = std::chrono::steady_clock::now();
   impl_->SyncObjects();
   impl_->PushBodies(dt);
   impl_->world.stepSimulation(dt, 0, dt);
   impl_->PullBodies();
   impl_->Gather();
+  lastStepSeconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
 void PhysicsWorld::AfterPhysicsStep() {

@@ -1,0 +1,30 @@
+#include "game/services/LogController.h"
+
+#include "engine/core/log.h"
+#include "game/util/Format.h"
+
+namespace sg {
+
+std::map<std::string, int>& LogController::counts() {
+  static std::map<std::string, int> c;
+  return c;
+}
+
+void LogController::Send(const std::string& name) {
+  ++counts()[name];
+  Log::Info("Analytics event: " + name);
+}
+
+void LogController::archieve_checkPoint(int n) {
+  if (n < 1 || n > 10) return;
+  Send(Format("archieve_checkPoint_{0:00}", n));
+}
+
+int LogController::Count(const std::string& name) {
+  auto it = counts().find(name);
+  return it == counts().end() ? 0 : it->second;
+}
+
+void LogController::ResetCounts() { counts().clear(); }
+
+}  // namespace sg

@@ -1,0 +1,27 @@
+// Analytics events of the run, by their fixed names.
+//
+// Stand-in until the analytics layer is in: each event is written to the
+// log and counted, so runs and tests can see what would have been sent.
+#pragma once
+
+#include <map>
+#include <string>
+
+namespace sg {
+
+class LogController {
+ public:
+  static void Total_Play() { Send("Total_Play"); }
+  static void Use_Booster() { Send("Use_Booster"); }
+  static void Continue_Count() { Send("Continue_Count"); }
+  // n from 1 to 10.
+  static void archieve_checkPoint(int n);
+  static int Count(const std::string& name);
+  static void ResetCounts();
+
+ private:
+  static void Send(const std::string& name);
+  static std::map<std::string, int>& counts();
+};
+
+}  // namespace sg

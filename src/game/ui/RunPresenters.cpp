@@ -1,0 +1,114 @@
+#include "game/ui/RunPresenters.h"
+
+#include "engine/resources/component_registry.h"
+#include "engine/scene/game_object.h"
+#include "engine/ui/text.h"
+#include "engine/ui/widgets.h"
+#include "game/game_flow/GameController.h"
+#include "game/localization/GameLanguage.h"
+#include "game/persistence/GameSaveFile.h"
+#include "game/ui/ButtonEscape.h"
+#include "game/ui/GamePopup.h"
+#include "game/util/Extension.h"
+#include "game/util/Finder.h"
+#include "game/util/TweenPlay.h"
+
+namespace sg {
+
+SG_REGISTER_COMPONENT(TitlePresenter);
+SG_REGISTER_COMPONENT(IngamePresenter);
+SG_REGISTER_COMPONENT(GamePausePresenter);
+SG_REGISTER_COMPONENT(GameContinuePresenter);
+SG_REGISTER_COMPONENT(ShopPresenter);
+
+namespace {
+GameController* Controller() { return Finder::FindObjectOfType<GameController>(); }
+
+void OnPress(GameObject* root, std::string_view path, std::function<void()> action) {
+  GameObject* go = Finder::Find(root, path);
+  Button* b = go ? go->GetComponent<Button>() : nullptr;
+  if (b) b->onClick.Add(root, std::move(action));
+}
+
+template <class T>
+void SetIfChanged(const Ref<Text>& label, int value, int& shown, T&& make) {
+  if (!label || value == shown) return;
+  shown = value;
+  label->SetText(make(value));
+}
+}  // namespace
+
+void TitlePresenter::Start() {
+  OnPress(gameObject(), "StartButton", [] {
+    if (GameController* c = Controller()) c->GameStart();
+  });
+  best_ = Finder::Find<Text>(gameObject(), "BestLabel");
+}
+
+void TitlePresenter::Update() {
+  int best = GameSaveFile::Data().bestScore;
+  SetIfChanged(best_, best, shownBest_, [](int v) { return GameLanguage::GetTextFormat("UI_Cloud_Best_Record", v); });
+}
+
+void IngamePresenter::Start() {
+  OnPress(gameObject(), "PauseButton", [] {
+    if (GameController* c = Controller()) c->GamePause();
+  });
+  distance_ = Finder::Find<Text>(gameObject(), "DistanceLabel");
+  gems_ = Finder::Find<Text>(gameObject(), "GemLabel");
+  combo_ = Finder::Find<Text>(gameObject(), "ComboLabel");
+}
+
+void IngamePresenter::Update() {
+  GameController* c = Controller();
+  if (!c) return;
+  SetIfChanged(distance_, c->CurrentPlayerDistance, shownDistance_, [](int v) { return Extension::ToNumberString(v) + " m"; });
+  SetIfChanged(gems_, c->gemCount, shownGems_, [](int v) { return Extension::ToNumberString(v); });
+  SetIfChanged(combo_, c->CurrentComboCount, shownCombo_,
+               [](int v) { return v > 1 ? "x" + Extension::ToNumberString(v) : std::string(); });
+}
+
+void GamePausePresenter::Awake() {
+  GameObject* back = Finder::Find(gameObject(), "minipopup_back");
+  if (back && !back->GetComponent<ButtonEscape>()) back->AddComponent<ButtonEscape>();
+  OnPress(gameObject(), "minipopup_back", [this] { Leave(&GameController::GameResume); });
+  OnPress(gameObject(), "Button_CONTINUE", [this] { Leave(&GameController::GameResume); });
+  OnPress(gameObject(), "Button_RESTART", [this] { Leave(&GameController::GameRestart); });
+  OnPress(gameObject(), "Button_MAIN MANU", [this] { Leave(&GameController::GotoTitle); });
+}
+
+void GamePausePresenter::Leave(void (GameController::*then)()) {
+  if (auto* group = gameObject()->GetComponent<TweenPlay>()) group->PlayBackwards();
+  if (GameController* c = Controller()) (c->*then)();
+}
+
+void GameContinuePresenter::ReadFields(FieldReader& r) { r.Field("continueButton", continueButton); }
+void GameContinuePresenter::CopyFieldsFrom(const Component& other) {
+  continueButton = static_cast<const GameContinuePresenter&>(other).continueButton;
+}
+
+void GameContinuePresenter::Start() {
+  if (Button* b = continueButton.get())
+    b->onClick.Add(this, [] {
+      if (GameController* c = Controller()) c->GameContinue();
+    });
+}
+
+void ShowResultScreen(GameController& controller) {
+  GamePopup* popup = GamePopup::Popup_OneButton();
+  if (!popup) {
+    controller.GotoTitle();
+    return;
+  }
+  Ref<GameController> ref = &controller;
+  std::string text = GameLanguage::GetText("UI_Result_Title") + "\n" + Extension::ToNumberString(controller.CurrentPlayerDistance) +
+                     " m\n" +
+                     GameLanguage::GetTextFormat("UI_Cloud_Best_Record", static_cast<int>(GameSaveFile::Data().bestScore));
+  popup->SetText(text)
+      ->OnOkSubscribe([ref] {
+        if (GameController* c = ref.get()) c->GotoTitle();
+      })
+      ->Open(0);
+}
+
+}  // namespace sg

@@ -1,0 +1,122 @@
+#include "game/world/BlockController.h"
+
+#include <algorithm>
+
+#include "engine/audio/audio_source.h"
+#include "engine/physics/collider.h"
+#include "engine/resources/component_registry.h"
+#include "engine/resources/prefab.h"
+#include "engine/scene/game_object.h"
+#include "game/audio/SoundController.h"
+#include "game/player/PlayerController.h"
+#include "game/util/Finder.h"
+#include "game/util/NumberRange.h"
+#include "game/world/GameObjectManager.h"
+#include "game/world/ObjectScrollController.h"
+
+namespace sg {
+
+SG_REGISTER_COMPONENT(BlockController);
+SG_REGISTER_COMPONENT(BonusBlockController);
+
+namespace {
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
+}
+bool IsCheckpoint(const std::string& name) { return Lower(name).find("_cp") != std::string::npos; }
+}  // namespace
+
+void BlockController::ReadFields(FieldReader& r) { r.Field("scrollController", scrollController); }
+void BlockController::CopyFieldsFrom(const Component& other) {
+  scrollController = static_cast<const BlockController&>(other).scrollController;
+}
+
+void BlockController::Awake() {
+  if (!scrollController) scrollController = gameObject()->GetComponentInChildren<ObjectScrollController>(true);
+  ObjectScrollController* s = scrollController.get();
+  if (!s) return;
+  s->onCreate.Add(this, [this](GameObject* b) { OnBlockCreated(b); });
+  s->onDestroy.Add(this, [this](GameObject* b) { OnBlockDestroyed(b); });
+  s->CustomRandomPrefab = [](const std::vector<std::shared_ptr<Prefab>>& list) {
+    std::vector<std::shared_ptr<Prefab>> out;
+    for (const auto& p : list)
+      if (p && p->name().find("_CP") == std::string::npos) out.push_back(p);
+    return out;
+  };
+  checkpointDifficultyList.clear();
+  for (const auto& p : s->PrefabList())
+    if (p && IsCheckpoint(p->name()))
+      for (int level : PublicMethod::GetIndex(p->name())) checkpointDifficultyList.push_back(level);
+  std::sort(checkpointDifficultyList.begin(), checkpointDifficultyList.end());
+}
+
+void BlockController::OnBlockCreated(GameObject* block) {
+  if (!block || !IsCheckpoint(block->name())) return;
+  int count = 0;
+  for (Transform* child : transform()->children())
+    if (IsCheckpoint(child->gameObject()->name())) ++count;
+  Transform* first = block->transform()->childCount() > 0 ? block->transform()->GetChild(0) : nullptr;
+  if (first)
+    if (Transform* sign = first->Find("Canvas (1)")) sign->gameObject()->SetActive(count == 4);
+  GameObject* fx = GameObjectManager::Instance()->CreateGameObject("effect/Prefab/Fx_Fireworks", block->transform(), true);
+  if (!fx) return;
+  effectDic[block] = fx;
+  SoundController* sound = SoundController::Instance();
+  if (sound && !sound->enableSoundEffect) {
+    std::vector<AudioSource*> sources;
+    fx->GetComponentsInChildren(sources, true);
+    for (AudioSource* a : sources) a->SetMute(true);
+  }
+}
+
+void BlockController::OnBlockDestroyed(GameObject* block) {
+  if (!block || !IsCheckpoint(block->name())) return;
+  auto it = effectDic.find(block);
+  if (it == effectDic.end()) return;
+  if (GameObject* fx = it->second.get()) Destroy(fx);
+  effectDic.erase(it);
+}
+
+// ---- bonus blocks ----------------------------------------------------------
+
+void BonusBlockController::ReadFields(FieldReader& r) {
+  r.Field("cloudBlockGo", cloudBlockGo);
+  r.Field("bonusBlockGo", bonusBlockGo);
+}
+void BonusBlockController::CopyFieldsFrom(const Component& other) {
+  auto& o = static_cast<const BonusBlockController&>(other);
+  cloudBlockGo = o.cloudBlockGo;
+  bonusBlockGo = o.bonusBlockGo;
+}
+
+void BonusBlockController::Awake() {
+  PlayerController* player = gameObject()->scene()->FindObjectOfType<PlayerController>(true);
+  if (player) {
+    player->onCollisionEnter.Add(this, [this](const Collision& c) { OnPlayerCollisionEnter(c); });
+    playerCloudPoint_ = Finder::Find(player->gameObject(), "CloudPoint");
+    playerBonusPoint_ = Finder::Find(player->gameObject(), "BonusPoint");
+  }
+  if (GameObject* c = cloudBlockGo.get()) c->SetActive(false);
+  if (GameObject* b = bonusBlockGo.get()) b->SetActive(false);
+}
+
+void BonusBlockController::OnPlayerCollisionEnter(const Collision& collision) {
+  GameObject* other = collision.gameObject;
+  if (other && other->CompareTag("GroundSpecial")) {
+    if (GameObject* c = cloudBlockGo.get()) {
+      if (playerCloudPoint_) c->transform()->SetPosition(playerCloudPoint_->transform()->position());
+      c->SetActive(true);
+    }
+    if (GameObject* b = bonusBlockGo.get()) {
+      if (playerBonusPoint_) b->transform()->SetPosition(playerBonusPoint_->transform()->position());
+      b->SetActive(true);
+    }
+    return;
+  }
+  if (other && other->CompareTag("GroundBonus")) return;
+  if (GameObject* c = cloudBlockGo.get()) c->SetActive(false);
+  if (GameObject* b = bonusBlockGo.get()) b->SetActive(false);
+}
+
+}  // namespace sg

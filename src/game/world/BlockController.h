@@ -1,0 +1,49 @@
+// Owns the block spawner: dresses checkpoint blocks with their sign and
+// fireworks, keeps checkpoints out of the fallback templates, and knows the
+// checkpoint levels of the track.
+#pragma once
+
+#include <map>
+#include <vector>
+
+#include "engine/core/reactive.h"
+#include "engine/scene/component.h"
+#include "engine/scene/object.h"
+
+namespace sg {
+
+class ObjectScrollController;
+class GameObject;
+
+class BlockController : public Component {
+ public:
+  Ref<ObjectScrollController> scrollController;
+  std::map<const GameObject*, Ref<GameObject>> effectDic;
+  std::vector<int> checkpointDifficultyList;
+
+  void Awake() override;
+  void ReadFields(FieldReader& r) override;
+  void CopyFieldsFrom(const Component& other) override;
+
+ private:
+  void OnBlockCreated(GameObject* block);
+  void OnBlockDestroyed(GameObject* block);
+};
+
+// Shows the cloud and bonus blocks beside the avatar after a special pad, and
+// hides them at the next contact that is neither a special nor a bonus piece.
+class BonusBlockController : public Component {
+ public:
+  Ref<GameObject> cloudBlockGo;
+  Ref<GameObject> bonusBlockGo;
+
+  void Awake() override;
+  void ReadFields(FieldReader& r) override;
+  void CopyFieldsFrom(const Component& other) override;
+  void OnPlayerCollisionEnter(const struct Collision& collision);
+
+ private:
+  Ref<GameObject> playerCloudPoint_, playerBonusPoint_;
+};
+
+}  // namespace sg

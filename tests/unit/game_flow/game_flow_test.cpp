@@ -1,0 +1,249 @@
+// The game flow on the real scene: guards, transitions, the continue offer,
+// the pause screen and the run counters.
+#include <gtest/gtest.h>
+
+#include "engine/time/time.h"
+#include "game/ui/RunPresenters.h"
+#include "support/main_scene_fixture.h"
+
+namespace sg::test {
+namespace {
+
+class GameFlowTest : public MainSceneTest {
+ protected:
+  // Starts a run and lets the avatar fall at `distance` (it hangs below the
+  // track there until the fall check sees it).
+  void FallAt(int distance) {
+    if (gc->gameState.Value() == GameState::Title) gc->GameStart();
+    ASSERT_EQ(gc->gameState.Value(), GameState::Ingame);
+    PlaceAvatar({5.9f, -12.0f * ((distance - 26) / 18) - 20, distance + 0.5f});
+    ASSERT_TRUE(RunUntil([&] { return gc->gameState.Value() == GameState::GameOver; }, 600));
+  }
+  int Results() { return results_; }
+  void CountResults() {
+    sub_ = gc->onGameResult.Add([this] { ++results_; });
+  }
+  GamePausePresenter* PauseScreen() { return scene().FindObjectOfType<GamePausePresenter>(); }
+  void PressOnPause(const char* button) {
+    GamePausePresenter* pause = PauseScreen();
+    ASSERT_NE(pause, nullptr);
+    Button* b = Finder::Find<Button>(pause->gameObject(), button);
+    ASSERT_NE(b, nullptr) << button;
+    b->Press();
+  }
+
+  int results_ = 0;
+  Subscription sub_;
+};
+
+TEST_F(GameFlowTest, StartActsOnlyOnTheTitleWithTheModelLoaded) {
+  struct Case {
+    GameState state;
+    bool expectRun;
+  } cases[] = {{GameState::Shop, false}, {GameState::Option, false}, {GameState::GameOver, false},
+               {GameState::Title, true}};
+  for (const Case& c : cases) {
+    gc->gameState = c.state;
+    int starts = 0;
+    Subscription s = gc->onStartGame.Add([&] { ++starts; });
+    gc->GameStart();
+    EXPECT_EQ(gc->gameState.Value() == GameState::Ingame, c.expectRun) << static_cast<int>(c.state);
+    EXPECT_EQ(starts, c.expectRun ? 1 : 0);
+    s.Dispose();
+  }
+  EXPECT_EQ(LogController::Count("Total_Play"), 1);
+}
+
+TEST_F(GameFlowTest, StartWaitsForTheAvatarModel) {
+  GameSaveFile::Data().currentAvatarTID = 9;  // a model change begins at the next step
+  Frames(2);
+  ASSERT_FALSE(player->LoadedCharacter());
+  gc->GameStart();
+  EXPECT_EQ(gc->gameState.Value(), GameState::Title);
+  ASSERT_TRUE(RunUntil([&] { return player->LoadedCharacter(); }, 120));
+  gc->GameStart();
+  EXPECT_EQ(gc->gameState.Value(), GameState::Ingame);
+}
+
+TEST_F(GameFlowTest, ContinueIsOfferedFromDistanceOneHundred) {
+  CountResults();
+  FallAt(99);
+  EXPECT_EQ(gc->CurrentPlayerDistance, 99);
+  EXPECT_EQ(OpenPopup(), nullptr) << "no offer below the minimum distance";
+  Frames(50);  // 0.83 s: the result waits a whole real second
+  EXPECT_EQ(Results(), 0);
+  Frames(12);
+  EXPECT_EQ(Results(), 1);
+  EXPECT_EQ(gc->gameState.Value(), GameState::GameOver) << "the result never changes the state";
+  EXPECT_FALSE(gc->canShowInterstitial);
+}
+
+TEST_F(GameFlowTest, FinishedVideoLeadsToTheContinueAndOnlyOnce) {
+  CountResults();
+  FallAt(100);
+  GamePopup* offer = OpenPopup();
+  ASSERT_NE(offer, nullptr);
+  ASSERT_TRUE(offer->okButton);
+  offer->okButton->Press();
+  EXPECT_TRUE(GameController::IsVisibleLoadingPanel());
+  ASSERT_TRUE(RunUntil([&] { return gc->gameState.Value() == GameState::GameContinueStandBy; }, 300));
+  EXPECT_FALSE(GameController::IsVisibleLoadingPanel());
+  EXPECT_EQ(gc->RetryCount, 0);
+  EXPECT_FALSE(player->isDie.Value());
+  EXPECT_EQ(LogController::Count("Continue_Count"), 1);
+  // Hovering above the nearest ground piece, the distance does not move.
+  int frozen = gc->CurrentPlayerDistance;
+  GameObject* ground = gc->GetNeareastGround();
+  ASSERT_NE(ground, nullptr);
+  EXPECT_NEAR(player->transform()->position().y, ground->transform()->position().y + 10, 0.5f);
+  player->transform()->SetPosition(player->transform()->position() + Vector3{0, 0, 40});
+  Frames(30);
+  EXPECT_EQ(gc->CurrentPlayerDistance, frozen);
+  EXPECT_EQ(gc->gameState.Value(), GameState::GameContinueStandBy);
+
+  Button* go = Finder::Find<Button>("Canvas_Ui/GameContinue/ContinueButton");
+  ASSERT_NE(go, nullptr);
+  go->Press();
+  EXPECT_EQ(gc->gameState.Value(), GameState::Ingame);
+  EXPECT_NEAR(player->MyRigidbody()->velocity().z, gc->boosterSpeedForGameContinue, 1e-3);
+
+  // The second fall of the run, far along: no offer any more.
+  FallAt(400);
+  EXPECT_EQ(OpenPopup(), nullptr);
+  ASSERT_TRUE(RunUntil([&] { return Results() == 1; }, 90));
+  EXPECT_FALSE(gc->canShowInterstitial) << "a watched video shows no interstitial";
+}
+
+TEST_F(GameFlowTest, FailedVideoRequestKeepsTheOfferOpenForAnotherTry) {
+  CountResults();
+  ads->standInRequestResult = RequestResult::Failed;
+  FallAt(150);
+  GamePopup* offer = OpenPopup();
+  ASSERT_NE(offer, nullptr);
+  offer->okButton->Press();
+  Frames(60);
+  EXPECT_FALSE(GameController::IsVisibleLoadingPanel());
+  EXPECT_EQ(OpenPopup(), offer);
+  EXPECT_EQ(gc->gameState.Value(), GameState::GameOver);
+  // A second press tries again (and now the video loads and plays).
+  ads->standInRequestResult = RequestResult::Loaded;
+  offer->okButton->Press();
+  ASSERT_TRUE(RunUntil([&] { return gc->gameState.Value() == GameState::GameContinueStandBy; }, 300));
+  EXPECT_EQ(Results(), 0);
+}
+
+TEST_F(GameFlowTest, RefusedOrSkippedOfferShowsTheResultAndAnInterstitialLater) {
+  for (bool skip : {false, true}) {
+    SCOPED_TRACE(skip ? "skipped video" : "cancel");
+    CountResults();
+    results_ = 0;
+    ads->standInShowResult = ShowResult::Skipped;
+    FallAt(120);
+    GamePopup* offer = OpenPopup();
+    ASSERT_NE(offer, nullptr);
+    if (skip) {
+      offer->okButton->Press();
+      ASSERT_TRUE(RunUntil([&] { return Results() == 1; }, 300));
+    } else {
+      ASSERT_TRUE(offer->cancelButton);
+      offer->cancelButton->Press();
+      EXPECT_EQ(Results(), 1);
+    }
+    EXPECT_TRUE(gc->canShowInterstitial);
+    gc->GotoTitle();
+    EXPECT_FALSE(gc->canShowInterstitial);
+    EXPECT_FALSE(GameController::IsVisibleLoadingPanel());
+    EXPECT_EQ(gc->gameState.Value(), GameState::Title);
+    Frames(30);
+  }
+}
+
+TEST_F(GameFlowTest, PauseOpensOneScreenAndResumeRestoresTime) {
+  gc->GameStart();
+  gc->GamePause();
+  gc->GamePause();
+  Frames(1);
+  std::vector<GamePausePresenter*> screens;
+  scene().FindObjectsOfType(screens);
+  EXPECT_EQ(screens.size(), 1u);
+  EXPECT_EQ(Time::timeScale(), 0.0f);
+  PressOnPause("Button_CONTINUE");
+  EXPECT_EQ(Time::timeScale(), 1.0f);
+  // Resume outside a run leaves the time scale alone.
+  Time::SetTimeScale(0.5f);
+  gc->gameState = GameState::Shop;
+  gc->GameResume();
+  EXPECT_EQ(Time::timeScale(), 0.5f);
+  Time::SetTimeScale(1);
+}
+
+TEST_F(GameFlowTest, RestartKeepsTheRunTotalsAndRefillsTheRetries) {
+  gc->GameStart();
+  Frames(30);
+  gc->gemCount = 7;
+  gc->TotalComboCount = 3;
+  gc->TotalFlyGemBonus = 40;
+  gc->RetryCount = 0;
+  float played = gc->CurrentPlayTime;
+  ASSERT_GT(played, 0);
+  int notified = 0;
+  Subscription s = gc->gameState.Subscribe([&](const GameState&) { ++notified; });
+  notified = 0;
+  gc->GamePause();
+  Frames(1);
+  PressOnPause("Button_RESTART");
+  EXPECT_EQ(notified, 1) << "restart notifies Ingame again";
+  EXPECT_EQ(gc->gameState.Value(), GameState::Ingame);
+  EXPECT_EQ(Time::timeScale(), 1.0f);
+  EXPECT_EQ(gc->RetryCount, gc->defaultRetryCount);
+  EXPECT_EQ(gc->gemCount, 7);
+  EXPECT_EQ(gc->TotalComboCount, 3);
+  EXPECT_EQ(gc->TotalFlyGemBonus, 40);
+  EXPECT_GE(gc->CurrentPlayTime, played);
+  EXPECT_NEAR(player->transform()->position().z, 0, 1e-3);
+  EXPECT_FALSE(HasAny(player->MyRigidbody()->constraints(), RigidbodyConstraints::FreezePositionZ));
+}
+
+TEST_F(GameFlowTest, GotoTitleClearsTheRunFromAnyScreen) {
+  gc->GameStart();
+  Frames(20);
+  gc->gemCount = 5;
+  gc->BestComboCount = 4;
+  gc->gameState = GameState::Option;
+  gc->GotoTitle();
+  EXPECT_EQ(gc->gameState.Value(), GameState::Title);
+  EXPECT_EQ(gc->gemCount, 0);
+  EXPECT_EQ(gc->BestComboCount, 0);
+  EXPECT_EQ(gc->CurrentPlayerDistance, 0);
+  EXPECT_TRUE(HasAny(player->MyRigidbody()->constraints(), RigidbodyConstraints::FreezePositionZ));
+  EXPECT_NEAR(player->transform()->position().y, 1, 1e-3);
+}
+
+TEST_F(GameFlowTest, BackKeyAsksToQuitOnTheTitleAndPausesARun) {
+  PlayInput("0 back");
+  Frames(2);
+  GamePopup* quit = OpenPopup();
+  ASSERT_NE(quit, nullptr);
+  // The popup's cancel button carries the back key now.
+  PlayInput("0 back");
+  Frames(40);
+  EXPECT_EQ(OpenPopup(), nullptr);
+  gc->GameStart();
+  PlayInput("0 back");
+  Frames(2);
+  EXPECT_NE(PauseScreen(), nullptr);
+  EXPECT_EQ(Time::timeScale(), 0.0f);
+}
+
+TEST_F(GameFlowTest, ReturningFromTheBackgroundPausesOnlyARun) {
+  scene().BroadcastApplicationPause(false);
+  EXPECT_EQ(PauseScreen(), nullptr);
+  gc->GameStart();
+  scene().BroadcastApplicationPause(true);
+  EXPECT_EQ(PauseScreen(), nullptr);
+  scene().BroadcastApplicationPause(false);
+  EXPECT_NE(PauseScreen(), nullptr);
+}
+
+}  // namespace
+}  // namespace sg::test

@@ -1,0 +1,80 @@
+// The game's own scene on headless, started up and waiting on the title.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "app/modules.h"
+#include "engine/app/scene_manager.h"
+#include "engine/input/input.h"
+#include "engine/input/input_script.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/ui/widgets.h"
+#include "game/game_flow/GameController.h"
+#include "game/persistence/GameSaveFile.h"
+#include "game/player/PlayerController.h"
+#include "game/services/AdsController.h"
+#include "game/services/LogController.h"
+#include "game/ui/GamePopup.h"
+#include "game/ui/IntroPresenter.h"
+#include "game/util/Finder.h"
+#include "support/engine_fixture.h"
+
+namespace sg::test {
+
+class MainSceneTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    GameSaveFile::ResetGameData();
+    LogController::ResetCounts();
+    std::string error;
+    ASSERT_TRUE(modules_.Attach(engine_, error)) << error;
+    ASSERT_TRUE(SceneManager::LoadSceneNow("Scenes/Main"));
+    gc = scene().FindObjectOfType<GameController>();
+    player = scene().FindObjectOfType<PlayerController>();
+    ads = scene().FindObjectOfType<AdsController>();
+    ASSERT_TRUE(gc && player && ads);
+    ASSERT_TRUE(RunUntil([&] {
+      return gc->Wired() && IntroPresenter::loadingValue > 1 && player->LoadedCharacter();
+    }, 600)) << "start-up did not finish";
+  }
+  void TearDown() override {
+    modules_.Detach(engine_);
+    EngineTest::TearDown();
+  }
+
+  // Runs frames until `done` holds; false when it did not within `maxFrames`.
+  bool RunUntil(const std::function<bool()>& done, int maxFrames) {
+    for (int i = 0; i < maxFrames; ++i) {
+      if (done()) return true;
+      Frames(1);
+    }
+    return done();
+  }
+  GamePopup* OpenPopup() {
+    std::vector<GamePopup*> all;
+    scene().FindObjectsOfType(all);
+    for (GamePopup* p : all)
+      if (p->isOpen) return p;
+    return nullptr;
+  }
+  void PlayInput(const char* text) {
+    InputScript s;
+    std::string error;
+    ASSERT_TRUE(s.Parse(text, error)) << error;
+    modules_.Get<InputModule>()->Play(s);
+  }
+  // Puts the avatar somewhere along the track, stopped, so a test picks the distance it falls at.
+  void PlaceAvatar(Vector3 p) {
+    player->transform()->SetPosition(p);
+    if (Rigidbody* rb = player->MyRigidbody()) rb->SetVelocity({});
+  }
+
+  app::Modules modules_;
+  GameController* gc = nullptr;
+  PlayerController* player = nullptr;
+  AdsController* ads = nullptr;
+};
+
+}  // namespace sg::test

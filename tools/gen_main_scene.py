@@ -1,0 +1,149 @@
+#!/usr/bin/env python3
+"""Writes content/Scenes/Main.json, the game's one scene.
+
+The block and environment template lists come from their folders, so a new
+template only needs the generator run again. Deterministic; `--check` fails
+when the committed scene is out of date.
+"""
+import json
+import os
+import sys
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+CONTENT = os.path.join(ROOT, "content")
+
+# Where the track starts and how rows follow each other (the block templates are built to this).
+ROW_START = [0, -12, 26]
+ROW_STEP = [0, -12, 18]
+
+
+def templates(folder):
+    path = os.path.join(CONTENT, folder)
+    if not os.path.isdir(path):
+        return []
+    names = sorted(f[:-5] for f in os.listdir(path) if f.endswith(".json"))
+    return [folder + "/" + n for n in names]
+
+
+def camera_animator():
+    def shot(name, pos, rot):
+        return {"name": name, "motion": {"length": 1, "curves": [
+            {"path": "", "property": "position", "keys": [[0] + pos]},
+            {"path": "", "property": "rotation", "keys": [[0] + rot]}]}}
+    return {
+        "type": "Animator",
+        "defaultState": "Title",
+        "parameters": [{"name": "Shop", "type": "Bool"}],
+        "states": [shot("Title", [0.6, 2.3, 5.2], [12, 188, 0]),
+                   shot("Shop", [0.9, 1.7, 3.4], [8, 196, 0])],
+        "transitions": [
+            {"from": "Title", "to": "Shop", "duration": 0.5, "conditions": [{"parameter": "Shop", "mode": "If"}]},
+            {"from": "Shop", "to": "Title", "duration": 0.5, "conditions": [{"parameter": "Shop", "mode": "IfNot"}]}],
+    }
+
+
+def scene():
+    point = lambda name, pos: {"name": name, "transform": {"position": pos}}
+    player = {
+        "name": "player",
+        "tag": "Player",
+        "transform": {"position": [0, 1, 0]},
+        "components": [
+            {"type": "Rigidbody", "mass": 1, "constraints": ["FreezeRotationX", "FreezeRotationY", "FreezeRotationZ"]},
+            {"type": "SphereCollider", "radius": 0.5, "friction": 0},
+            {"type": "PlayerController", "movementBoundsExtendX": 6, "gravity": [0, -30, 0]},
+        ],
+        "children": [
+            {"name": "root", "transform": {"rotation": [0, 180, 0]}, "children": [
+                {"name": "Rotation", "components": [
+                    {"type": "SphereCollider", "radius": 1.1, "center": [0, 0.6, 0], "isTrigger": True},
+                    {"type": "ObjectRotationY"}]}]},
+            point("CloudPoint", [0, -2.5, 14]),
+            point("BonusPoint", [5, -4, 20]),
+            point("camerapoint", [0, 3.2, -6.5]),
+            point("cameralookat", [0, 0.5, 8]),
+            point("FlyScorePivot", [0, 2.2, 0]),
+        ],
+    }
+    camera = {
+        "name": "main camera",
+        "tag": "MainCamera",
+        "transform": {"position": [0.6, 2.3, 5.2], "rotation": [12, 188, 0]},
+        "components": [
+            {"type": "Camera", "fieldOfView": 55, "nearClipPlane": 0.3, "farClipPlane": 400, "clearFlags": "Skybox"},
+            camera_animator(),
+            {"type": "CameraController", "ingameFov": 75},
+            {"type": "LandingShake"},
+        ],
+        "children": [
+            {"name": "ShakeCamera", "active": False, "components": [
+                {"type": "Camera", "fieldOfView": 75, "nearClipPlane": 0.3, "farClipPlane": 400,
+                 "clearFlags": "Skybox", "depth": 1}]},
+        ],
+    }
+    lighting = {
+        "name": "Lighting",
+        "components": [{
+            "type": "RenderSettingsSource", "fog": True, "fogColor": [0.74, 0.82, 0.93, 1], "fogMode": "Linear",
+            "fogStartDistance": 60, "fogEndDistance": 260, "ambientLight": [0.42, 0.46, 0.56, 1],
+            "skybox": "Materials/ShowcaseSky"}],
+    }
+    sun = {"name": "Directional Light", "transform": {"rotation": [50, -30, 0]},
+           "components": [{"type": "Light", "color": [1, 0.96, 0.88, 1], "intensity": 1.0,
+                           "lightType": "Directional"}]}
+    spawner = lambda folder, extra: dict({
+        "type": "ObjectScrollController", "target": {"ref": "/player"}, "installRoot": {"ref": "."},
+        "prefabList": templates(folder), "prefabDirectoryPath": folder}, **extra)
+    controller = {
+        "name": "gamecontroller",
+        "components": [
+            {"type": "GameController", "startBlock": {"ref": "/Block Start"}},
+            {"type": "BonusBlockController", "cloudBlockGo": {"ref": "/CloudBlock"},
+             "bonusBlockGo": {"ref": "/BonusBlock"}},
+            {"type": "AutoPlayDriver"},
+        ],
+        "children": [
+            {"name": "blockroot", "components": [
+                {"type": "BlockController"},
+                spawner("Prefabs_Ingame/BlockInGame", {
+                    "startOffsetPosition": ROW_START, "distancePerObject": ROW_STEP, "preloadDistance": 150,
+                    "maxDifficulty": 30})]},
+            {"name": "environmentroot", "components": [
+                {"type": "EnvironmentController"},
+                spawner("Prefabs_Ingame/Environment", {
+                    "startOffsetPosition": [0, -30, 0], "distancePerObject": [0, -24, 36], "preloadDistance": 300,
+                    "maxDifficulty": 30})]},
+        ],
+    }
+    return {
+        "name": "Main",
+        "roots": [
+            lighting, sun, player, camera,
+            {"name": "Block Start", "prefab": "Prefabs_Ingame/BlockStart"},
+            {"name": "CloudBlock", "prefab": "Prefabs_Ingame/CloudBlock"},
+            {"name": "BonusBlock", "prefab": "Prefabs_Ingame/BonusBlock"},
+            {"name": "GameObjectManager", "components": [{"type": "GameObjectManager"}]},
+            {"name": "Services", "components": [{"type": "AdsController"}, {"type": "SoundController"}]},
+            {"name": "Canvas_Ui", "prefab": "Prefabs_UI/Canvas_Ui", "components": [
+                {"type": "GameContinuePresenter", "continueButton": {"ref": "GameContinue/ContinueButton"}}]},
+            controller,
+        ],
+    }
+
+
+def main():
+    text = json.dumps(scene(), indent=2, ensure_ascii=False) + "\n"
+    out = os.path.join(CONTENT, "Scenes", "Main.json")
+    if "--check" in sys.argv:
+        with open(out, encoding="utf-8") as f:
+            if f.read() != text:
+                print("content/Scenes/Main.json is out of date: run tools/gen_main_scene.py", file=sys.stderr)
+                return 1
+        return 0
+    with open(out, "w", encoding="utf-8") as f:
+        f.write(text)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
