@@ -82,7 +82,10 @@ int main(int argc, char** argv) {
       allocs += static_cast<long long>(a1 - a0);
     }
     if (i % (60 * 60) == 0)
-      if (GameObjectManager* pool = GameObjectManager::Instance()) poolSamples.push_back(pool->InstanceCount());
+      if (GameObjectManager* pool = GameObjectManager::Instance()) {
+        auto f = pool->GetFigures();
+        poolSamples.push_back(f.free + f.handedOut);
+      }
   }
   int runs = 0;
   if (Scene* s = Scene::Current())

@@ -23,7 +23,7 @@ PACKAGES=(
   libgif-dev nlohmann-json3-dev libglm-dev libstb-dev libcurl4-openssl-dev libgles-dev libegl-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev openssl
-  xvfb xauth libgl1-mesa-dri libegl-mesa0 libgles2 chromium nodejs
+  xvfb xauth xdotool x11-apps libgl1-mesa-dri libegl-mesa0 libgles2 chromium nodejs
   # fonts subset at build time
   fonts-noto-core fonts-noto-cjk fonttools
   # a real OGG for the audio decoder test

@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "app/modules.h"
+#include "app/probe.h"
 #include "app/run_common.h"
 #include "engine/render/gl/frame_view.h"
 
@@ -26,14 +27,21 @@ int main(int argc, char** argv) {
   }
   // The screenshot is taken from the last frame, after everything has drawn.
   bool shotOk = true;
-  if (!options.screenshot.empty()) {
-    engine.SetBeforePresent([&] {
-      if (options.frames < 0 || engine.framesRun() + 1 < options.frames) return;
-      shotOk = sg::WriteScreenshot(engine.backend(), options.screenshot, error);
-      if (shotOk) std::printf("screenshot: %s\n", options.screenshot.c_str());
-      else std::fprintf(stderr, "skyglide: screenshot failed: %s\n", error.c_str());
-    });
-  }
+  engine.SetBeforePresent([&] {
+    // Window tests read where the buttons are, as a player would see them.
+    if (!options.probe.empty() && engine.framesRun() % 10 == 0) {
+      std::string tmp = options.probe + ".tmp";
+      if (std::FILE* f = std::fopen(tmp.c_str(), "w")) {
+        std::fprintf(f, "%s\n", sg::app::ProbeLine().c_str());
+        std::fclose(f);
+        std::rename(tmp.c_str(), options.probe.c_str());
+      }
+    }
+    if (options.screenshot.empty() || options.frames < 0 || engine.framesRun() + 1 < options.frames) return;
+    shotOk = sg::WriteScreenshot(engine.backend(), options.screenshot, error);
+    if (shotOk) std::printf("screenshot: %s\n", options.screenshot.c_str());
+    else std::fprintf(stderr, "skyglide: screenshot failed: %s\n", error.c_str());
+  });
   sg::app::StartGame(engine);
   engine.Run();
   sg::app::PrintSummary(engine, "desktop");

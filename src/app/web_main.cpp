@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/modules.h"
+#include "app/probe.h"
 #include "app/run_common.h"
 #include "engine/time/time.h"
 
@@ -24,6 +25,15 @@ void Tick(void*) {
 
 extern "C" EMSCRIPTEN_KEEPALIVE int sg_frame_count() {
   return g_engine ? static_cast<int>(g_engine->framesRun()) : 0;
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE int sg_game_state() { return sg::app::ProbeGameState(); }
+
+// Centre of a shown button (see app/probe.h) in drawable pixels; -1 when it is not shown.
+extern "C" EMSCRIPTEN_KEEPALIVE float sg_button(int which, int axis) {
+  float x = -1, y = -1;
+  if (!sg::app::ProbeButton(static_cast<sg::app::ProbeTarget>(which), x, y)) return -1;
+  return axis == 0 ? x : y;
 }
 
 int main(int argc, char** argv) {

@@ -81,13 +81,15 @@ bool ParseCommandLine(int argc, char** argv, EngineOptions& o, std::string& erro
         o.seed = static_cast<uint64_t>(n);
         o.seedGiven = true;
       }
-    } else if (a == "--data-dir" || a == "--lang" || a == "--screenshot" || a == "--content" || a == "--scene") {
+    } else if (a == "--data-dir" || a == "--lang" || a == "--screenshot" || a == "--content" || a == "--scene" ||
+               a == "--probe") {
       const char* v = value(a.c_str());
       if (!v) return false;
       if (a == "--data-dir") o.dataDir = v;
       else if (a == "--lang") o.lang = v;
       else if (a == "--screenshot") o.screenshot = v;
       else if (a == "--content") o.contentDir = v;
+      else if (a == "--probe") o.probe = v;
       else o.scene = v;
     } else {
       error = "unknown argument '" + a + "'";

@@ -41,6 +41,7 @@ struct EngineOptions {
   std::string contentDir;    // default: the content folder next to the program, or ./content
   std::string lang;          // overrides the device language (BCP 47)
   std::string screenshot;    // written after the last frame (window targets)
+  std::string probe;         // window target: a file the game state and button places are written to
   std::string scene = "Scenes/Main";
   bool autoplay = false;
   bool noSteer = false;  // with autoplay: nobody steers (the baseline a pilot must beat)

@@ -1,0 +1,72 @@
+#include "app/probe.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "engine/scene/scene.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/widgets.h"
+#include "game/game_flow/GameController.h"
+#include "game/ui/GamePopup.h"
+#include "game/util/Finder.h"
+
+namespace sg::app {
+
+namespace {
+GameObject* Button(ProbeTarget t) {
+  switch (t) {
+    case ProbeTarget::StartButton: return Finder::Find("Canvas_Ui/Main_Ui/StartButton");
+    case ProbeTarget::ContinueButton: return Finder::Find("Canvas_Ui/GameContinue/ContinueButton");
+    case ProbeTarget::PauseButton: return Finder::Find("Canvas_Ui/Ingame/PauseButton");
+    case ProbeTarget::PopupOk:
+    case ProbeTarget::PopupCancel: {
+      Scene* s = Scene::Current();
+      if (!s) return nullptr;
+      std::vector<GamePopup*> popups;
+      s->FindObjectsOfType(popups);
+      // The newest open popup is drawn on top.
+      for (auto it = popups.rbegin(); it != popups.rend(); ++it)
+        if ((*it)->isOpen) {
+          auto& b = t == ProbeTarget::PopupOk ? (*it)->okButton : (*it)->cancelButton;
+          return b ? b->gameObject() : nullptr;
+        }
+      return nullptr;
+    }
+  }
+  return nullptr;
+}
+}  // namespace
+
+int ProbeGameState() {
+  Scene* s = Scene::Current();
+  GameController* gc = s ? s->FindObjectOfType<GameController>() : nullptr;
+  return gc ? static_cast<int>(gc->gameState.Value()) : -1;
+}
+
+bool ProbeButton(ProbeTarget target, float& x, float& y) {
+  GameObject* go = Button(target);
+  if (!go || !go->activeInHierarchy()) return false;
+  auto* rt = dynamic_cast<RectTransform*>(go->transform());
+  Canvas* canvas = rt ? rt->canvas() : nullptr;
+  if (!canvas) return false;
+  Rect r = canvas->CanvasToScreen(rt->CanvasRect());
+  x = r.x + r.width / 2;
+  y = r.y + r.height / 2;
+  return true;
+}
+
+std::string ProbeLine() {
+  std::string line = "state=" + std::to_string(ProbeGameState());
+  const char* names[] = {"start", "ok", "cancel", "continue", "pause"};
+  for (int i = 0; i < 5; ++i) {
+    float x = -1, y = -1;
+    ProbeButton(static_cast<ProbeTarget>(i), x, y);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, " %s=%d,%d", names[i], static_cast<int>(x), static_cast<int>(y));
+    line += buf;
+  }
+  return line;
+}
+
+}  // namespace sg::app

@@ -1,0 +1,18 @@
+// What the browser and window tests ask the running game: the game state and
+// where its buttons are on the screen, so that they can touch them like a player.
+#pragma once
+
+#include <string>
+
+namespace sg::app {
+
+enum class ProbeTarget { StartButton = 0, PopupOk = 1, PopupCancel = 2, ContinueButton = 3, PauseButton = 4 };
+
+// The game state's number, or -1 before the game controller exists.
+int ProbeGameState();
+// Centre of a shown button in drawable pixels from the top left; false when it is not shown.
+bool ProbeButton(ProbeTarget target, float& x, float& y);
+// One line with the state and every shown button: "state=1 start=270,610 ok=-1,-1 ...".
+std::string ProbeLine();
+
+}  // namespace sg::app

@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# Desktop play test: the game in a real window under Xvfb, played with the mouse like a
+# person would: press start, drag to steer, land, fall off, take the continue, fall again and
+# go back to the title through the result. Screenshots of the title, the run and the continue
+# offer are kept in OUT_DIR.
+#   tests/e2e/window_run.sh BINARY OUT_DIR
+set -euo pipefail
+
+if [ "$#" -lt 2 ]; then
+  echo "usage: $0 BINARY OUT_DIR" >&2
+  exit 2
+fi
+BIN="$1"
+OUT="$2"
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+mkdir -p "$OUT"
+rm -f "$OUT"/run-*.png
+
+if [ -z "${SG_INNER:-}" ]; then
+  # Re-run inside a private X server with a phone-shaped screen.
+  exec env SG_INNER=1 LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy \
+    xvfb-run -a -s "-screen 0 540x960x24" bash "$0" "$@"
+fi
+
+DATA="$(mktemp -d)"
+PROBE="$DATA/probe.txt"
+"$BIN" --data-dir "$DATA" --probe "$PROBE" --seconds 240 >"$DATA/out.log" 2>&1 &
+PID=$!
+cleanup() {
+  kill "$PID" 2>/dev/null || true
+  wait "$PID" 2>/dev/null || true
+  rm -rf "$DATA"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "window run: FAILED: $*" >&2
+  echo "last probe: $(cat "$PROBE" 2>/dev/null || true)" >&2
+  tail -n 20 "$DATA/out.log" >&2 || true
+  exit 1
+}
+probe() { cat "$PROBE" 2>/dev/null || true; }
+field() { probe | tr ' ' '\n' | sed -n "s/^$1=//p"; }
+# wait_for STATE [BUTTON] [SECONDS]: until the state is STATE and BUTTON (if given) is shown.
+wait_for() {
+  local state="$1" button="${2:-}" limit="${3:-30}" i
+  for ((i = 0; i < limit * 10; i++)); do
+    if ! kill -0 "$PID" 2>/dev/null; then fail "the game exited"; fi
+    if [ "$(field state)" = "$state" ] && { [ -z "$button" ] || [ "$(field "$button")" != "-1,-1" ]; }; then
+      return 0
+    fi
+    sleep 0.1
+  done
+  fail "state $state${button:+ with $button shown} did not come within ${limit}s"
+}
+shot() {
+  xwd -root -silent | convert xwd:- "$OUT/run-$1.png"
+  python3 "$ROOT/tools/check_screenshot.py" "$OUT/run-$1.png" >/dev/null || fail "screenshot $1 is blank"
+}
+click() {
+  local xy
+  xy="$(field "$1")"
+  [ "$xy" != "-1,-1" ] && [ -n "$xy" ] || fail "$1 is not shown"
+  xdotool mousemove "${xy%,*}" "${xy#*,}" mousedown 1
+  sleep 0.15
+  xdotool mouseup 1
+}
+# drag DX: press in the lower middle of the window and move DX pixels sideways in small steps.
+drag() {
+  local dx="$1" x=270 y=640 i
+  xdotool mousemove $((x - dx / 2)) "$y" mousedown 1
+  for i in $(seq 1 12); do
+    sleep 0.04
+    xdotool mousemove $((x - dx / 2 + dx * i / 12)) "$y"
+  done
+  sleep 0.05
+  xdotool mouseup 1
+}
+
+wait_for 0 start 60
+sleep 1.5
+shot title
+click start
+wait_for 1 "" 10
+drag 80
+sleep 0.5
+drag -80
+sleep 1
+shot ingame
+# Ride on for a while: the offer needs a fall beyond the first hundred metres.
+sleep 6
+[ "$(field state)" = "1" ] || fail "the run ended on its own before the offer distance"
+drag 540
+wait_for 2 ok 15
+sleep 0.8
+shot continue
+click ok
+wait_for 4 continue 15
+sleep 0.8
+click continue
+wait_for 1 "" 10
+sleep 2
+drag -540
+wait_for 2 ok 15
+sleep 0.8
+shot result
+click ok
+wait_for 0 start 15
+echo "window run: ok, screenshots in $OUT"
