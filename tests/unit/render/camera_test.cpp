@@ -68,6 +68,24 @@ TEST_F(CameraTest, ViewportRaysGoBackThroughTheSamePoints) {
   ExpectNear(centre.direction, cam->transform()->forward(), "the centre ray is the view axis");
 }
 
+TEST_F(CameraTest, ScreenRaysGoBackThroughTheSamePixels) {
+  // Picking objects under the pointer relies on this, also for a camera drawing part of the screen.
+  Camera* cam = MakeCamera({2, 3, -4}, Quaternion::Euler(10, -25, 0), 60.0f, 0.0f);
+  for (Rect rect : {Rect{0, 0, 1, 1}, Rect{0.25f, 0.5f, 0.5f, 0.5f}}) {
+    cam->rect = rect;
+    for (Vector3 px : {Vector3{270, 480, 0}, Vector3{10, 900, 0}, Vector3{500, 30, 0}}) {
+      Ray r = cam->ScreenPointToRay(px);
+      EXPECT_NEAR(r.direction.magnitude(), 1.0f, 1e-5);
+      Vector3 back = cam->WorldToScreenPoint(r.GetPoint(12.0f));
+      EXPECT_NEAR(back.x, px.x, 1e-2) << rect.x;
+      EXPECT_NEAR(back.y, px.y, 1e-2) << rect.x;
+    }
+  }
+  cam->rect = {0, 0, 1, 1};
+  Ray centre = cam->ScreenPointToRay({cam->pixelWidth() * 0.5f, cam->pixelHeight() * 0.5f, 0});
+  ExpectNear(centre.direction, cam->transform()->forward(), "the screen centre looks along the view axis");
+}
+
 TEST_F(CameraTest, MainIsTheEnabledCameraTaggedMainCamera) {
   Camera* other = MakeCamera({}, Quaternion::identity());
   EXPECT_EQ(Camera::main(), nullptr);

@@ -1,0 +1,228 @@
+#include "game/world/ObjectScrollController.h"
+
+#include <climits>
+#include <cmath>
+
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "engine/resources/component_registry.h"
+#include "engine/scene/game_object.h"
+#include "engine/scene/scene.h"
+#include "game/util/Format.h"
+#include "game/util/NumberRange.h"
+#include "game/util/SceneExtension.h"
+#include "game/world/GameObjectManager.h"
+
+namespace sg {
+
+SG_REGISTER_COMPONENT(ObjectScrollController);
+
+void ObjectScrollController::ReadFields(FieldReader& r) {
+  r.Field("gameObjectManager", gameObjectManager);
+  r.Field("target", target);
+  r.Field("createChance", createChance);
+  r.Field("rangePerDifficulty", rangePerDifficulty);
+  r.Field("maxDifficulty", maxDifficulty);
+  r.Field("currentDifficulty", currentDifficulty);
+  r.Field("installRoot", installRoot);
+  r.Field("startOffsetPosition", startOffsetPosition);
+  r.Field("distancePerObject", distancePerObject);
+  r.Field("preloadDistance", preloadDistance);
+  r.Field("randomSelection", randomSelection);
+  r.Field("prefabDirectoryPath", prefabDirectoryPath);
+  r.Raw("prefabList", [&](const nlohmann::json& j) {
+    if (!j.is_array()) throw std::runtime_error("expected a list of prefab paths");
+    prefabList.clear();
+    for (const nlohmann::json& e : j) {
+      if (!e.is_string()) {
+        r.Warn("prefabList: an entry is not a resource path");
+        continue;
+      }
+      std::string path = e.get<std::string>();
+      auto prefab = Resources::Load<Prefab>(path);
+      if (!prefab || prefab->isScene()) {
+        r.Warn("prefabList: prefab not found: " + path);
+        continue;
+      }
+      prefabList.push_back(std::move(prefab));
+    }
+  });
+}
+
+void ObjectScrollController::CopyFieldsFrom(const Component& other) {
+  const auto& o = static_cast<const ObjectScrollController&>(other);
+  CustomRandomPrefab = o.CustomRandomPrefab;
+  gameObjectManager = o.gameObjectManager;
+  target = o.target;
+  createChance = o.createChance;
+  rangePerDifficulty = o.rangePerDifficulty;
+  maxDifficulty = o.maxDifficulty;
+  currentDifficulty = o.currentDifficulty;
+  installRoot = o.installRoot;
+  startOffsetPosition = o.startOffsetPosition;
+  distancePerObject = o.distancePerObject;
+  preloadDistance = o.preloadDistance;
+  randomSelection = o.randomSelection;
+  prefabDirectoryPath = o.prefabDirectoryPath;
+  prefabList = o.prefabList;
+}
+
+void ObjectScrollController::Awake() {
+  // Leftovers from authoring would otherwise sit among the pooled rows.
+  if (GameObject* root = installRoot.get()) {
+    Transform* rt = root->transform();
+    for (int i = rt->childCount() - 1; i >= 0; --i) DestroyImmediate(rt->GetChild(i)->gameObject());
+  }
+  accumulatePosition_ = startOffsetPosition;
+  installList_.reserve(16);
+  currentDifficultyPrefabList_.reserve(prefabList.size());
+
+  // Bound to this component's life, not to its enabled flag: the levels and
+  // the resets keep following while the game has the spawner switched off.
+  WatchEveryFixedStep(
+      this,
+      [this]() -> std::optional<int> {
+        GameObject* t = target.get();
+        if (!t) return std::nullopt;
+        float z = t->transform()->position().z;
+        return static_cast<int>(std::clamp(std::floor(z), static_cast<float>(INT_MIN), static_cast<float>(INT_MAX)));
+      },
+      [this](const std::optional<int>& z) {
+        if (GameObject* t = target.get(); t && z) currentTargetDifficulty_ = GetDifficulty(t->transform()->position().z);
+      });
+  WatchEveryFixedStep(this, [this] { return preloadDistance; }, [this](const float&) { Reset(); });
+  WatchEveryFixedStep(this, [this] { return startOffsetPosition; }, [this](const Vector3&) { Reset(); });
+  WatchEveryFixedStep(this, [this] { return distancePerObject; }, [this](const Vector3&) { Reset(); });
+}
+
+GameObjectManager* ObjectScrollController::Pool() {
+  // Looked up on first use: at creation the scene's pool may not be awake yet.
+  if (GameObjectManager* m = gameObjectManager.get()) return m;
+  gameObjectManager = GameObjectManager::Instance();
+  return gameObjectManager.get();
+}
+
+int ObjectScrollController::GetDifficulty(float distance) const {
+  if (!(rangePerDifficulty > 0)) return 1;
+  double level = std::floor(static_cast<double>(distance) / rangePerDifficulty) + 1.0;
+  if (!(level > INT_MIN)) return INT_MIN;  // also catches NaN
+  if (level > INT_MAX) return INT_MAX;
+  return static_cast<int>(level);
+}
+
+void ObjectScrollController::ClearInstallList() {
+  GameObjectManager* pool = Pool();
+  for (int i = static_cast<int>(installList_.size()) - 1; i >= 0; --i) {
+    if (i >= static_cast<int>(installList_.size())) continue;  // a listener shortened the list
+    GameObject* go = installList_[i].get();
+    if (!go) continue;
+    onDestroy.Invoke(go);
+    if (pool) pool->DestoyGameObject(go);
+  }
+  installList_.clear();
+}
+
+void ObjectScrollController::Reset() {
+  ClearInstallList();
+  currentPosition_ = 0;
+  currentTargetDifficulty_ = 1;
+  currentDifficulty = -1;
+  accumulatePosition_ = startOffsetPosition;
+}
+
+void ObjectScrollController::SelectCandidates(int level) {
+  currentDifficultyPrefabIndex_ = 0;
+  int tag = maxDifficulty > 0 ? level % maxDifficulty : level;
+  currentDifficultyPrefabList_.clear();
+  for (const auto& p : prefabList)
+    if (p && PublicMethod::HasIndex(p->name(), tag)) currentDifficultyPrefabList_.push_back(p);
+  if (currentDifficultyPrefabList_.empty()) {
+    if (CustomRandomPrefab) {
+      PrefabArray custom = CustomRandomPrefab(prefabList);
+      for (auto& p : custom)
+        if (p) currentDifficultyPrefabList_.push_back(std::move(p));
+    } else {
+      for (const auto& p : prefabList)
+        if (p) currentDifficultyPrefabList_.push_back(p);
+    }
+  }
+  currentDifficulty = level;
+}
+
+std::shared_ptr<Prefab> ObjectScrollController::SelectPrefab() {
+  if (currentDifficultyPrefabList_.empty()) return nullptr;
+  if (randomSelection) {
+    SceneExtension::Shuffle(currentDifficultyPrefabList_);
+    // Waiting instances are preferred to making new ones.
+    if (GameObjectManager* pool = Pool())
+      for (const auto& p : currentDifficultyPrefabList_)
+        if (pool->GetCacheCount(p) > 0) return p;
+    return currentDifficultyPrefabList_.front();
+  }
+  if (currentDifficultyPrefabIndex_ < 0 ||
+      currentDifficultyPrefabIndex_ >= static_cast<int>(currentDifficultyPrefabList_.size()))
+    currentDifficultyPrefabIndex_ = 0;
+  auto p = currentDifficultyPrefabList_[currentDifficultyPrefabIndex_];
+  currentDifficultyPrefabIndex_ = (currentDifficultyPrefabIndex_ + 1) % static_cast<int>(currentDifficultyPrefabList_.size());
+  return p;
+}
+
+void ObjectScrollController::PlaceRow() {
+  int level = GetDifficulty(accumulatePosition_.z);
+  if (level != currentDifficulty) SelectCandidates(level);
+
+  bool place = createChance >= 1;
+  if (!place) {
+    int r = Random::Range(1, 100);
+    place = static_cast<int>(createChance * 100) >= r;
+  }
+  if (place) {
+    if (auto t = SelectPrefab()) {
+      GameObjectManager* pool = Pool();
+      GameObject* root = installRoot.get();
+      GameObject* go = pool ? pool->CreateGameObject(t, root ? root->transform() : nullptr, true) : nullptr;
+      if (go) {
+        go->transform()->SetPosition(Vector3(0, accumulatePosition_.y, accumulatePosition_.z));
+        installList_.push_back(go);
+        onCreate.Invoke(go);
+      }
+    }
+  }
+  accumulatePosition_ += distancePerObject;
+}
+
+void ObjectScrollController::UpdateScroll() {
+  GameObject* t = target.get();
+  if (!t) return;
+  float targetZ = t->transform()->position().z;
+  if (targetZ > currentPosition_) {
+    GameObjectManager* pool = Pool();
+    for (int i = static_cast<int>(installList_.size()) - 1; i >= 0; --i) {
+      if (i >= static_cast<int>(installList_.size())) continue;
+      GameObject* go = installList_[i].get();
+      if (!go) {  // destroyed by someone else: only forget it
+        installList_.erase(installList_.begin() + i);
+        continue;
+      }
+      if (!(targetZ > go->transform()->position().z + distancePerObject.z)) continue;
+      onDestroy.Invoke(go);
+      auto it = std::find(installList_.begin(), installList_.end(), Ref<GameObject>(go));
+      if (it != installList_.end()) installList_.erase(it);
+      if (pool) pool->DestoyGameObject(go);
+    }
+    currentPosition_ = targetZ;
+  }
+  // A spacing that does not move forward would never leave the preload band.
+  if (!(distancePerObject.z > 0) || !std::isfinite(preloadDistance)) {
+    if (!reportedBadSpacing_)
+      Log::Error(Format("ObjectScrollController {0}: distancePerObject.z must be above 0 and preloadDistance finite; "
+                        "rows are not placed",
+                        name()));
+    reportedBadSpacing_ = true;
+    return;
+  }
+  reportedBadSpacing_ = false;
+  while (accumulatePosition_.z < currentPosition_ + preloadDistance) PlaceRow();
+}
+
+}  // namespace sg
