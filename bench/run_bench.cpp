@@ -16,6 +16,8 @@
 #include "engine/app/engine.h"
 #include "engine/core/log.h"
 #include "engine/physics/physics.h"
+#include "engine/scene/scene.h"
+#include "engine/time/time.h"
 #include "game/dev/AutoPlayDriver.h"
 #include "game/world/GameObjectManager.h"
 #include "support/alloc_counter.h"

@@ -10,7 +10,7 @@ import os
 import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-CONTENT = os.path.join(ROOT, "content")
+CONTENT = os.environ.get("SG_CONTENT", os.path.join(ROOT, "content"))
 
 # Where the track starts and how rows follow each other (the block templates are built to this).
 ROW_START = [0, -12, 26]
@@ -34,8 +34,8 @@ def camera_animator():
         "type": "Animator",
         "defaultState": "Title",
         "parameters": [{"name": "Shop", "type": "Bool"}],
-        "states": [shot("Title", [0.6, 2.3, 5.2], [12, 188, 0]),
-                   shot("Shop", [0.9, 1.7, 3.4], [8, 196, 0])],
+        "states": [shot("Title", [0.5, 1.4, 4.2], [13, 187, 0]),
+                   shot("Shop", [0.8, 1.2, 3.2], [10, 194, 0])],
         "transitions": [
             {"from": "Title", "to": "Shop", "duration": 0.5, "conditions": [{"parameter": "Shop", "mode": "If"}]},
             {"from": "Shop", "to": "Title", "duration": 0.5, "conditions": [{"parameter": "Shop", "mode": "IfNot"}]}],
@@ -61,14 +61,14 @@ def scene():
             point("CloudPoint", [0, -2.5, 14]),
             point("BonusPoint", [5, -4, 20]),
             point("camerapoint", [0, 3.2, -6.5]),
-            point("cameralookat", [0, 0.5, 8]),
+            point("cameralookat", [0, -2.5, 9]),
             point("FlyScorePivot", [0, 2.2, 0]),
         ],
     }
     camera = {
         "name": "main camera",
         "tag": "MainCamera",
-        "transform": {"position": [0.6, 2.3, 5.2], "rotation": [12, 188, 0]},
+        "transform": {"position": [0.5, 1.4, 4.2], "rotation": [13, 187, 0]},
         "components": [
             {"type": "Camera", "fieldOfView": 55, "nearClipPlane": 0.3, "farClipPlane": 400, "clearFlags": "Skybox"},
             camera_animator(),
@@ -91,8 +91,9 @@ def scene():
     sun = {"name": "Directional Light", "transform": {"rotation": [50, -30, 0]},
            "components": [{"type": "Light", "color": [1, 0.96, 0.88, 1], "intensity": 1.0,
                            "lightType": "Directional"}]}
-    spawner = lambda folder, extra: dict({
-        "type": "ObjectScrollController", "target": {"ref": "/player"}, "installRoot": {"ref": "."},
+    # References resolve from the scene root they are written in ("gamecontroller").
+    spawner = lambda folder, root, extra: dict({
+        "type": "ObjectScrollController", "target": {"ref": "/player"}, "installRoot": {"ref": root},
         "prefabList": templates(folder), "prefabDirectoryPath": folder}, **extra)
     controller = {
         "name": "gamecontroller",
@@ -105,12 +106,12 @@ def scene():
         "children": [
             {"name": "blockroot", "components": [
                 {"type": "BlockController"},
-                spawner("Prefabs_Ingame/BlockInGame", {
+                spawner("Prefabs_Ingame/BlockInGame", "blockroot", {
                     "startOffsetPosition": ROW_START, "distancePerObject": ROW_STEP, "preloadDistance": 150,
                     "maxDifficulty": 30})]},
             {"name": "environmentroot", "components": [
                 {"type": "EnvironmentController"},
-                spawner("Prefabs_Ingame/Environment", {
+                spawner("Prefabs_Ingame/Environment", "environmentroot", {
                     "startOffsetPosition": [0, -30, 0], "distancePerObject": [0, -24, 36], "preloadDistance": 300,
                     "maxDifficulty": 30})]},
         ],

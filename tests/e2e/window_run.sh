@@ -54,7 +54,7 @@ wait_for() {
   fail "state $state${button:+ with $button shown} did not come within ${limit}s"
 }
 shot() {
-  xwd -root -silent | convert xwd:- "$OUT/run-$1.png"
+  xwd -root -silent >"$DATA/shot.xwd" && python3 "$ROOT/tools/xwd_to_png.py" "$DATA/shot.xwd" "$OUT/run-$1.png"
   python3 "$ROOT/tools/check_screenshot.py" "$OUT/run-$1.png" >/dev/null || fail "screenshot $1 is blank"
 }
 click() {

@@ -1,6 +1,9 @@
 #include "game/dev/AutoPlayDriver.h"
 
 #include <cstdio>
+#include <cstdlib>
+
+#include "engine/physics/rigidbody.h"
 
 #include "engine/app/engine.h"
 #include "engine/physics/collider.h"
@@ -109,12 +112,19 @@ void AutoPlayDriver::Update() {
     current.distance = std::max(current.distance, gc->CurrentPlayerDistance);
     current.seconds = gc->CurrentPlayTime;
   }
+  if (std::getenv("SG_TRACE") && Time::frameCount() % 30 == 0) {
+    Vector3 pp = p->transform()->position(), v = p->MyRigidbody() ? p->MyRigidbody()->velocity() : Vector3{};
+    std::printf("trace t=%.1f pos=(%.2f,%.2f,%.2f) v=(%.2f,%.2f,%.2f) ground=%d target=%.1f blocks=%d\n", Time::time(), pp.x,
+                pp.y, pp.z, v.x, v.y, v.z, p->collisionEnterGroundCount, p->TargetSpeed,
+                Finder::Find("gamecontroller/blockroot") ? Finder::Find("gamecontroller/blockroot")->transform()->childCount() : -1);
+  }
   if (Time::realtimeSinceStartup() < waitUntil_) return;
   switch (gc->gameState.Value()) {
     case GameState::Title:
       if (!GameController::LoadedApp || IntroPresenter::loadingValue <= 1 || !p->LoadedCharacter()) return;
       gc->autoPlayMode = steer;
-      Press("Canvas_Ui/Main_Ui/StartButton");
+      if (Button* b = Finder::Find<Button>("Canvas_Ui/Main_Ui/StartButton")) b->Press();
+      else gc->GameStart();
       waitUntil_ = Time::realtimeSinceStartup() + kReactionSeconds;
       break;
     case GameState::GameOver:

@@ -33,6 +33,7 @@
 #include "game/util/BuildConfig.h"
 #include "game/player/CameraController.h"
 #include "game/world/BlockController.h"
+#include "game/world/Block.h"
 #include "game/world/BlockDressing.h"
 #include "game/world/EnvironmentController.h"
 #include "game/world/GameObjectManager.h"

@@ -1,5 +1,8 @@
 #include "game/player/CameraController.h"
 
+#include "engine/scene/scene.h"
+#include "game/game_flow/GameController.h"
+
 #include "engine/animation/animator.h"
 #include "engine/core/log.h"
 #include "engine/math/math.h"
@@ -47,6 +50,8 @@ void CameraController::Start() {
     if (!cameraPoint_ || !cameraLookAt_)
       Log::Warning("CameraController: \"player/camerapoint\" or \"player/cameralookat\" is missing; the camera stays put");
   }
+  if (GameController* gc = gameObject()->scene()->FindObjectOfType<GameController>(true))
+    stateSub_ = gc->gameState.Subscribe(this, [this](const GameState& s) { OnGameStateChanged(s); });
 }
 
 void CameraController::FindPoints() {

@@ -2,6 +2,7 @@
 // point during one, turning smoothly towards the avatar's look-at point.
 #pragma once
 
+#include "engine/core/reactive.h"
 #include "engine/scene/component.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/object.h"
@@ -42,6 +43,7 @@ class CameraController : public Component {
   Ref<GameObject> cameraLookAt_;
   TweenHandle fovTween_;
   GameState gameState_ = GameState::Title;
+  Subscription stateSub_;
 };
 
 }  // namespace sg

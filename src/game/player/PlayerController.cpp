@@ -501,7 +501,8 @@ void PlayerController::OnCollisionEnter(const Collision& c) {
   }
   if (ingame) AlignPitch(c);
 
-  GameObject* deck = piece ? Block::FindDeckRoot(piece->transform()) : nullptr;
+  Transform* deckRoot = piece ? Block::FindDeckRoot(piece->transform()) : nullptr;
+  GameObject* deck = deckRoot ? deckRoot->gameObject() : nullptr;
   if (deck && deck != currentDeckCollision.get()) {
     currentCollisionEnterObjectName = piece->name();
     currentDeckCollision = deck;

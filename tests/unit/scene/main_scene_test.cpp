@@ -5,6 +5,7 @@
 
 #include <map>
 
+#include "engine/app/application.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
 #include "game/util/Format.h"
