@@ -1,3 +1,5 @@
+#include "game/world/Block.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -6,10 +8,9 @@
 
 #include "engine/render/material.h"
 #include "engine/render/renderer.h"
-#include "engine/scene/scene.h"
-#include "game/world/Block.h"
-#include "game/world/BlockDressing.h"
 #include "engine/resources/prefab.h"
+#include "engine/scene/scene.h"
+#include "game/world/BlockDressing.h"
 #include "support/engine_fixture.h"
 
 namespace sg::test {
@@ -34,7 +35,9 @@ class BlockTest : public EngineTest {
     auto* r = go->GetComponent<Renderer>();
     return r && r->sharedMaterial() ? r->sharedMaterial()->path() : "";
   }
-  static Vector2 TilingOf(GameObject* go) { return go->GetComponent<Renderer>()->sharedMaterial()->GetTextureScale("_MainTex"); }
+  static Vector2 TilingOf(GameObject* go) {
+    return go->GetComponent<Renderer>()->sharedMaterial()->GetTextureScale("_MainTex");
+  }
 
   std::shared_ptr<Material> base = NamedMaterial("Materials/BlockBase");
   std::shared_ptr<Material> center = NamedMaterial("Materials/BlockCenter");
@@ -50,13 +53,11 @@ TEST_F(BlockTest, OnlyBtGroupsWithThreePiecesAreDressed) {
     bool dressed;
   };
   const Case cases[] = {
-      {"BT_L_1", "", true},
-      {"BT__", "", true},          // empty pieces still count
-      {"BT_L", "", false},         // two pieces
-      {"bt_l_1", "", false},       // case matters
-      {"XBT_L_1", "", false},
-      {"BT_M_2", "BT_L", true},    // below a group that is not dressed: still visited
-      {"BT_S_3", "BT", false},     // below a name of two characters: not visited
+      {"BT_L_1", "", true},    {"BT__", "", true},        // empty pieces still count
+      {"BT_L", "", false},                                // two pieces
+      {"bt_l_1", "", false},                              // case matters
+      {"XBT_L_1", "", false},  {"BT_M_2", "BT_L", true},  // below a group that is not dressed: still visited
+      {"BT_S_3", "BT", false},                            // below a name of two characters: not visited
   };
   std::map<std::string, GameObject*> groups;
   groups[""] = block;

@@ -102,9 +102,9 @@ TEST_F(SpawnerTest, DifficultyGrowsEveryRangeOfDistance) {
     float distance, range;
     int level;
   };
-  for (const Case& c : {Case{0, 100, 1}, Case{99.9f, 100, 1}, Case{100, 100, 2}, Case{199.9f, 100, 2},
-                        Case{200, 100, 3}, Case{-0.5f, 100, 0}, Case{-100.5f, 100, -1}, Case{45, 20, 3},
-                        Case{500, 0, 1}}) {
+  for (const Case& c :
+       {Case{0, 100, 1}, Case{99.9f, 100, 1}, Case{100, 100, 2}, Case{199.9f, 100, 2}, Case{200, 100, 3},
+        Case{-0.5f, 100, 0}, Case{-100.5f, 100, -1}, Case{45, 20, 3}, Case{500, 0, 1}}) {
     spawner->rangePerDifficulty = c.range;
     EXPECT_EQ(spawner->GetDifficulty(c.distance), c.level) << c.distance << " / " << c.range;
   }
@@ -193,8 +193,8 @@ TEST_F(SpawnerTest, RoundRobinRestartsWithEachLevel) {
   spawner->preloadDistance = 190;
   spawner->Reset();
   MoveTo(0);
-  EXPECT_EQ(Names(created), (Names_{"Step_1_a", "Step_1_b", "Step_1_c", "Step_1_a", "Step_1_b", "Step_1_c",
-                                    "Step_2_a", "Step_2_b", "Step_2_a", "Step_2_b", "Step_2_a"}));
+  EXPECT_EQ(Names(created), (Names_{"Step_1_a", "Step_1_b", "Step_1_c", "Step_1_a", "Step_1_b", "Step_1_c", "Step_2_a",
+                                    "Step_2_b", "Step_2_a", "Step_2_b", "Step_2_a"}));
 }
 
 TEST_F(SpawnerTest, RandomChoicePrefersTemplatesWithWaitingInstances) {
