@@ -487,7 +487,7 @@ MATERIALS = {
     "BlockBase": material([0.9, 0.95, 1.0, 1], [0.03, 0.04, 0.06, 1], "Base"),
     "BlockOuter": material([0.98, 0.42, 0.38, 1], [0.06, 0.01, 0.01, 1], "Outer"),
     "BlockSlope": material([1.0, 0.62, 0.22, 1], [0.18, 0.08, 0.0, 1], "Slope"),
-    "BlockStart": material([0.85, 0.92, 1.0, 1], [0.02, 0.03, 0.05, 1], "Base"),
+    "BlockStart": material([0.8, 0.88, 0.98, 1], [0.02, 0.03, 0.05, 1], "Base"),
     "BlockSpeedUp": material([0.35, 0.95, 1.0, 1], [0.2, 0.85, 1.0, 1], "Arrow"),
     "BlockSpecial": material([0.7, 0.4, 1.0, 1], [0.45, 0.15, 0.8, 1], "Star"),
     "CloudBonus": material([1.0, 1.0, 1.0, 1], [0.12, 0.12, 0.14, 1]),
