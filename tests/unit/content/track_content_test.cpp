@@ -389,46 +389,81 @@ TEST_F(TrackRunTest, BallRunsFromRowToRowAtEverySpeed) {
   }
 }
 
-// A ball leaving the start block's kicker at the speeds a run starts with
-// lands on the first or second row of the track.
-TEST_F(TrackRunTest, StartKickerLandsOnTheFirstRows) {
-  for (float speed : {20.0f, 24.0f}) {
-    SCOPED_TRACE(speed);
-    GameObject* start = Load("Prefabs_Ingame/BlockStart");
-    ASSERT_TRUE(start);
-    std::vector<GameObject*> rows;
-    for (int k = 0; k < 3; ++k) {
-      GameObject* row = Load(std::string(kBlockFolder) + "/Wide_0-1");
+// A ball thrown by a kicker at the speeds it meets one with lands on a deck
+// top one to three rows on: the start block's onto the first rows, a track
+// kicker over the row after it.
+TEST_F(TrackRunTest, KickersLandOnTheRowsAfterThem) {
+  struct Case {
+    std::string kicker;  // the start block, or a template placed as row 0
+    std::string rows;    // the template of the rows after it
+    float speed;
+    int firstRow, lastRow;  // where the landing must be
+  };
+  const Case cases[] = {
+      {"Prefabs_Ingame/BlockStart", "Wide_0-1", 20, 0, 1},
+      {"Prefabs_Ingame/BlockStart", "Wide_0-1", 24, 0, 1},
+      {"Kicker_5-7", "Wide_5-7", 20, 1, 3},
+      {"Kicker_5-7", "Wide_5-7", 24, 1, 3},
+      {"KickShift_26-29", "Wide_26-29", 20, 1, 3},
+      {"KickShift_26-29", "Wide_26-29", 24, 1, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kicker + " at " + std::to_string(c.speed));
+    const bool fromStart = c.kicker.find('/') != std::string::npos;
+    std::vector<GameObject*> objects;
+    GameObject* first = Load(fromStart ? c.kicker : std::string(kBlockFolder) + "/" + c.kicker);
+    ASSERT_TRUE(first);
+    objects.push_back(first);
+    Vector3 kickerPiece;
+    Walk(first, [&](GameObject* go) {
+      if (go->CompareTag("GroundSlope")) kickerPiece = go->transform()->position();
+    });
+    const int rowCount = 5;
+    for (int k = fromStart ? 0 : 1; k < rowCount; ++k) {
+      Vector3 at{0, -12.0f - 12.0f * k, 26.0f + 18.0f * k};
+      GameObject* row = Load(std::string(kBlockFolder) + "/" + c.rows);
       ASSERT_TRUE(row);
-      row->transform()->SetPosition({0, -12.0f - 12.0f * k, 26.0f + 18.0f * k});
-      rows.push_back(row);
+      row->transform()->SetPosition(at);
+      objects.push_back(row);
     }
+    if (!fromStart) first->transform()->SetPosition({0, -12, 26});
     GameObject* ball = GameObject::Create("Ball");
-    ball->transform()->SetPosition({0, 1, 0});
+    // On the start runway, or on row 0's deck in line with its kicker.
+    Vector3 start = fromStart ? Vector3{0, 1, 0}
+                              : Vector3{0, -12, 26} + kAlong * 2.0f + kLineNormal * 0.5f + Vector3{kickerPiece.x, 0, 0};
+    ball->transform()->SetPosition(start);
     ball->AddComponent<SphereCollider>()->SetRadius(0.5f);
-    ball->AddComponent<Rigidbody>()->SetConstraints(RigidbodyConstraints::FreezeRotation);
+    auto* rb = ball->AddComponent<Rigidbody>();
+    rb->SetConstraints(RigidbodyConstraints::FreezeRotation);
+    if (!fromStart) rb->SetVelocity(kAlong * c.speed);
     auto* glider = ball->AddComponent<Glider>();
-    glider->speed = speed;
-    std::string firstDeckHit;
+    glider->speed = c.speed;
+    // Past the kicker's top, the first ground contact is the landing.
+    const float leaveZ = fromStart ? 17.0f : 26.0f + 13.5f;
     float landZ = 0;
-    bool wasAirborne = false;
-    for (int step = 0; step < 400; ++step) {
+    bool airborne = false;
+    for (int step = 0; step < 500; ++step) {
       engine_.FrameWithDelta(0.02);
       Vector3 p = ball->transform()->position();
-      if (p.z > 17 && glider->grounds == 0) wasAirborne = true;
-      if (wasAirborne && glider->grounds > 0) {
+      if (p.z > leaveZ && glider->grounds == 0 && !airborne) {
+        // The player steers over the next deck in the air (a shifted kicker).
+        airborne = true;
+        ball->transform()->SetPosition({0, p.y, p.z});
+      }
+      if (airborne && glider->grounds > 0) {
         landZ = p.z;
         break;
       }
     }
-    ASSERT_TRUE(wasAirborne) << "never left the kicker";
-    EXPECT_GT(landZ, 26.0f);
-    EXPECT_LT(landZ, 26.0f + 36.0f);
+    ASSERT_TRUE(airborne) << "never left the kicker";
+    ASSERT_GT(landZ, 0.0f) << "never landed";
+    int row = static_cast<int>(std::floor((landZ - 26.0f) / 18.0f));
+    EXPECT_GE(row, c.firstRow) << "landed at z " << landZ;
+    EXPECT_LE(row, c.lastRow) << "landed at z " << landZ;
     float above = AboveLine(ball->transform()->position() - Vector3{0, -12, 26});
-    EXPECT_NEAR(above, 0.5f, 0.3f) << "landed off the deck tops";
+    EXPECT_NEAR(above, 0.5f, 0.3f) << "landed off the deck tops at z " << landZ;
     scene().DestroyImmediate(ball);
-    scene().DestroyImmediate(start);
-    for (GameObject* row : rows) scene().DestroyImmediate(row);
+    for (GameObject* o : objects) scene().DestroyImmediate(o);
     engine_.FrameWithDelta(0.02);
   }
 }
