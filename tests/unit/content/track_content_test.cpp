@@ -468,6 +468,39 @@ TEST_F(TrackRunTest, KickersLandOnTheRowsAfterThem) {
   }
 }
 
+// A new player who never steers stays at x = 0: the first levels carry her,
+// and from level 3 on some rows have nothing there.
+TEST_F(TrackRunTest, NeverSteeringIsCarriedFirstAndFallsLater) {
+  std::map<int, std::pair<int, int>> withDeckAtZero;  // level -> (templates, with a deck under x = 0)
+  const int road = Layers::GetMask({"Road"});
+  for (const std::string& name : Templates()) {
+    if (name.find("_CP") != std::string::npos) continue;
+    GameObject* row = Load(std::string(kBlockFolder) + "/" + name);
+    ASSERT_TRUE(row);
+    engine_.FrameWithDelta(0.02);
+    bool carried = true;
+    // Kickers end their row early; the rest of their row is flown over.
+    const float lastZ = name.rfind("Kick", 0) == 0 ? 9.0f : 16.0f;
+    for (float z = 1.0f; z <= lastZ; z += 1.0f)
+      carried &= Physics::Raycast({0, -z * 2 / 3 + 5, z}, Vector3::down(), 10, road);
+    for (int level : PublicMethod::GetIndex(name)) {
+      ++withDeckAtZero[level].first;
+      if (carried) ++withDeckAtZero[level].second;
+    }
+    scene().DestroyImmediate(row);
+  }
+  for (int level = 0; level < kLevels; ++level) {
+    auto [all, carried] = withDeckAtZero[level];
+    if (level <= 1) {
+      EXPECT_EQ(carried, all) << "level " << level;
+    } else if (level == 2) {
+      EXPECT_GE(carried * 2, all) << "level 2 should still mostly carry";
+    } else {
+      EXPECT_LT(carried, all) << "level " << level << " never drops a player who does not steer";
+    }
+  }
+}
+
 #ifndef __EMSCRIPTEN__
 std::string RunCommand(const std::string& cmd) {
   std::string out;
