@@ -174,7 +174,8 @@ class Deck:
                 s0, sl = self.special
                 pieces.append(self.piece("Center_A", tag, material, cx, w, 0, s0))
                 pieces.append(self.piece("Special", "GroundSpecial", "BlockSpecial", cx, w, s0, sl))
-                pieces.append(self.piece("Center_B", tag, material, cx, w, s0 + sl, self.length - s0 - sl))
+                if s0 + sl < self.length - 1e-6:
+                    pieces.append(self.piece("Center_B", tag, material, cx, w, s0 + sl, self.length - s0 - sl))
             else:
                 pieces.append(self.piece(name, tag, material, cx, w, 0, self.length))
         children = [obj(self.group, children=pieces)]
@@ -254,7 +255,9 @@ def band_templates(a, b):
         off = max(0.9 + half, min(4.0, lerp_level(mid, 3.2, 4.0, 20)))
         out[f"Split_{rng}"] = [deck("Deck_L", -off, sc, sb, so), deck("Deck_R", off, sc, sb, so)]
         special = deck(x=shift * 0.5 if a >= 8 else 0.0)
-        special.special = (8.0, 2.0)
+        # At the end of the centre lane: the next contact after the pad has to
+        # be a bonus platform, since any other one sends them away again.
+        special.special = (length - 2.5, 2.5)
         out[f"Special_{rng}"] = [special]
         kick = deck(ln=KICK_DECK)
         kick.kicker = True
