@@ -22,9 +22,12 @@ void Dress(Transform* t, const std::shared_ptr<Material>& baseBlock, const std::
   GameObject* go = t->gameObject();
   const std::shared_ptr<Material>* material = nullptr;
   bool tileX = false;
-  if (go->CompareTag("GroundA")) material = &centerBlock;
-  else if (go->CompareTag("GroundB")) material = &baseBlock, tileX = true;
-  else if (go->CompareTag("GroundC")) material = &outerBlock;
+  if (go->CompareTag("GroundA"))
+    material = &centerBlock;
+  else if (go->CompareTag("GroundB"))
+    material = &baseBlock, tileX = true;
+  else if (go->CompareTag("GroundC"))
+    material = &outerBlock;
   if (material && *material) {  // a missing material leaves the piece as authored
     if (Renderer* r = go->GetComponent<Renderer>()) {
       r->SetSharedMaterial(*material);

@@ -88,11 +88,15 @@ void ObjectScrollController::Awake() {
         return static_cast<int>(std::clamp(std::floor(z), static_cast<float>(INT_MIN), static_cast<float>(INT_MAX)));
       },
       [this](const std::optional<int>& z) {
-        if (GameObject* t = target.get(); t && z) currentTargetDifficulty_ = GetDifficulty(t->transform()->position().z);
+        if (GameObject* t = target.get(); t && z)
+          currentTargetDifficulty_ = GetDifficulty(t->transform()->position().z);
       });
-  WatchEveryFixedStep(this, [this] { return preloadDistance; }, [this](const float&) { Reset(); });
-  WatchEveryFixedStep(this, [this] { return startOffsetPosition; }, [this](const Vector3&) { Reset(); });
-  WatchEveryFixedStep(this, [this] { return distancePerObject; }, [this](const Vector3&) { Reset(); });
+  WatchEveryFixedStep(
+      this, [this] { return preloadDistance; }, [this](const float&) { Reset(); });
+  WatchEveryFixedStep(
+      this, [this] { return startOffsetPosition; }, [this](const Vector3&) { Reset(); });
+  WatchEveryFixedStep(
+      this, [this] { return distancePerObject; }, [this](const Vector3&) { Reset(); });
 }
 
 GameObjectManager* ObjectScrollController::Pool() {
@@ -163,7 +167,8 @@ std::shared_ptr<Prefab> ObjectScrollController::SelectPrefab() {
       currentDifficultyPrefabIndex_ >= static_cast<int>(currentDifficultyPrefabList_.size()))
     currentDifficultyPrefabIndex_ = 0;
   auto p = currentDifficultyPrefabList_[currentDifficultyPrefabIndex_];
-  currentDifficultyPrefabIndex_ = (currentDifficultyPrefabIndex_ + 1) % static_cast<int>(currentDifficultyPrefabList_.size());
+  currentDifficultyPrefabIndex_ =
+      (currentDifficultyPrefabIndex_ + 1) % static_cast<int>(currentDifficultyPrefabList_.size());
   return p;
 }
 
@@ -215,9 +220,10 @@ void ObjectScrollController::UpdateScroll() {
   // A spacing that does not move forward would never leave the preload band.
   if (!(distancePerObject.z > 0) || !std::isfinite(preloadDistance)) {
     if (!reportedBadSpacing_)
-      Log::Error(Format("ObjectScrollController {0}: distancePerObject.z must be above 0 and preloadDistance finite; "
-                        "rows are not placed",
-                        name()));
+      Log::Error(
+          Format("ObjectScrollController {0}: distancePerObject.z must be above 0 and preloadDistance finite; "
+                 "rows are not placed",
+                 name()));
     reportedBadSpacing_ = true;
     return;
   }
