@@ -125,8 +125,7 @@ def scene():
             {"name": "BonusBlock", "prefab": "Prefabs_Ingame/BonusBlock"},
             {"name": "GameObjectManager", "components": [{"type": "GameObjectManager"}]},
             {"name": "Services", "components": [{"type": "AdsController"}, {"type": "SoundController"}]},
-            {"name": "Canvas_Ui", "prefab": "Prefabs_UI/Canvas_Ui", "components": [
-                {"type": "GameContinuePresenter", "continueButton": {"ref": "GameContinue/ContinueButton"}}]},
+            {"name": "Canvas_Ui", "prefab": "Prefabs_UI/Canvas_Ui"},
             controller,
         ],
     }

@@ -1,9 +1,6 @@
 #include "game/dev/AutoPlayDriver.h"
 
 #include <cstdio>
-#include <cstdlib>
-
-#include "engine/physics/rigidbody.h"
 
 #include "engine/app/engine.h"
 #include "engine/physics/collider.h"
@@ -111,12 +108,6 @@ void AutoPlayDriver::Update() {
   if (inRun_) {
     current.distance = std::max(current.distance, gc->CurrentPlayerDistance);
     current.seconds = gc->CurrentPlayTime;
-  }
-  if (std::getenv("SG_TRACE") && Time::frameCount() % 30 == 0) {
-    Vector3 pp = p->transform()->position(), v = p->MyRigidbody() ? p->MyRigidbody()->velocity() : Vector3{};
-    std::printf("trace t=%.1f pos=(%.2f,%.2f,%.2f) v=(%.2f,%.2f,%.2f) ground=%d target=%.1f blocks=%d\n", Time::time(), pp.x,
-                pp.y, pp.z, v.x, v.y, v.z, p->collisionEnterGroundCount, p->TargetSpeed,
-                Finder::Find("gamecontroller/blockroot") ? Finder::Find("gamecontroller/blockroot")->transform()->childCount() : -1);
   }
   if (Time::realtimeSinceStartup() < waitUntil_) return;
   switch (gc->gameState.Value()) {

@@ -189,6 +189,8 @@ Routine GameController::ShowTitleLater() {
 Routine GameController::StartUpProper(bool* done) {
   if (LoadedApp) {
     Log::Info("앱이 이미 초기화되어있습니다.");
+    // The back key belongs to this controller: the one of an earlier scene went with it.
+    InstallBackKey();
     *done = true;
     co_return;
   }
@@ -278,7 +280,8 @@ void GameController::InstallBackKey() {
   EveryFrame(this, [this] {
     if (!Input::GetKeyDown(KeyCode::Escape)) return;
     if (IntroPresenter::loadingValue <= 1) return;
-    if (!ButtonEscape::ButtonEscapeList().empty()) return;
+    // A back button that took this very press has already left the list.
+    if (!ButtonEscape::ButtonEscapeList().empty() || ButtonEscape::HandledThisFrame()) return;
     if (IsVisibleLoadingPanel()) return;
     if (gameState.Value() == GameState::Title) {
       if (GamePopup* p = GamePopup::Popup_TwoButton()) {

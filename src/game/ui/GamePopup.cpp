@@ -1,5 +1,7 @@
 #include "game/ui/GamePopup.h"
 
+#include "game/world/GameObjectManager.h"
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -40,13 +42,9 @@ GamePopup* GamePopup::Popup_OneButton() { return Create(kOneButtonPath); }
 GamePopup* GamePopup::Popup_TwoButton() { return Create(kTwoButtonPath); }
 
 GameObject* GamePopup::CreatePopupObject(std::string_view path, Transform* parent) {
-  std::string error;
-  std::shared_ptr<Prefab> prefab = Resources::Load<Prefab>(path, &error);
-  if (!prefab) {
-    Log::Error("GamePopup: popup design '" + std::string(path) + "' could not be loaded (" + error + ")");
-    return nullptr;
-  }
-  return Instantiate(prefab, parent);
+  // Popups are never pooled: each is a fresh copy that goes away when it closes.
+  GameObjectManager* pool = GameObjectManager::Instance();
+  return pool ? pool->CreateGameObject(std::string(path), parent, false) : nullptr;
 }
 
 GamePopup* GamePopup::Create(const char* path) {

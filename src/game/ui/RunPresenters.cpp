@@ -24,10 +24,17 @@ SG_REGISTER_COMPONENT(ShopPresenter);
 namespace {
 GameController* Controller() { return Finder::FindObjectOfType<GameController>(); }
 
-void OnPress(GameObject* root, std::string_view path, std::function<void()> action) {
-  GameObject* go = Finder::Find(root, path);
-  Button* b = go ? go->GetComponent<Button>() : nullptr;
-  if (b) b->onClick.Add(root, std::move(action));
+// The screen's button of that name, wherever it sits in the design.
+Button* FindButton(GameObject* root, std::string_view name) {
+  std::vector<Button*> all;
+  root->GetComponentsInChildren(all, true);
+  for (Button* b : all)
+    if (b->gameObject()->name() == name) return b;
+  return nullptr;
+}
+
+void OnPress(GameObject* root, std::string_view name, std::function<void()> action) {
+  if (Button* b = FindButton(root, name)) b->onClick.Add(root, std::move(action));
 }
 
 template <class T>
@@ -69,8 +76,8 @@ void IngamePresenter::Update() {
 }
 
 void GamePausePresenter::Awake() {
-  GameObject* back = Finder::Find(gameObject(), "minipopup_back");
-  if (back && !back->GetComponent<ButtonEscape>()) back->AddComponent<ButtonEscape>();
+  Button* back = FindButton(gameObject(), "minipopup_back");
+  if (back && !back->gameObject()->GetComponent<ButtonEscape>()) back->gameObject()->AddComponent<ButtonEscape>();
   OnPress(gameObject(), "minipopup_back", [this] { Leave(&GameController::GameResume); });
   OnPress(gameObject(), "Button_CONTINUE", [this] { Leave(&GameController::GameResume); });
   OnPress(gameObject(), "Button_RESTART", [this] { Leave(&GameController::GameRestart); });

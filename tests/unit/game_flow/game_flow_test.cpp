@@ -11,23 +11,34 @@ namespace {
 
 class GameFlowTest : public MainSceneTest {
  protected:
+  static Button* FindButton(GameObject* root, const char* name) {
+    std::vector<Button*> all;
+    root->GetComponentsInChildren(all, true);
+    for (Button* b : all)
+      if (b->gameObject()->name() == name) return b;
+    return nullptr;
+  }
   // Starts a run and lets the avatar fall at `distance` (it hangs below the
   // track there until the fall check sees it).
   void FallAt(int distance) {
     if (gc->gameState.Value() == GameState::Title) gc->GameStart();
     ASSERT_EQ(gc->gameState.Value(), GameState::Ingame);
-    PlaceAvatar({5.9f, -12.0f * ((distance - 26) / 18) - 20, distance + 0.5f});
+    // Beside the track, a little above the fall line of that row, not moving.
+    float limit = -12.0f * static_cast<float>((distance - 26) / 18) - 36;
+    PlaceAvatar({30, limit + 4, distance + 0.5f});
+    Frames(1);
+    PlaceAvatar({30, limit + 4, distance + 0.5f});
     ASSERT_TRUE(RunUntil([&] { return gc->gameState.Value() == GameState::GameOver; }, 600));
   }
   int Results() { return results_; }
   void CountResults() {
-    sub_ = gc->onGameResult.Add([this] { ++results_; });
+    if (!sub_) sub_ = gc->onGameResult.Add([this] { ++results_; });
   }
   GamePausePresenter* PauseScreen() { return scene().FindObjectOfType<GamePausePresenter>(); }
   void PressOnPause(const char* button) {
     GamePausePresenter* pause = PauseScreen();
     ASSERT_NE(pause, nullptr);
-    Button* b = Finder::Find<Button>(pause->gameObject(), button);
+    Button* b = FindButton(pause->gameObject(), button);
     ASSERT_NE(b, nullptr) << button;
     b->Press();
   }
@@ -150,8 +161,12 @@ TEST_F(GameFlowTest, RefusedOrSkippedOfferShowsTheResultAndAnInterstitialLater) 
       EXPECT_EQ(Results(), 1);
     }
     EXPECT_TRUE(gc->canShowInterstitial);
-    gc->GotoTitle();
+    Frames(30);
+    GamePopup* result = OpenPopup();
+    ASSERT_NE(result, nullptr);
+    result->okButton->Press();  // back to the title
     EXPECT_FALSE(gc->canShowInterstitial);
+    EXPECT_EQ(ads->interstitialsShown, 0) << "interstitials are switched off: the request finishes at once";
     EXPECT_FALSE(GameController::IsVisibleLoadingPanel());
     EXPECT_EQ(gc->gameState.Value(), GameState::Title);
     Frames(30);

@@ -8,6 +8,8 @@
 #include "engine/tween/scene_tweens.h"
 #include "engine/app/application.h"
 #include "game/util/Format.h"
+#include "game/persistence/PublicMethod.h"
+#include "game/persistence/SaveFile.h"
 #include "game/world/BlockController.h"
 #include "support/main_scene_fixture.h"
 
@@ -49,12 +51,18 @@ class PlayerRulesTest : public MainSceneTest {
   }
   // The booster flag and stock as the save file holds them.
   static std::pair<bool, int> Saved() {
-    std::string now = GameSaveFile::Data().ToJson();
-    GameSaveFile::ResetGameData();
-    GameSaveFile::Load();
-    std::pair<bool, int> r{GameSaveFile::Data().boosterMode, GameSaveFile::Data().boosterCount};
-    GameSaveFile::Data().FromJson(now);
-    return r;
+    std::optional<std::string> stored = SaveFile::LoadPDP(GameSaveFile::FILENAME);
+    std::string json;
+    GameSaveFile f;
+    if (!stored || !PublicMethod::TryDecrypt(*stored, PublicMethod::SaveKey(), json) || !f.FromJson(json))
+      return {false, -1};
+    return {f.boosterMode, f.boosterCount};
+  }
+  // Up in the air away from the track, touching nothing.
+  void Airborne() {
+    player->MyRigidbody()->SetUseGravity(false);
+    PlaceAvatar({40, -150, 300});  // above the fall line there (-216)
+    ASSERT_TRUE(RunUntil([&] { return player->collisionEnterGroundCount == 0; }, 10));
   }
   void SetSpeeds(float target, float current) {
     player->TargetSpeed = target;
@@ -103,7 +111,8 @@ TEST_F(PlayerRulesTest, DragMovesAtTheGainAndClampsToTheBounds) {
                                 from + c.dragPixels);
     PlayInput(script.c_str());
     Frames(6);
-    EXPECT_NEAR(player->transform()->position().x, c.expectX, 1e-3) << c.extent << " " << c.dragPixels;
+    // The clamp is exact; a contact at the runway's edge may nudge the sphere a little afterwards.
+    EXPECT_NEAR(player->transform()->position().x, c.expectX, 0.02) << c.extent << " " << c.dragPixels;
   }
 }
 
@@ -125,10 +134,10 @@ TEST_F(PlayerRulesTest, FallCheckThreeRowsBelowTheBlockUnderTheAvatar) {
     float z, y;
     bool dies;
   } cases[] = {
-      {20, -500, false},   // before the first row: nothing
-      {30, -47, false},    // row 0: dead below -36 - 12 ... line is -36
+      {20, -500, false},  // before the first row: nothing
+      {30, -35, false},   // row 0 (top at -12): the limit is -36
       {30, -37, true},
-      {62, -47, false},    // row 2 starts at z 62: limit -60
+      {62, -59, false},   // row 2 starts at z 62: limit -60
       {62, -61, true},
   };
   for (const Case& c : cases) {
@@ -147,6 +156,7 @@ TEST_F(PlayerRulesTest, OneLandingPerDeckWithItsSpeedChange) {
   GameObject* deck = MakeDeck("DeckA", {40, -400, 0});
   GameObject* other = MakeDeck("DeckB", {40, -400, 20});
   Frames(1);
+  int grounded = player->collisionEnterGroundCount;  // the start runway
   int landings = 0;
   Subscription s = player->onCollisionEnterDeck.Add([&](const Collision&) { ++landings; });
   SetSpeeds(30, 0);
@@ -164,7 +174,7 @@ TEST_F(PlayerRulesTest, OneLandingPerDeckWithItsSpeedChange) {
   player->OnCollisionEnter(Touch(Piece(deck, "GroundC")));
   EXPECT_NEAR(player->TargetSpeed, player->defaultSpeed, 1e-4);
   EXPECT_NEAR(player->CurrentSpeed(), player->defaultSpeed, 1e-3);
-  EXPECT_EQ(player->collisionEnterGroundCount, 4);
+  EXPECT_EQ(player->collisionEnterGroundCount, grounded + 5) << "every ground contact counts, landing or not";
 }
 
 TEST_F(PlayerRulesTest, BoosterFlightFromTheSlopeToTheNextGround) {
@@ -214,6 +224,7 @@ TEST_F(PlayerRulesTest, SlopeWithoutBoosterOnlySpeedsUp) {
 
 TEST_F(PlayerRulesTest, LandingStopsTheLevelOutWhereItIs) {
   gc->GameStart();
+  Airborne();
   GameObject* deck = MakeDeck("DeckA", {40, -400, 0});
   Frames(1);
   player->OnCollisionEnter(Touch(Piece(deck, "GroundB"), Vector3{0, 0.832f, 0.555f}));
@@ -260,14 +271,13 @@ TEST_F(PlayerRulesTest, PilotAimsAtTheCentrePieceOfTheNearestRow) {
     GameObject* g = GameObject::Create(p.tag, row->transform());
     g->SetTag(p.tag);
     g->SetLayer(Layers::NameToLayer("Road"));
-    g->transform()->SetPosition({p.x, -600, 303});
+    g->transform()->SetPosition({p.x, -160, 303});
     g->transform()->SetLocalScale({p.width, 0.5f, 4});
     g->AddComponent<BoxCollider>();
   }
   Physics::SyncTransforms();
-  PlaceAvatar({-4, -595, 300});
-  player->MyRigidbody()->SetUseGravity(false);
-  ASSERT_EQ(player->collisionEnterGroundCount, 0);
+  Airborne();
+  PlaceAvatar({-4, -155, 300});
   player->AutoPlayStep(0.02f);
   ASSERT_FALSE(player->autoPlayTransformList.empty());
   EXPECT_NEAR(player->autoPlayPositionX, 0.5f, 1e-4);
@@ -276,7 +286,7 @@ TEST_F(PlayerRulesTest, PilotAimsAtTheCentrePieceOfTheNearestRow) {
   Destroy(row);
   Frames(1);
   Physics::SyncTransforms();
-  PlaceAvatar({-2, -595, 300});
+  PlaceAvatar({-2, -155, 300});
   player->AutoPlayStep(0.02f);
   EXPECT_TRUE(player->autoPlayTransformList.empty());
   EXPECT_NEAR(player->autoPlayPositionX, 0.5f, 1e-4);
@@ -285,7 +295,7 @@ TEST_F(PlayerRulesTest, PilotAimsAtTheCentrePieceOfTheNearestRow) {
 TEST_F(PlayerRulesTest, PilotLeavesGroundedStepsAlone) {
   gc->GameStart();
   player->collisionEnterGroundCount = 1;
-  PlaceAvatar({-3, -595, 300});
+  PlaceAvatar({-3, -155, 300});
   player->autoPlayPositionX = 2;
   player->AutoPlayStep(0.02f);
   EXPECT_NEAR(player->transform()->position().x, -3, 1e-5);

@@ -224,8 +224,7 @@ TEST_F(BrokenPopupDesignTest, GivesNothingAndSaysWhy) {
   EXPECT_TRUE(log.Contains(LogLevel::Error, "GamePopup: the design 'Prefabs_UI/GamePopup_OneButton' has no GamePopup component"));
   EXPECT_TRUE(canvas->transform()->children().empty());  // the copy is not left behind
   EXPECT_EQ(GamePopup::Popup_TwoButton(), nullptr);
-  EXPECT_TRUE(log.Contains(LogLevel::Error,
-                           "GamePopup: popup design 'Prefabs_UI/GamePopup_TwoButton' could not be loaded (not found)"));
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "프리팹이 없습니다. Prefabs_UI/GamePopup_TwoButton"));
 }
 
 // ---- the back key ---------------------------------------------------------------
