@@ -17,6 +17,29 @@ bool IsDressableGroup(std::string_view name) {
   return first != std::string_view::npos && name.find('_', first + 1) != std::string_view::npos;
 }
 
+// Pooled blocks are dressed on every placement: a renderer that already holds
+// its own copy of this material is refilled from it instead of getting a new
+// copy, which is the same result without an allocation per placement.
+bool IsCopyOf(const Material& own, const Material& source) {
+  std::string_view p = own.path(), s = source.path();
+  if (!p.starts_with(s)) return false;
+  p.remove_prefix(s.size());
+  return p.empty() || p == " (Instance)";
+}
+
+Material* OwnCopyOf(Renderer& r, const std::shared_ptr<Material>& source) {
+  // Tiling lives in "_MainTex_ST"; giving the shared material the default
+  // value once lets every refill keep that slot instead of adding it anew.
+  if (!source->HasProperty("_MainTex_ST")) source->SetTextureScale("_MainTex", Vector2(1, 1));
+  if (r.HasOwnMaterials() && r.sharedMaterial() && IsCopyOf(*r.sharedMaterial(), *source)) {
+    Material* own = r.material();
+    *own = *source;
+    return own;
+  }
+  r.SetSharedMaterial(source);
+  return r.material();
+}
+
 void Dress(Transform* t, const std::shared_ptr<Material>& baseBlock, const std::shared_ptr<Material>& centerBlock,
            const std::shared_ptr<Material>& outerBlock) {
   GameObject* go = t->gameObject();
@@ -30,9 +53,8 @@ void Dress(Transform* t, const std::shared_ptr<Material>& baseBlock, const std::
     material = &outerBlock;
   if (material && *material) {  // a missing material leaves the piece as authored
     if (Renderer* r = go->GetComponent<Renderer>()) {
-      r->SetSharedMaterial(*material);
       Vector3 s = t->localScale();
-      r->material()->SetTextureScale("_MainTex", Vector2(tileX ? s.x : 1.0f, s.z));
+      OwnCopyOf(*r, *material)->SetTextureScale("_MainTex", Vector2(tileX ? s.x : 1.0f, s.z));
     }
   }
   for (Transform* child : t->children()) Dress(child, baseBlock, centerBlock, outerBlock);

@@ -1,5 +1,6 @@
 #include "game/world/ObjectScrollController.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -134,12 +135,31 @@ void ObjectScrollController::Reset() {
   accumulatePosition_ = startOffsetPosition;
 }
 
+const std::vector<int>& ObjectScrollController::LevelsOf(size_t index) {
+  // The range parse is costly and a level change visits every template, so
+  // the parsed ranges are kept until prefabList itself changes.
+  bool same = levelKeys_.size() == prefabList.size();
+  for (size_t i = 0; same && i < prefabList.size(); ++i) same = levelKeys_[i] == prefabList[i];
+  if (!same) {
+    levelKeys_.clear();
+    levels_.clear();
+    for (const auto& p : prefabList) {
+      levelKeys_.push_back(p);
+      levels_.push_back(p ? PublicMethod::GetIndex(p->name()) : std::vector<int>{});
+    }
+  }
+  return levels_[index];
+}
+
 void ObjectScrollController::SelectCandidates(int level) {
   currentDifficultyPrefabIndex_ = 0;
   int tag = maxDifficulty > 0 ? level % maxDifficulty : level;
   currentDifficultyPrefabList_.clear();
-  for (const auto& p : prefabList)
-    if (p && PublicMethod::HasIndex(p->name(), tag)) currentDifficultyPrefabList_.push_back(p);
+  for (size_t i = 0; i < prefabList.size(); ++i) {
+    const std::vector<int>& levels = LevelsOf(i);
+    if (prefabList[i] && std::find(levels.begin(), levels.end(), tag) != levels.end())
+      currentDifficultyPrefabList_.push_back(prefabList[i]);
+  }
   if (currentDifficultyPrefabList_.empty()) {
     if (CustomRandomPrefab) {
       PrefabArray custom = CustomRandomPrefab(prefabList);

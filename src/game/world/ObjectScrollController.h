@@ -64,6 +64,7 @@ class ObjectScrollController : public Component {
  private:
   GameObjectManager* Pool();
   void SelectCandidates(int level);
+  const std::vector<int>& LevelsOf(size_t index);
   void PlaceRow();
 
   int currentTargetDifficulty_ = 1;
@@ -73,6 +74,9 @@ class ObjectScrollController : public Component {
   Vector3 accumulatePosition_;
   std::vector<Ref<GameObject>> installList_;
   bool reportedBadSpacing_ = false;
+  // Digit ranges of prefabList's names, parsed once per template.
+  PrefabArray levelKeys_;  // held, so a key address cannot be reused by another template
+  std::vector<std::vector<int>> levels_;
 };
 
 }  // namespace sg

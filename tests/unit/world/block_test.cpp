@@ -11,6 +11,7 @@
 #include "engine/resources/prefab.h"
 #include "engine/scene/scene.h"
 #include "game/world/BlockDressing.h"
+#include "support/alloc_counter.h"
 #include "support/engine_fixture.h"
 
 namespace sg::test {
@@ -108,8 +109,17 @@ TEST_F(BlockTest, GroundPiecesGetTheirMaterialTiledFromTheirScale) {
   EXPECT_EQ(bare->GetComponent<Renderer>(), nullptr);
   // The shared materials keep their own tiling; a second dressing gives the same result.
   EXPECT_EQ(base->GetTextureScale("_MainTex"), Vector2(1, 1));
+  // Dressed again (a pooled block placed again): the own copies are refilled,
+  // edits made meanwhile are undone, and nothing is allocated.
+  Material* own = pieces[1]->GetComponent<Renderer>()->material();
+  own->SetColor(Color(1, 0, 0, 1));
+  own->SetTextureScale("_MainTex", Vector2(9, 9));
+  std::size_t before = AllocCount();
   MakeBlockItem(block->transform(), 2, base, center, outer);
+  EXPECT_EQ(AllocCount() - before, 0u);
+  EXPECT_EQ(pieces[1]->GetComponent<Renderer>()->material(), own);
   EXPECT_EQ(TilingOf(pieces[1]), Vector2(4, 6));
+  EXPECT_EQ(own->color(), base->color());
   MakeBlockItem(nullptr, 1, base, center, outer);  // nothing
   // A missing material leaves the piece as it is.
   GameObject* other = Node("BT_Other_1", nullptr, "GroundC", Vector3(1, 1, 2));

@@ -290,15 +290,16 @@ TEST_F(SpawnerTest, ABadSpacingIsReportedInsteadOfLoopingForever) {
 }
 
 TEST_F(SpawnerTest, SteadyScrollingDoesNotAllocate) {
-  Use({"Long_1_a", "Long_1_b", "Long_1_c"});
+  // Levels change every 100 units and wrap every three levels.
+  Use({"Long_0_a", "Long_1_a", "Long_1_b", "Long_2_a"});
+  spawner->maxDifficulty = 3;
   spawner->onCreate.RemoveAll();  // the fixture's recorders grow their own lists
   spawner->onDestroy.RemoveAll();
   int listened = 0;
   spawner->onCreate.Add([&](GameObject*) { ++listened; });
   spawner->randomSelection = true;
-  spawner->rangePerDifficulty = 1e7f;
   float z = 0;
-  for (int i = 0; i < 600; ++i) MoveTo(z += 1.5f);
+  for (int i = 0; i < 1200; ++i) MoveTo(z += 1.5f);
   long long made = pool->GetFigures().made;
   std::size_t before = AllocCount();
   for (int i = 0; i < 600; ++i) {
