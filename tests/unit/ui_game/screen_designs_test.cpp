@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/resources/prefab.h"
+#include "engine/scene/game_object.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/text.h"
+#include "engine/ui/widgets.h"
+#include "game/data/DataTables.h"
+#include "game/data/GameDataGenerator.h"
+#include "game/localization/GameLanguage.h"
+#include "game/localization/LocalizedText.h"
+#include "game/ui/ButtonEscape.h"
+#include "game/ui/GamePopup.h"
+#include "game/util/TweenPlay.h"
+#include "support/engine_fixture.h"
+
+namespace sg::test {
+namespace {
+
+// The shipped screen designs, in English with the shipped texts.
+class ScreenDesignsTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    GameDataGenerator::Unload();
+    ASSERT_TRUE(GameDataGenerator::Initialize(GameDataGenerator::ResourceLoader()));
+    GameLanguage::language.SetValue(ELanguage::English);
+  }
+  void TearDown() override {
+    GameLanguage::language.SetValue(ELanguage::None);
+    GameDataGenerator::Unload();
+    EngineTest::TearDown();
+  }
+
+  static GameObject* At(GameObject* root, const std::string& path) {
+    GameObject* go = root;
+    size_t start = 0;
+    while (go && start <= path.size()) {
+      size_t end = path.find('/', start);
+      std::string name = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
+      GameObject* next = nullptr;
+      for (Transform* t : go->transform()->children())
+        if (t->gameObject()->name() == name) next = t->gameObject();
+      go = next;
+      if (end == std::string::npos) break;
+      start = end + 1;
+    }
+    return go;
+  }
+};
+
+struct Design {
+  const char* path;
+  const char* rootName;
+  // Objects that code finds by name, with whether each must carry a button and a back-key button.
+  struct Named {
+    const char* path;
+    bool button;
+    bool escape;
+  };
+  std::vector<Named> named;
+};
+
+const Design kDesigns[] = {
+    {"Prefabs_UI/GamePopup_OneButton", "GamePopup_OneButton",
+     {{"Panel/Title", false, false}, {"Panel/Text", false, false}, {"Panel/OkButton", true, true},
+      {"Panel/OkButton/NoAdIcon", false, false}, {"Panel/DelayClose/Time", false, false}}},
+    {"Prefabs_UI/GamePopup_TwoButton", "GamePopup_TwoButton",
+     {{"Panel/OkButton", true, false}, {"Panel/CancelButton", true, true}, {"Panel/OkButton/NoAdIcon", false, false}}},
+    {"Prefabs_UI/Pause", "Pause",
+     {{"Panel/ResumeButton", true, true}, {"Panel/RestartButton", true, false}, {"Panel/TitleButton", true, false}}},
+    {"Prefabs_UI/Canvas_Ui", "Canvas_Ui",
+     {{"Main_Ui/StartButton", true, false}, {"Main_Ui/BestPanel/BestLabel", false, false}, {"Main_Ui/Title", false, false},
+      {"Ingame/DistanceLabel", false, false}, {"Ingame/GemLabel", false, false}, {"Ingame/PauseButton", true, false},
+      {"Ingame/ComboLabel", false, false}, {"Ingame/ComboLabel/Count", false, false},
+      {"Ingame/ComboLabel/Score", false, false}, {"score/ScoreChip/ScoreLabel", false, false}, {"GameContinue/ContinueButton", true, false},
+      {"Indicator", false, false}}},
+};
+
+TEST_F(ScreenDesignsTest, EachLoadsCleanlyWithItsNamedObjectsAndShippedTextKeys) {
+  for (const Design& d : kDesigns) {
+    SCOPED_TRACE(d.path);
+    Log::Capture log;
+    GameObject* root = Instantiate(Resources::Load<Prefab>(d.path));
+    ASSERT_NE(root, nullptr);
+    Frames(3);  // labels pick up their texts
+    EXPECT_EQ(root->name(), d.rootName);
+    for (const Design::Named& n : d.named) {
+      GameObject* go = At(root, n.path);
+      ASSERT_NE(go, nullptr) << n.path;
+      EXPECT_EQ(go->GetComponent<Button>() != nullptr, n.button) << n.path;
+      EXPECT_EQ(go->GetComponent<ButtonEscape>() != nullptr, n.escape) << n.path;
+    }
+    std::vector<LocalizedText*> texts;
+    root->GetComponentsInChildren(texts, true);
+    for (LocalizedText* t : texts) {
+      EXPECT_NE(LT_GameText::Get(t->stringId), nullptr) << t->stringId;
+      Text* label = t->gameObject()->GetComponent<Text>();
+      ASSERT_NE(label, nullptr) << t->stringId;
+      if (t->gameObject()->activeInHierarchy()) {
+        EXPECT_FALSE(label->text().empty()) << t->stringId;
+      }
+    }
+    // Every show/hide group finds animations to play (hidden ones collect when first shown).
+    std::vector<TweenPlay*> groups;
+    root->GetComponentsInChildren(groups, true);
+    for (TweenPlay* g : groups) {
+      g->Setup();
+      EXPECT_FALSE(g->tweenAnimationList.empty()) << g->gameObject()->name();
+    }
+    // Shown and hidden by every group without complaint (animations are made when first played).
+    Ref<GameObject> keep = root;
+    for (TweenPlay* g : groups) {
+      Ref<TweenPlay> group = g;
+      TweenPlay::Play(g, true);
+      Frames(40);
+      if (group) TweenPlay::Play(group.get(), false);
+      Frames(40);
+    }
+    for (const LogLine& l : log.lines())
+      if (l.level != LogLevel::Info) ADD_FAILURE() << l.text;
+    if (keep) DestroyImmediate(keep.get());
+  }
+}
+
+TEST_F(ScreenDesignsTest, PopupFieldsAreWiredToTheirObjects) {
+  for (const char* path : {GamePopup::kOneButtonPath, GamePopup::kTwoButtonPath}) {
+    SCOPED_TRACE(path);
+    GameObject* root = Instantiate(Resources::Load<Prefab>(path));
+    auto* popup = root->GetComponent<GamePopup>();
+    ASSERT_NE(popup, nullptr);
+    const bool two = std::string(path) == GamePopup::kTwoButtonPath;
+    EXPECT_EQ(popup->title.get(), At(root, "Panel/Title")->GetComponent<Text>());
+    EXPECT_EQ(popup->text.get(), At(root, "Panel/Text")->GetComponent<Text>());
+    EXPECT_EQ(popup->okButton.get(), At(root, "Panel/OkButton")->GetComponent<Button>());
+    EXPECT_EQ(popup->cancelButton != nullptr, two);
+    EXPECT_EQ(popup->noadIconRoot.get(), At(root, "Panel/OkButton/NoAdIcon"));
+    EXPECT_EQ(popup->delayCloseIconRoot.get(), At(root, "Panel/DelayClose"));
+    EXPECT_EQ(popup->delayCloseTimeText.get(), At(root, "Panel/DelayClose/Time")->GetComponent<Text>());
+    EXPECT_EQ(popup->indicator, nullptr);
+    EXPECT_FALSE(popup->delayCloseIconRoot->activeSelf());
+    // The popup brings its own group, so it is destroyed after closing.
+    EXPECT_TRUE(popup->ownsTweenGroup());
+    ASSERT_NE(popup->tweenGroup, nullptr);
+    EXPECT_FALSE(popup->tweenGroup->tweenAnimationList.empty());
+    // A full-screen blocker takes the presses meant for what is below.
+    auto* blocker = root->GetComponent<Image>();
+    ASSERT_NE(blocker, nullptr);
+    EXPECT_TRUE(blocker->raycastTarget);
+    DestroyImmediate(root);
+  }
+}
+
+TEST_F(ScreenDesignsTest, RunCanvasStartsOnTheTitleWithTheRunPanelsHidden) {
+  GameObject* root = Instantiate(Resources::Load<Prefab>("Prefabs_UI/Canvas_Ui"));
+  ASSERT_NE(root, nullptr);
+  auto* scaler = root->GetComponent<CanvasScaler>();
+  ASSERT_NE(root->GetComponent<Canvas>(), nullptr);
+  ASSERT_NE(scaler, nullptr);
+  EXPECT_EQ(scaler->referenceResolution, (Vector2{1080, 1920}));
+  struct Panel {
+    const char* name;
+    bool active;
+    bool group;
+  } panels[] = {{"Main_Ui", true, true},      {"Ingame", false, true}, {"score", false, true},
+                {"GameContinue", false, true}, {"Indicator", false, false}};
+  ASSERT_EQ(root->transform()->children().size(), std::size(panels));
+  for (size_t i = 0; i < std::size(panels); ++i) {
+    GameObject* go = root->transform()->children()[i]->gameObject();
+    EXPECT_EQ(go->name(), panels[i].name);
+    EXPECT_EQ(go->activeSelf(), panels[i].active) << go->name();
+    EXPECT_EQ(go->GetComponent<TweenPlay>() != nullptr, panels[i].group) << go->name();
+  }
+  // Showing a hidden panel through its group, then hiding it again.
+  GameObject* ingame = At(root, "Ingame");
+  TweenPlay::Play(ingame, true);
+  EXPECT_TRUE(ingame->activeSelf());
+  Frames(30);
+  TweenPlay::Play(ingame, false);
+  Frames(60);
+  EXPECT_FALSE(ingame->activeSelf());
+}
+
+}  // namespace
+}  // namespace sg::test
