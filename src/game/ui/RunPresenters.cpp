@@ -24,14 +24,16 @@ SG_REGISTER_COMPONENT(ShopPresenter);
 namespace {
 GameController* Controller() { return Finder::FindObjectOfType<GameController>(); }
 
-// The screen's button of that name, wherever it sits in the design.
-Button* FindButton(GameObject* root, std::string_view name) {
-  std::vector<Button*> all;
+// The screen's component of that object name, wherever it sits in the design.
+template <class T>
+T* FindNamed(GameObject* root, std::string_view name) {
+  std::vector<T*> all;
   root->GetComponentsInChildren(all, true);
-  for (Button* b : all)
-    if (b->gameObject()->name() == name) return b;
+  for (T* c : all)
+    if (c->gameObject()->name() == name) return c;
   return nullptr;
 }
+Button* FindButton(GameObject* root, std::string_view name) { return FindNamed<Button>(root, name); }
 
 void OnPress(GameObject* root, std::string_view name, std::function<void()> action) {
   if (Button* b = FindButton(root, name)) b->onClick.Add(root, std::move(action));
@@ -49,21 +51,30 @@ void TitlePresenter::Start() {
   OnPress(gameObject(), "StartButton", [] {
     if (GameController* c = Controller()) c->GameStart();
   });
-  best_ = Finder::Find<Text>(gameObject(), "BestLabel");
+  best_ = FindNamed<Text>(gameObject(), "BestLabel");
+  if (GameObject* canvas = Finder::Find("Canvas_Ui")) scoreBest_ = FindNamed<Text>(canvas, "ScoreLabel");
 }
 
 void TitlePresenter::Update() {
   int best = GameSaveFile::Data().bestScore;
-  SetIfChanged(best_, best, shownBest_, [](int v) { return GameLanguage::GetTextFormat("UI_Cloud_Best_Record", v); });
+  if (best == shownBest_) return;
+  shownBest_ = best;
+  std::string text = Extension::ToNumberString(best);
+  if (Text* t = best_.get()) t->SetText(text);
+  if (Text* t = scoreBest_.get()) t->SetText(text);
 }
 
 void IngamePresenter::Start() {
   OnPress(gameObject(), "PauseButton", [] {
     if (GameController* c = Controller()) c->GamePause();
   });
-  distance_ = Finder::Find<Text>(gameObject(), "DistanceLabel");
-  gems_ = Finder::Find<Text>(gameObject(), "GemLabel");
-  combo_ = Finder::Find<Text>(gameObject(), "ComboLabel");
+  distance_ = FindNamed<Text>(gameObject(), "DistanceLabel");
+  gems_ = FindNamed<Text>(gameObject(), "GemLabel");
+  if (GameObject* badge = Finder::Find(gameObject(), "ComboLabel")) {
+    comboBadge_ = badge;
+    combo_ = FindNamed<Text>(badge, "Count");
+    comboBonus_ = FindNamed<Text>(badge, "Score");
+  }
 }
 
 void IngamePresenter::Update() {
@@ -71,8 +82,15 @@ void IngamePresenter::Update() {
   if (!c) return;
   SetIfChanged(distance_, c->CurrentPlayerDistance, shownDistance_, [](int v) { return Extension::ToNumberString(v) + " m"; });
   SetIfChanged(gems_, c->gemCount, shownGems_, [](int v) { return Extension::ToNumberString(v); });
-  SetIfChanged(combo_, c->CurrentComboCount, shownCombo_,
-               [](int v) { return v > 1 ? "x" + Extension::ToNumberString(v) : std::string(); });
+  // The combo badge shows from the second good landing in a row.
+  bool showCombo = c->CurrentComboCount > 1;
+  if (showCombo != comboShown_ && comboBadge_) {
+    comboShown_ = showCombo;
+    TweenPlay::Play(comboBadge_.get(), showCombo);
+  }
+  SetIfChanged(combo_, c->CurrentComboCount, shownCombo_, [](int v) { return "x" + Extension::ToNumberString(v); });
+  SetIfChanged(comboBonus_, c->CurrentComboGemBonus, shownComboBonus_,
+               [](int v) { return "+" + Extension::ToNumberString(v) + "%"; });
 }
 
 void GamePausePresenter::Awake() {

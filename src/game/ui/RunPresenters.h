@@ -19,7 +19,7 @@ class TitlePresenter : public Component {
   void Update() override;
 
  private:
-  Ref<Text> best_;
+  Ref<Text> best_, scoreBest_;
   int shownBest_ = -1;
 };
 
@@ -30,8 +30,10 @@ class IngamePresenter : public Component {
   void Update() override;
 
  private:
-  Ref<Text> distance_, gems_, combo_;
-  int shownDistance_ = -1, shownGems_ = -1, shownCombo_ = -1;
+  Ref<Text> distance_, gems_, combo_, comboBonus_;
+  Ref<GameObject> comboBadge_;
+  bool comboShown_ = false;
+  int shownDistance_ = -1, shownGems_ = -1, shownCombo_ = -1, shownComboBonus_ = -1;
 };
 
 // The pause popup ("Prefabs_UI/Pause").

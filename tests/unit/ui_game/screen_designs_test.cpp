@@ -72,7 +72,8 @@ const Design kDesigns[] = {
     {"Prefabs_UI/GamePopup_TwoButton", "GamePopup_TwoButton",
      {{"Panel/OkButton", true, false}, {"Panel/CancelButton", true, true}, {"Panel/OkButton/NoAdIcon", false, false}}},
     {"Prefabs_UI/Pause", "Pause",
-     {{"Panel/ResumeButton", true, true}, {"Panel/RestartButton", true, false}, {"Panel/TitleButton", true, false}}},
+     {{"minipopup_back", true, true}, {"Panel/Button_CONTINUE", true, false}, {"Panel/Button_RESTART", true, false},
+      {"Panel/Button_MAIN MANU", true, false}}},  // the presenter gives the backdrop the back key
     {"Prefabs_UI/Canvas_Ui", "Canvas_Ui",
      {{"Main_Ui/StartButton", true, false}, {"Main_Ui/BestPanel/BestLabel", false, false}, {"Main_Ui/Title", false, false},
       {"Ingame/DistanceLabel", false, false}, {"Ingame/GemLabel", false, false}, {"Ingame/PauseButton", true, false},
