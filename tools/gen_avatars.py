@@ -64,8 +64,8 @@ def animator(spread):
     def state(name, length, bob_amp, flap_amp, loop=True):
         return {"name": name, "motion": {"length": length, "loop": loop, "curves": [
             bob("Body", 0.0, bob_amp, length),
-            flap("Body/WingL", -1, spread, flap_amp, length),
-            flap("Body/WingR", 1, spread, flap_amp, length)]}}
+            flap("Body/WingL", 1, spread, flap_amp, length),
+            flap("Body/WingR", -1, spread, flap_amp, length)]}}
     trig = lambda frm, to, p: {"from": frm, "to": to, "duration": 0.15,
                                "conditions": [{"parameter": p, "mode": "If"}]}
     return {
@@ -92,6 +92,7 @@ def model(c, m):
     outfit_m = mat("Outfit", "Standard", outfit, glow)
     skin_m = mat("Skin", "Standard", SKIN)
     hair_m = mat("Hair", "Standard", hair)
+    eye_m = mat("Eye", "Standard", [0.12, 0.10, 0.16])
     wing_m = mat("wing", "Standard", wing, [x * (0.2 + 0.6 * grow) for x in wing])
     trim_m = mat("Trim", "Standard", [1.0, 0.9, 0.5], [0.3 * grow, 0.25 * grow, 0.05 * grow])
     wing_len = 0.5 + 0.5 * grow
@@ -102,16 +103,18 @@ def model(c, m):
             part("Torso", "Capsule", outfit_m, (0, 0.75, 0), (0.34, 0.32, 0.26)),
             part("Skirt", "Cylinder", outfit_m, (0, 0.5, 0), (0.5 + 0.06 * grow, 0.12, 0.42)),
             part("Head", "Sphere", skin_m, (0, 1.2, 0), (0.36, 0.38, 0.36)),
-            part("Hair", "Sphere", hair_m, (0, 1.27, 0.05), (0.4, 0.36, 0.4)),
-            part("Ponytail", "Capsule", hair_m, (0, 1.1, 0.22), (0.12, 0.22, 0.12), (30, 0, 0)),
+            part("Hair", "Sphere", hair_m, (0, 1.27, -0.05), (0.4, 0.36, 0.4)),
+            part("Ponytail", "Capsule", hair_m, (0, 1.1, -0.22), (0.12, 0.22, 0.12), (-30, 0, 0)),
+            part("EyeL", "Sphere", eye_m, (-0.075, 1.22, 0.16), (0.05, 0.07, 0.04)),
+            part("EyeR", "Sphere", eye_m, (0.075, 1.22, 0.16), (0.05, 0.07, 0.04)),
             part("ArmL", "Capsule", skin_m, (-0.24, 0.78, 0), (0.09, 0.22, 0.09), (0, 0, -20)),
             part("ArmR", "Capsule", skin_m, (0.24, 0.78, 0), (0.09, 0.22, 0.09), (0, 0, 20)),
             part("LegL", "Capsule", skin_m, (-0.09, 0.25, 0), (0.1, 0.22, 0.1)),
             part("LegR", "Capsule", skin_m, (0.09, 0.25, 0), (0.1, 0.22, 0.1)),
-            {"name": "WingL", "transform": {"position": [-0.08, 0.85, 0.16], "rotation": [0, -spread, 0]},
+            {"name": "WingL", "transform": {"position": [-0.08, 0.85, -0.16], "rotation": [0, spread, 0]},
              "children": [part("Blade", "Cube", wing_m, (-wing_len / 2, 0.05, 0.02), (wing_len, 0.32 + 0.2 * grow, 0.03),
                                (0, 0, 12))]},
-            {"name": "WingR", "transform": {"position": [0.08, 0.85, 0.16], "rotation": [0, spread, 0]},
+            {"name": "WingR", "transform": {"position": [0.08, 0.85, -0.16], "rotation": [0, -spread, 0]},
              "children": [part("Blade", "Cube", wing_m, (wing_len / 2, 0.05, 0.02), (wing_len, 0.32 + 0.2 * grow, 0.03),
                                (0, 0, -12))]},
         ],

@@ -34,8 +34,8 @@ def camera_animator():
         "type": "Animator",
         "defaultState": "Title",
         "parameters": [{"name": "Shop", "type": "Bool"}],
-        "states": [shot("Title", [0.5, 1.4, 4.2], [13, 187, 0]),
-                   shot("Shop", [0.8, 1.2, 3.2], [10, 194, 0])],
+        "states": [shot("Title", [0.5, 1.5, -4.8], [10, -6, 0]),
+                   shot("Shop", [0.7, 1.1, -3.4], [6, -12, 0])],
         "transitions": [
             {"from": "Title", "to": "Shop", "duration": 0.5, "conditions": [{"parameter": "Shop", "mode": "If"}]},
             {"from": "Shop", "to": "Title", "duration": 0.5, "conditions": [{"parameter": "Shop", "mode": "IfNot"}]}],
@@ -68,11 +68,11 @@ def scene():
     camera = {
         "name": "main camera",
         "tag": "MainCamera",
-        "transform": {"position": [0.5, 1.4, 4.2], "rotation": [13, 187, 0]},
+        "transform": {"position": [0.5, 1.5, -4.8], "rotation": [10, -6, 0]},
         "components": [
             {"type": "Camera", "fieldOfView": 55, "nearClipPlane": 0.3, "farClipPlane": 400, "clearFlags": "Skybox"},
             camera_animator(),
-            {"type": "CameraController", "ingameFov": 75},
+            {"type": "CameraController", "ingameFov": 75, "rotationSmoothing": 4},
             {"type": "LandingShake"},
         ],
         "children": [
@@ -85,8 +85,8 @@ def scene():
         "name": "Lighting",
         "components": [{
             "type": "RenderSettingsSource", "fog": True, "fogColor": [0.74, 0.82, 0.93, 1], "fogMode": "Linear",
-            "fogStartDistance": 60, "fogEndDistance": 260, "ambientLight": [0.42, 0.46, 0.56, 1],
-            "skybox": "Materials/ShowcaseSky"}],
+            "fogStartDistance": 70, "fogEndDistance": 320, "ambientLight": [0.42, 0.46, 0.56, 1],
+            "skybox": "Materials/SkyDay"}],
     }
     sun = {"name": "Directional Light", "transform": {"rotation": [50, -30, 0]},
            "components": [{"type": "Light", "color": [1, 0.96, 0.88, 1], "intensity": 1.0,

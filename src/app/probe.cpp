@@ -56,8 +56,14 @@ bool ProbeButton(ProbeTarget target, float& x, float& y) {
   return true;
 }
 
+int ProbeDistance() {
+  Scene* s = Scene::Current();
+  GameController* gc = s ? s->FindObjectOfType<GameController>() : nullptr;
+  return gc ? gc->CurrentPlayerDistance : 0;
+}
+
 std::string ProbeLine() {
-  std::string line = "state=" + std::to_string(ProbeGameState());
+  std::string line = "state=" + std::to_string(ProbeGameState()) + " distance=" + std::to_string(ProbeDistance());
   const char* names[] = {"start", "ok", "cancel", "continue", "pause"};
   for (int i = 0; i < 5; ++i) {
     float x = -1, y = -1;

@@ -10,6 +10,8 @@ enum class ProbeTarget { StartButton = 0, PopupOk = 1, PopupCancel = 2, Continue
 
 // The game state's number, or -1 before the game controller exists.
 int ProbeGameState();
+// The run's distance so far.
+int ProbeDistance();
 // Centre of a shown button in drawable pixels from the top left; false when it is not shown.
 bool ProbeButton(ProbeTarget target, float& x, float& y);
 // One line with the state and every shown button: "state=1 start=270,610 ok=-1,-1 ...".

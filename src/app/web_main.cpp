@@ -28,6 +28,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int sg_frame_count() {
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE int sg_game_state() { return sg::app::ProbeGameState(); }
+extern "C" EMSCRIPTEN_KEEPALIVE int sg_distance() { return sg::app::ProbeDistance(); }
 
 // Centre of a shown button (see app/probe.h) in drawable pixels; -1 when it is not shown.
 extern "C" EMSCRIPTEN_KEEPALIVE float sg_button(int which, int axis) {

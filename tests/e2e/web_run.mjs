@@ -22,7 +22,9 @@ async function main() {
   mkdirSync(OUT, { recursive: true });
   const dir = siteDir(fail);
   const server = await serve(dir);
-  const url = `http://127.0.0.1:${server.address().port}/?nosw`;
+  // ?pilot: the auto-play aid steers whenever no finger is down, so the run reaches the
+  // continue distance; every touch below is the player's own.
+  const url = `http://127.0.0.1:${server.address().port}/?nosw&pilot`;
   const args = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--no-first-run',
     '--disable-background-networking', '--disable-component-update'];
   if (process.getuid?.() === 0) args.push('--no-sandbox');
@@ -83,6 +85,27 @@ async function main() {
       }
       await touch('touchEnd', x0 + dx, y);
     };
+    // Drags to the side and keeps the finger down until the avatar has fallen.
+    const steerOff = async (dx) => {
+      const box = await canvas.boundingBox();
+      const x0 = box.x + box.width / 2 - dx / 2, y = box.y + box.height * 0.65;
+      await touch('touchStart', x0, y);
+      for (let i = 1; i <= 8; i++) {
+        await page.waitForTimeout(35);
+        await touch('touchMove', x0 + (dx * i) / 8, y);
+      }
+      await waitFor(STATE.GameOver, 'ok', 20);
+      await touch('touchEnd', x0 + dx, y);
+    };
+    const waitDistance = async (want, seconds = 40) => {
+      const end = Date.now() + seconds * 1000;
+      while (Date.now() < end) {
+        if ((await state()) !== STATE.Ingame) throw new Error(`the run ended before ${want} m`);
+        if ((await page.evaluate(() => Module._sg_distance())) >= want) return;
+        await page.waitForTimeout(100);
+      }
+      throw new Error(`the run did not reach ${want} m`);
+    };
     const shot = (name) => page.screenshot({ path: join(OUT, `web-run-${name}.png`) });
 
     await waitFor(STATE.Title, 'start', 60);
@@ -95,11 +118,9 @@ async function main() {
     await drag(-60);
     await page.waitForTimeout(1000);
     await shot('ingame');
-    await page.waitForTimeout(6000);
-    if ((await state()) !== STATE.Ingame) throw new Error('the run ended on its own before the offer distance');
+    await waitDistance(120);
     const width = (await canvas.boundingBox()).width;
-    await drag(width);
-    await waitFor(STATE.GameOver, 'ok', 15);
+    await steerOff(width);
     await page.waitForTimeout(800);
     await shot('continue');
     await tap('ok');
@@ -108,9 +129,8 @@ async function main() {
     await tap('continue');
     await waitFor(STATE.Ingame, null, 10);
     await page.waitForTimeout(2000);
-    await drag(-width);
-    await waitFor(STATE.GameOver, 'ok', 15);
-    await page.waitForTimeout(800);
+    await steerOff(-width);
+    await page.waitForTimeout(1500);
     await shot('result');
     await tap('ok');
     await waitFor(STATE.Title, 'start', 15);

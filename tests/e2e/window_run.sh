@@ -24,7 +24,9 @@ fi
 
 DATA="$(mktemp -d)"
 PROBE="$DATA/probe.txt"
-"$BIN" --data-dir "$DATA" --probe "$PROBE" --seconds 240 >"$DATA/out.log" 2>&1 &
+# --pilot: the auto-play aid steers whenever the mouse is up, so the run reaches the
+# continue distance; every press and drag below is the player's own.
+"$BIN" --data-dir "$DATA" --probe "$PROBE" --seconds 240 --pilot >"$DATA/out.log" 2>&1 &
 PID=$!
 cleanup() {
   kill "$PID" 2>/dev/null || true
@@ -65,6 +67,27 @@ click() {
   sleep 0.15
   xdotool mouseup 1
 }
+# wait_distance METRES [SECONDS]: until the run has come that far.
+wait_distance() {
+  local want="$1" limit="${2:-40}" i
+  for ((i = 0; i < limit * 10; i++)); do
+    [ "$(field state)" = "1" ] || fail "the run ended at $(field distance) m before $want m"
+    [ "$(field distance)" -ge "$want" ] && return 0
+    sleep 0.1
+  done
+  fail "the run did not reach $want m within ${limit}s"
+}
+# steer_off DX: drag to the side and keep the button held until the avatar has fallen.
+steer_off() {
+  local dx="$1" x=270 y=640 i
+  xdotool mousemove $((x - dx / 2)) "$y" mousedown 1
+  for i in $(seq 1 8); do
+    sleep 0.04
+    xdotool mousemove $((x - dx / 2 + dx * i / 8)) "$y"
+  done
+  wait_for 2 ok 20
+  xdotool mouseup 1
+}
 # drag DX: press in the lower middle of the window and move DX pixels sideways in small steps.
 drag() {
   local dx="$1" x=270 y=640 i
@@ -87,11 +110,9 @@ sleep 0.5
 drag -80
 sleep 1
 shot ingame
-# Ride on for a while: the offer needs a fall beyond the first hundred metres.
-sleep 6
-[ "$(field state)" = "1" ] || fail "the run ended on its own before the offer distance"
-drag 540
-wait_for 2 ok 15
+# The offer needs a fall beyond the first hundred metres.
+wait_distance 120
+steer_off 540
 sleep 0.8
 shot continue
 click ok
@@ -100,9 +121,8 @@ sleep 0.8
 click continue
 wait_for 1 "" 10
 sleep 2
-drag -540
-wait_for 2 ok 15
-sleep 0.8
+steer_off -540
+sleep 1.5
 shot result
 click ok
 wait_for 0 start 15

@@ -45,6 +45,7 @@ struct EngineOptions {
   std::string scene = "Scenes/Main";
   bool autoplay = false;
   bool noSteer = false;  // with autoplay: nobody steers (the baseline a pilot must beat)
+  bool pilot = false;    // the pilot steers whenever nobody touches; a person still plays
   double fixedFrameTime = 1.0 / 60.0;  // headless clock
 };
 

@@ -44,6 +44,9 @@ void AutoPlayDriver::Start() {
   Engine* engine = Engine::Instance();
   active_ = engine && engine->options().autoplay;
   if (!active_) {
+    // --pilot: only the auto-play switch; the buttons stay the player's.
+    if (engine && engine->options().pilot)
+      if (GameController* gc = gameObject()->scene()->FindObjectOfType<GameController>(true)) gc->autoPlayMode = true;
     SetEnabled(false);
     return;
   }
