@@ -64,10 +64,12 @@ int main(int argc, char** argv) {
 
   for (int i = 0; i < warmFrames; ++i) engine.FrameWithDelta(dt);
 
+
   std::vector<double> frameUs, stepUs;
   frameUs.reserve(frames);
   stepUs.reserve(frames);
   std::vector<int> poolSamples;
+  std::vector<long long> allocFramesPerMinute;
   long long allocFrames = 0, allocs = 0;
   long long lastStep = Time::fixedStepCount();
   for (int i = 0; i < frames; ++i) {
@@ -79,7 +81,9 @@ int main(int argc, char** argv) {
     frameUs.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
     if (Time::fixedStepCount() != lastStep && physics) stepUs.push_back(physics->lastStepSeconds() * 1e6);
     lastStep = Time::fixedStepCount();
+    if (i % (60 * 60) == 0) allocFramesPerMinute.push_back(0);
     if (a1 != a0) {
+      ++allocFramesPerMinute.back();
       ++allocFrames;
       allocs += static_cast<long long>(a1 - a0);
     }
@@ -98,7 +102,9 @@ int main(int argc, char** argv) {
               Percentile(frameUs, 0.99), Percentile(frameUs, 1.0));
   std::printf("  physics step: median %.1f us, p99 %.1f us\n", Percentile(stepUs, 0.5), Percentile(stepUs, 0.99));
   std::printf("  heap allocations: %lld in %lld of %d frames\n", allocs, allocFrames, frames);
-  std::printf("  pool instances per minute:");
+  std::printf("  frames with allocations per minute:");
+  for (long long n : allocFramesPerMinute) std::printf(" %lld", n);
+  std::printf("\n  pool instances per minute:");
   for (int n : poolSamples) std::printf(" %d", n);
   std::printf("\n");
   modules.Detach(engine);

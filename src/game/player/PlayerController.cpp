@@ -1,6 +1,8 @@
 #include "game/player/PlayerController.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "engine/animation/animator.h"
 #include "engine/app/application.h"
@@ -55,9 +57,19 @@ void StopLoop(const char* id) {
 void PlayEffect(GameObject* fx) {
   if (!fx) return;
   fx->SetActive(true);
-  std::vector<ParticleSystem*> systems;
+  // Reused: effects play on landings, many times a minute.
+  static std::vector<ParticleSystem*> systems;
+  systems.clear();
   fx->GetComponentsInChildren(systems);
   for (ParticleSystem* p : systems) p->Play();
+}
+
+// Log lines of the per-step paths, written without a heap allocation.
+template <class... A>
+void LogInfof(const char* fmt, A... args) {
+  char line[256];
+  int n = std::snprintf(line, sizeof line, fmt, args...);
+  if (n > 0) Log::Info(std::string_view(line, std::min<size_t>(static_cast<size_t>(n), sizeof line - 1)));
 }
 }  // namespace
 
@@ -353,7 +365,8 @@ void PlayerController::AutoPlayStep(float dt) {
     }
   if (!chosen && !autoPlayTransformList.empty()) chosen = &autoPlayTransformList[autoPlayTransformList.size() / 2];
   if (chosen && chosen->transform) {
-    Log::Info(Format("AutoPlay, hit:{0}, tag:{1}", Format("({0:F2}, {1:F2}, {2:F2})", chosen->point.x, chosen->point.y, chosen->point.z), chosen->transform->gameObject()->tag()));
+    LogInfof("AutoPlay, hit:(%.2f, %.2f, %.2f), tag:%s", chosen->point.x, chosen->point.y, chosen->point.z,
+             chosen->transform->gameObject()->tag().c_str());
     Vector3 centre = chosen->transform->position();
     RaycastHit second;
     if (Physics::Raycast(centre + Vector3{0, 5, 0}, down, 30, mask, second)) autoPlayPositionX = centre.x;
@@ -565,7 +578,7 @@ void PlayerController::OnCollisionExit(const Collision& c) {
 
 void PlayerController::OnTriggerEnter(Collider* other) {
   GameObject* go = other ? other->gameObject() : nullptr;
-  Log::Info(Format("OnTriggerEnter, name:{0}", go ? go->name() : std::string()));
+  LogInfof("OnTriggerEnter, name:%s", go ? go->name().c_str() : "");
   if (go && go->CompareTag("SpeedUp")) {
     SetTargetSpeedScale(speedUpSpeedScale, true, false);
     Flash(go);

@@ -44,6 +44,7 @@ void BlockController::Awake() {
       if (p && p->name().find("_CP") == std::string::npos) out.push_back(p);
     return out;
   };
+  effectDic.reserve(16);
   checkpointDifficultyList.clear();
   for (const auto& p : s->PrefabList())
     if (p && IsCheckpoint(p->name()))
@@ -61,7 +62,7 @@ void BlockController::OnBlockCreated(GameObject* block) {
     if (Transform* sign = first->Find("Canvas (1)")) sign->gameObject()->SetActive(count == 4);
   GameObject* fx = GameObjectManager::Instance()->CreateGameObject("effect/Prefab/Fx_Fireworks", block->transform(), true);
   if (!fx) return;
-  effectDic[block] = fx;
+  effectDic.emplace_back(block, fx);
   SoundController* sound = SoundController::Instance();
   if (sound && !sound->enableSoundEffect) {
     std::vector<AudioSource*> sources;
@@ -72,9 +73,11 @@ void BlockController::OnBlockCreated(GameObject* block) {
 
 void BlockController::OnBlockDestroyed(GameObject* block) {
   if (!block || !IsCheckpoint(block->name())) return;
-  auto it = effectDic.find(block);
+  auto it = std::find_if(effectDic.begin(), effectDic.end(), [block](const auto& e) { return e.first == block; });
   if (it == effectDic.end()) return;
-  if (GameObject* fx = it->second.get()) Destroy(fx);
+  // Back to the pool rather than destroyed: checkpoints come every few hundred metres
+  // and a fresh copy each time would allocate in the middle of a run.
+  if (GameObject* fx = it->second.get()) GameObjectManager::Instance()->DestoyGameObject(fx);
   effectDic.erase(it);
 }
 

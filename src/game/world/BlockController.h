@@ -3,7 +3,6 @@
 // checkpoint levels of the track.
 #pragma once
 
-#include <map>
 #include <vector>
 
 #include "engine/core/reactive.h"
@@ -18,7 +17,8 @@ class GameObject;
 class BlockController : public Component {
  public:
   Ref<ObjectScrollController> scrollController;
-  std::map<const GameObject*, Ref<GameObject>> effectDic;
+  // Live checkpoint block -> its fireworks; a flat list, a handful at most.
+  std::vector<std::pair<const GameObject*, Ref<GameObject>>> effectDic;
   std::vector<int> checkpointDifficultyList;
 
   void Awake() override;
