@@ -16,8 +16,9 @@ closing() { grep -hE '^\[==========\]|^\[  PASSED  \]|^\[  FAILED  \]|^headless:
 step "set-up"
 bash tools/setup.sh
 
-step "content: subset fonts cover the texts"
+step "content: subset fonts cover the texts; generated content is up to date"
 /usr/bin/python3 tools/fonts/subset_fonts.py --check
+for gen in gen_main_scene gen_avatars gen_track; do /usr/bin/python3 "tools/$gen.py" --check; done
 
 step "desktop and headless (release): build and test"
 cmake --preset desktop-release >/dev/null
@@ -53,6 +54,8 @@ cmake --preset web >/dev/null
 cmake --build --preset web -j "$JOBS"
 node tests/e2e/web_smoke.mjs
 SITE="$ROOT/build/web-site" node tests/e2e/web_input.mjs
+# A whole run played with touches; its screenshots stay in build/e2e/ to be looked at.
+SITE="$ROOT/build/web-site" OUT="$ROOT/build/e2e" node tests/e2e/web_run.mjs
 # The showcase in the browser; the screenshot stays in build/e2e/ to be looked at.
 SITE="$ROOT/build/web-site" QUERY="scene=Scenes/Showcase" SCREENSHOT="$ROOT/build/e2e/showcase-web.png" \
   CONTEXT_LOSS=1 node tests/e2e/web_smoke.mjs
