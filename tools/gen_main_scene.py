@@ -58,10 +58,12 @@ def scene():
                 {"name": "Rotation", "components": [
                     {"type": "SphereCollider", "radius": 1.1, "center": [0, 0.6, 0], "isTrigger": True},
                     {"type": "ObjectRotationY"}]}]},
-            point("CloudPoint", [0, -2.5, 14]),
-            point("BonusPoint", [5, -4, 20]),
-            point("camerapoint", [0, 3.2, -6.5]),
-            point("cameralookat", [0, -2.5, 9]),
+            # Where the bonus platforms appear after a special pad: just above the track ahead, and beside it.
+            point("CloudPoint", [0, 1.0, 3]),
+            point("BonusPoint", [7, 1.0, 4]),
+            # High enough that, when she flies level, the camera stays above the deck behind her.
+            point("camerapoint", [0, 5.5, -6.5]),
+            point("cameralookat", [0, -3, 10]),
             point("FlyScorePivot", [0, 2.2, 0]),
         ],
     }

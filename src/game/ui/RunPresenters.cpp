@@ -2,6 +2,7 @@
 
 #include "engine/resources/component_registry.h"
 #include "engine/scene/game_object.h"
+#include "engine/scene/scene.h"
 #include "engine/ui/text.h"
 #include "engine/ui/widgets.h"
 #include "game/game_flow/GameController.h"
@@ -22,7 +23,13 @@ SG_REGISTER_COMPONENT(GameContinuePresenter);
 SG_REGISTER_COMPONENT(ShopPresenter);
 
 namespace {
-GameController* Controller() { return Finder::FindObjectOfType<GameController>(); }
+// The scene's controller; quiet when there is none (screen previews and tests).
+GameController* Controller() {
+  static Ref<GameController> cached;
+  if (!cached)
+    if (Scene* s = Scene::Current()) cached = s->FindObjectOfType<GameController>(true);
+  return cached.get();
+}
 
 // The screen's component of that object name, wherever it sits in the design.
 template <class T>
