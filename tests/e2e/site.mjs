@@ -62,3 +62,24 @@ export function serve(dir) {
   });
   return new Promise((ok) => server.listen(0, '127.0.0.1', () => ok(server)));
 }
+
+// Headless Chromium with software WebGL2, as every page test runs it.
+export async function launchChromium(chromium, fail, timeout) {
+  const args = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--no-first-run',
+    '--disable-background-networking', '--disable-component-update'];
+  if (process.getuid?.() === 0) args.push('--no-sandbox');
+  return chromium.launch({ executablePath: findChromium(fail), args, timeout });
+}
+
+// Collects the page's own console errors and uncaught exceptions into `errors`; `ignore`
+// tells which messages are the browser's notes rather than the page's faults.
+export function watchErrors(page, server, errors, ignore = () => false) {
+  const origin = `http://127.0.0.1:${server.address().port}/`;
+  page.on('console', (msg) => {
+    const own = (msg.location().url || '').startsWith(origin);
+    if (msg.type() === 'error' && !ignore(msg.text()) && (own || !msg.text().startsWith('Failed to load resource'))) {
+      errors.push(msg.text());
+    }
+  });
+  page.on('pageerror', (err) => errors.push(err.message));
+}

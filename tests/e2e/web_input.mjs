@@ -7,7 +7,7 @@
 // CHROMIUM: the browser (default: chromium on PATH)
 import { join } from 'node:path';
 import { chromium } from 'playwright-core';
-import { findChromium, serve, siteDir } from './site.mjs';
+import { launchChromium, serve, siteDir, watchErrors } from './site.mjs';
 
 const TIMEOUT_MS = 60_000;
 // Indices of sg_input_stats.
@@ -25,23 +25,14 @@ async function main() {
   const dir = siteDir(fail);
   const server = await serve(dir);
   const url = `http://127.0.0.1:${server.address().port}/?nosw`;
-  const args = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--no-first-run',
-    '--disable-background-networking', '--disable-component-update'];
-  if (process.getuid?.() === 0) args.push('--no-sandbox');
-  const browser = await chromium.launch({ executablePath: findChromium(fail), args, timeout: TIMEOUT_MS });
+  const browser = await launchChromium(chromium, fail, TIMEOUT_MS);
   const errors = [];
   try {
     const context = await browser.newContext({
       viewport: { width: 540, height: 960 }, deviceScaleFactor: 1, hasTouch: true,
     });
     const page = await context.newPage();
-    page.on('console', (msg) => {
-      const own = (msg.location().url || '').startsWith(`http://127.0.0.1:${server.address().port}/`);
-      if (msg.type() === 'error' && (own || !msg.text().startsWith('Failed to load resource'))) {
-        errors.push(msg.text());
-      }
-    });
-    page.on('pageerror', (err) => errors.push(err.message));
+    watchErrors(page, server, errors);
 
     await page.goto(url, { timeout: TIMEOUT_MS });
     const framesNow = () => page.evaluate(() => window.skyglide.frames());

@@ -6,7 +6,7 @@
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { chromium } from 'playwright-core';
-import { findChromium, serve, siteDir } from './site.mjs';
+import { launchChromium, serve, siteDir, watchErrors } from './site.mjs';
 
 const TIMEOUT_MS = 90_000;
 const OUT = process.env.OUT || join(process.cwd(), 'build', 'e2e');
@@ -25,26 +25,16 @@ async function main() {
   // ?pilot: the auto-play aid steers whenever no finger is down, so the run reaches the
   // continue distance; every touch below is the player's own.
   const url = `http://127.0.0.1:${server.address().port}/?nosw&pilot`;
-  const args = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--no-first-run',
-    '--disable-background-networking', '--disable-component-update'];
-  if (process.getuid?.() === 0) args.push('--no-sandbox');
-  const browser = await chromium.launch({ executablePath: findChromium(fail), args, timeout: TIMEOUT_MS });
+  const browser = await launchChromium(chromium, fail, TIMEOUT_MS);
   const errors = [];
   try {
     const context = await browser.newContext({
       viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, hasTouch: true,
     });
     const page = await context.newPage();
-    page.on('console', (msg) => {
-      const own = (msg.location().url || '').startsWith(`http://127.0.0.1:${server.address().port}/`);
-      // Chromium's note on a synthetic touch that starts while it still thinks the last drag
-      // scrolls; the page has touch-action: none, so nothing scrolls and the game got the touch.
-      const intervention = msg.text().startsWith('Ignored attempt to cancel a touch');
-      if (msg.type() === 'error' && !intervention && (own || !msg.text().startsWith('Failed to load resource'))) {
-        errors.push(msg.text());
-      }
-    });
-    page.on('pageerror', (err) => errors.push(err.message));
+    // Chromium's note on a synthetic touch that starts while it still thinks the last drag
+    // scrolls; the page has touch-action: none, so nothing scrolls and the game got the touch.
+    watchErrors(page, server, errors, (text) => text.startsWith('Ignored attempt to cancel a touch'));
     await page.goto(url, { timeout: TIMEOUT_MS });
     await page.waitForFunction(() => window.skyglide && window.skyglide.ready && window.skyglide.frames() >= 10,
       null, { timeout: TIMEOUT_MS, polling: 200 });

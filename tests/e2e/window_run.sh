@@ -77,26 +77,25 @@ wait_distance() {
   done
   fail "the run did not reach $want m within ${limit}s"
 }
-# steer_off DX: drag to the side and keep the button held until the avatar has fallen.
-steer_off() {
-  local dx="$1" x=270 y=640 i
+# press_slide DX STEPS: press in the lower middle of the window and slide DX pixels sideways.
+press_slide() {
+  local dx="$1" steps="$2" x=270 y=640 i
   xdotool mousemove $((x - dx / 2)) "$y" mousedown 1
-  for i in $(seq 1 8); do
+  for i in $(seq 1 "$steps"); do
     sleep 0.04
-    xdotool mousemove $((x - dx / 2 + dx * i / 8)) "$y"
+    xdotool mousemove $((x - dx / 2 + dx * i / steps)) "$y"
   done
-  wait_for 2 ok 20
+}
+# drag DX: a short steer, then the button goes up.
+drag() {
+  press_slide "$1" 12
+  sleep 0.05
   xdotool mouseup 1
 }
-# drag DX: press in the lower middle of the window and move DX pixels sideways in small steps.
-drag() {
-  local dx="$1" x=270 y=640 i
-  xdotool mousemove $((x - dx / 2)) "$y" mousedown 1
-  for i in $(seq 1 12); do
-    sleep 0.04
-    xdotool mousemove $((x - dx / 2 + dx * i / 12)) "$y"
-  done
-  sleep 0.05
+# steer_off DX: to the side, holding the button until the avatar has fallen.
+steer_off() {
+  press_slide "$1" 8
+  wait_for 2 ok 20
   xdotool mouseup 1
 }
 
