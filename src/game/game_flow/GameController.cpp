@@ -1,10 +1,12 @@
 #include "game/game_flow/GameController.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/app/application.h"
 #include "engine/core/log.h"
 #include "engine/input/input.h"
+#include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/render/material.h"
 #include "engine/resources/component_registry.h"
@@ -22,6 +24,7 @@
 #include "game/persistence/GameSaveFile.h"
 #include "game/player/PlayerController.h"
 #include "game/services/AdsController.h"
+#include "game/services/GameServiceManager.h"
 #include "game/services/LogController.h"
 #include "game/ui/ButtonEscape.h"
 #include "game/ui/GamePopup.h"
@@ -365,6 +368,21 @@ void GameController::WireRunSubscriptions() {
   EveryFrame(this, [this] {
     if (gameState.Value() == GameState::Ingame) CurrentPlayTime += Time::deltaTime();
   });
+  // Flights and combos from the avatar's contacts.
+  if (PlayerController* p = player.get()) {
+    p->onCollisionEnter.Add(this, [this](const Collision& c) { OnFlyStart(c); });
+    p->onCollisionEnterDeck.Add(this, [this](const Collision& c) { OnFlyEnd(c); });
+    p->onCollisionEnterDeck.Add(this, [this](const Collision& c) { OnCombo(c); });
+  }
+  EveryFrame(this, [this] {
+    if (!FlyMode) return;
+    CurrentFlyTime += Time::deltaTime();
+    int bonus = 20;
+    for (float threshold : {0.3f, 0.6f, 0.9f, 1.2f, 1.5f})
+      if (CurrentFlyTime >= threshold) bonus += 5;
+    if (CurrentFlyTime >= 1.8f) bonus += 5 * static_cast<int>(std::floor((CurrentFlyTime - 1.5f) / 0.3f));
+    CurrentFlyGemBonus = bonus;
+  });
   // Checkpoint analytics.
   watches_[4] = WatchEveryFixedStep(
       this,
@@ -383,6 +401,53 @@ void GameController::WireRunSubscriptions() {
           }
       });
 }
+
+// ---- scoring ------------------------------------------------------------------
+
+void GameController::OnFlyStart(const Collision& c) {
+  if (gameState.Value() != GameState::Ingame || !c.gameObject || !c.gameObject->CompareTag("GroundSlope")) return;
+  // The first slope after the title is the start ramp: it sets the run off, it pays nothing.
+  if (groundSlopEnterCount > 0) {
+    FlyMode = true;
+    CurrentFlyTime = 0;
+  }
+  groundSlopEnterCount += 1;
+}
+
+void GameController::OnFlyEnd(const Collision&) {
+  if (!FlyMode) return;
+  FlyMode = false;
+  TotalFlyGemBonus += CurrentFlyGemBonus;
+  CurrentFlyGemBonus = 0;
+  CurrentFlyTime = 0;
+}
+
+void GameController::OnCombo(const Collision& c) {
+  GameObject* piece = c.gameObject;
+  if (!piece) return;
+  ObjectScrollController* spawner = Spawner(blockController);
+  float startZ = spawner ? spawner->startOffsetPosition.z : 0.0f;
+  if (piece->transform()->position().z <= startZ) return;
+  Transform* deckRoot = Block::FindDeckRoot(piece->transform());
+  GameObject* deck = deckRoot ? deckRoot->gameObject() : nullptr;
+  if (deck == comboGroundRoot.get()) return;
+  comboGroundRoot = deck;
+  if (piece->CompareTag("GroundA")) {
+    CurrentComboCount += 1;
+    TotalComboCount += 1;
+    BestComboCount = std::max(BestComboCount, CurrentComboCount);
+    int bonus = 0;
+    for (int n = 2; n <= 8; ++n)
+      if (CurrentComboCount >= n) bonus += 5;
+    if (CurrentComboCount >= 9) bonus += 5 * CurrentComboCount - 40;
+    CurrentComboGemBonus = bonus;
+  } else if (piece->CompareTag("GroundB") || piece->CompareTag("GroundC")) {
+    CurrentComboGemBonus = 0;
+    CurrentComboCount = 0;
+  }
+}
+
+void GameController::UpdateMission() {}
 
 // ---- transitions -------------------------------------------------------------
 
@@ -550,14 +615,35 @@ void GameController::GameContinue() {
 }
 
 void GameController::GameResult() {
-  // Closes the run: the best distance, the play count and the save. The
-  // bonus banking and the result screen arrive with the scoring screens.
   GameSaveFile& data = GameSaveFile::Data();
-  if (data.bestScore < CurrentPlayerDistance) data.bestScore = CurrentPlayerDistance;
+  if (data.bestScore < CurrentPlayerDistance) {
+    data.bestScore = CurrentPlayerDistance;
+    bool ios = Application::platform() == RuntimePlatform::IPhonePlayer;
+    std::string board = BuildConfig::GetString(ios ? "leaderboard.ios" : "leaderboard.android", "");
+    GameServiceManager::Instance().PostScoreToLeaderBoard(
+        CurrentPlayerDistance, board, [](EResult r) { Log::Info(Format("PostScore : {0}", EResultName(r))); });
+  }
+  UpdateMission();
+  float ratio = static_cast<float>(TotalFlyGemBonus + TotalComboGemBonus) * 0.01f;
+  int bonus = ratio > 0 ? static_cast<int>(ratio * static_cast<float>(gemCount)) : 0;
+  Log::Info(Format("GameResult, resultTotalGemCount:{0}, totalGemCount:{1}, ingameGemCount:{2}, bonusGemCount:{3}, "
+                   "totalGemBonus:{4}",
+                   data.gemCount + bonus, data.gemCount, gemCount, bonus, ratio));
+  data.gemCount += bonus;
   data.playCount = data.playCount + 1;
   onGameResult.Invoke();
-  GameSaveFile::Save();
   ShowResultScreen(*this);
+  Show(Finder::Find("canvas_ui/ingame"), false);
+  if (CurrentPlayerDistance >= 18000) GameServiceManager::Instance().ReportAchievement("Distance18000m", nullptr);
+  else if (CurrentPlayerDistance >= 1000) GameServiceManager::Instance().ReportAchievement("Distance1000m", nullptr);
+  LogController::count_distance_game(static_cast<float>(CurrentPlayerDistance));
+  data.totalPlaytimeSecond += static_cast<int64_t>(CurrentPlayTime);
+  int hours = static_cast<int>(data.totalPlaytimeSecond / 3600);
+  if (data.totalPlaytimeHour < hours) {
+    data.totalPlaytimeHour = hours;
+    LogController::total_playtime_hour(static_cast<float>(hours));
+  }
+  GameSaveFile::Save();
 }
 
 void GameController::GotoTitle() {

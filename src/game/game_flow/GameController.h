@@ -87,6 +87,8 @@ class GameController : public Component {
   void GotoTitle();
   void GotoShop(int selectedAvatarTID);
   void GotoOption();
+  // Avatar missions after a run (they arrive with the avatar shop; nothing to do before).
+  void UpdateMission();
   static void VisibleLoadingPanel(bool value);
   static bool IsVisibleLoadingPanel();
 
@@ -118,6 +120,9 @@ class GameController : public Component {
   void WireBlockSubscriptions();
   void WireRunSubscriptions();
   void ApplyTestMode(GameObject* block);
+  void OnFlyStart(const struct Collision& c);
+  void OnFlyEnd(const struct Collision& c);
+  void OnCombo(const struct Collision& c);
   void OpenContinueOffer();
   void ContinueOfferOk(Ref<GamePopup> popup);
   void ResetRunCounters();

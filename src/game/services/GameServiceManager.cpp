@@ -43,4 +43,21 @@ void GameServiceManager::LoadFromCloud(const std::string& filename,
   if (onFinish) onFinish(EResult::Fail, std::string());
 }
 
+void GameServiceManager::PostScoreToLeaderBoard(long long score, const std::string& leaderboardId,
+                                                std::function<void(EResult)> onFinish) {
+  if (_gameServiceImpl) {
+    _gameServiceImpl->PostScoreToLeaderBoard(score, leaderboardId, std::move(onFinish));
+    return;
+  }
+  if (onFinish) onFinish(EResult::Fail);
+}
+
+void GameServiceManager::ReportAchievement(const std::string& achievement, std::function<void(EResult)> onFinish) {
+  if (_gameServiceImpl) {
+    _gameServiceImpl->ReportAchievement(achievement, std::move(onFinish));
+    return;
+  }
+  if (onFinish) onFinish(EResult::Fail);
+}
+
 }  // namespace sg

@@ -1,5 +1,7 @@
 #include "game/services/LogController.h"
 
+#include <cmath>
+
 #include "engine/core/log.h"
 #include "game/util/Format.h"
 
@@ -19,6 +21,13 @@ void LogController::archieve_checkPoint(int n) {
   if (n < 1 || n > 10) return;
   Send(Format("archieve_checkPoint_{0:00}", n));
 }
+
+void LogController::count_distance_game(float distance) {
+  long long thousands = static_cast<long long>(std::floor(distance / 1000.0f)) * 1000;
+  Send(Format("count_distance_game_{0}", thousands));
+}
+
+void LogController::total_playtime_hour(float hour) { Send(Format("total_playtime_{0}h", hour)); }
 
 int LogController::Count(const std::string& name) {
   auto it = counts().find(name);

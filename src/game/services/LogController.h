@@ -16,6 +16,10 @@ class LogController {
   static void Continue_Count() { Send("Continue_Count"); }
   // n from 1 to 10.
   static void archieve_checkPoint(int n);
+  // "count_distance_game_{0}" with the distance rounded down to whole thousands.
+  static void count_distance_game(float distance);
+  // "total_playtime_{0}h".
+  static void total_playtime_hour(float hour);
   static int Count(const std::string& name);
   static void ResetCounts();
 

@@ -133,8 +133,13 @@ void ShowResultScreen(GameController& controller) {
     return;
   }
   Ref<GameController> ref = &controller;
-  std::string text = GameLanguage::GetText("UI_Result_Title") + "\n" + Extension::ToNumberString(controller.CurrentPlayerDistance) +
-                     " m\n" +
+  // The same bonus as the result pays: floor(percent × 0.01 × run gems).
+  int percent = controller.TotalComboGemBonus + controller.TotalFlyGemBonus;
+  int bonus = static_cast<int>(static_cast<float>(percent) * 0.01f * static_cast<float>(controller.gemCount));
+  auto n = [](int v) { return Extension::ToNumberString(v); };
+  std::string text = GameLanguage::GetText("UI_Result_Title") + "\n" + n(controller.CurrentPlayerDistance) + " m\n" +
+                     GameLanguage::GetText("UI_Result_Gem") + " " + n(controller.gemCount) + "  " +
+                     GameLanguage::GetText("UI_Result_BonusGem") + " +" + n(bonus) + " (" + n(percent) + "%)\n" +
                      GameLanguage::GetTextFormat("UI_Cloud_Best_Record", static_cast<int>(GameSaveFile::Data().bestScore));
   popup->SetText(text)
       ->OnOkSubscribe([ref] {
