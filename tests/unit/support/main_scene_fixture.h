@@ -36,8 +36,9 @@ class MainSceneTest : public EngineTest {
     ads = scene().FindObjectOfType<AdsController>();
     ASSERT_TRUE(gc && player && ads);
     ASSERT_TRUE(RunUntil([&] {
-      return gc->Wired() && IntroPresenter::loadingValue > 1 && player->LoadedCharacter();
+      return gc->Wired() && IntroPresenter::loadingValue >= 2 && player->LoadedCharacter();
     }, 600)) << "start-up did not finish";
+    Frames(2);  // the intro screen leaves at the next step
   }
   void TearDown() override {
     modules_.Detach(engine_);

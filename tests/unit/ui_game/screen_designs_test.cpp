@@ -168,7 +168,7 @@ TEST_F(ScreenDesignsTest, RunCanvasStartsOnTheTitleWithTheRunPanelsHidden) {
     bool active;
     bool group;
   } panels[] = {{"Main_Ui", true, true},      {"Ingame", false, true}, {"score", false, true},
-                {"GameContinue", false, true}, {"Indicator", false, false}};
+                {"GameContinue", false, true}, {"Indicator", false, false}, {"Intro", true, false}};
   ASSERT_EQ(root->transform()->children().size(), std::size(panels));
   for (size_t i = 0; i < std::size(panels); ++i) {
     GameObject* go = root->transform()->children()[i]->gameObject();

@@ -1,0 +1,34 @@
+#include "game/ui/IntroPresenter.h"
+
+#include "engine/resources/component_registry.h"
+#include "engine/scene/game_object.h"
+#include "engine/ui/graphic.h"
+
+namespace sg {
+
+SG_REGISTER_COMPONENT(IntroPresenter);
+
+void IntroPresenter::ReadFields(FieldReader& r) {
+  r.Field("root", root);
+  r.Field("progressImage", progressImage);
+}
+
+void IntroPresenter::CopyFieldsFrom(const Component& other) {
+  auto& o = static_cast<const IntroPresenter&>(other);
+  root = o.root;
+  progressImage = o.progressImage;
+}
+
+void IntroPresenter::Awake() {
+  if (GameObject* r = root.get()) r->SetActive(true);
+}
+
+void IntroPresenter::FixedUpdate() {
+  if (Image* bar = progressImage.get()) bar->fillAmount = loadingValue;
+  if (GameObject* r = root.get()) {
+    bool show = loadingValue <= 1;
+    if (r->activeSelf() != show) r->SetActive(show);
+  }
+}
+
+}  // namespace sg
