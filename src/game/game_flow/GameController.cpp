@@ -242,6 +242,7 @@ Routine GameController::StartUpProper(bool* done) {
   IntroPresenter::loadingValue = 0.5f;
   co_await NextFrame();
   LoadedApp = true;
+  Log::Info("LoadedApp");
   *done = true;
 }
 
