@@ -1,5 +1,8 @@
 #include "engine/time/time.h"
 
+#include <cctype>
+#include <string>
+
 #include <algorithm>
 
 namespace sg {
@@ -56,6 +59,21 @@ const char* FrameSettings::GraphicsTierName(GraphicsTier t) {
     case GraphicsTier::Tier3: return "Tier3";
   }
   return "Tier3";
+}
+
+GraphicsTier FrameSettings::TierForRenderer(std::string_view renderer) {
+  std::string r(renderer);
+  for (char& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  auto has = [&r](const char* s) { return r.find(s) != std::string::npos; };
+  // Software rasterisers and the oldest mobile families: 30 frames a second.
+  for (const char* s : {"llvmpipe", "softpipe", "swiftshader", "software", "mali-4", "mali-t6", "adreno (tm) 3",
+                        "adreno (tm) 4", "powervr sgx", "tegra 3"})
+    if (has(s)) return GraphicsTier::Tier1;
+  // Mid-range mobile and integrated desktop graphics.
+  for (const char* s : {"mali-t7", "mali-t8", "mali-g3", "mali-g5", "adreno (tm) 5", "powervr rogue", "intel(r) hd",
+                        "intel hd", "intel(r) uhd"})
+    if (has(s)) return GraphicsTier::Tier2;
+  return GraphicsTier::Tier3;
 }
 
 }  // namespace sg

@@ -2,6 +2,8 @@
 // never stops. Inside a fixed step, deltaTime is the fixed step length.
 #pragma once
 
+#include <string_view>
+
 namespace sg {
 
 class Time {
@@ -63,6 +65,9 @@ class FrameSettings {
   static GraphicsTier graphicsTier();
   static void SetGraphicsTier(GraphicsTier t);
   static const char* GraphicsTierName(GraphicsTier t);
+  // The tier of a GPU by its renderer name (GL_RENDERER): software rasterisers and old mobile
+  // GPUs are Tier1, mid-range mobile and integrated desktop GPUs Tier2, the rest Tier3.
+  static GraphicsTier TierForRenderer(std::string_view renderer);
 };
 
 }  // namespace sg

@@ -181,3 +181,28 @@ TEST_F(TimeTest, RoutineThatDestroysItsOwnHost) {
 
 }  // namespace
 }  // namespace sg::test
+
+namespace sg::test {
+namespace {
+TEST(GraphicsTierTest, RendererNamesMapToTiers) {
+  struct Case {
+    const char* renderer;
+    GraphicsTier tier;
+  } cases[] = {
+      {"llvmpipe (LLVM 15.0.6, 256 bits)", GraphicsTier::Tier1},
+      {"ANGLE (Google, Vulkan 1.3.0 (SwiftShader Device (Subzero)), SwiftShader driver)", GraphicsTier::Tier1},
+      {"Mali-400 MP", GraphicsTier::Tier1},
+      {"Adreno (TM) 306", GraphicsTier::Tier1},
+      {"Mali-G52 MC2", GraphicsTier::Tier2},
+      {"Adreno (TM) 512", GraphicsTier::Tier2},
+      {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", GraphicsTier::Tier2},
+      {"Adreno (TM) 650", GraphicsTier::Tier3},
+      {"Apple GPU", GraphicsTier::Tier3},
+      {"NVIDIA GeForce RTX 3060/PCIe/SSE2", GraphicsTier::Tier3},
+      {"WebKit WebGL", GraphicsTier::Tier3},  // a page that hides its GPU
+      {"", GraphicsTier::Tier3},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FrameSettings::TierForRenderer(c.renderer), c.tier) << c.renderer;
+}
+}  // namespace
+}  // namespace sg::test

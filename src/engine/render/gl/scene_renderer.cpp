@@ -1,4 +1,5 @@
 #include "engine/render/gl/scene_renderer.h"
+#include "engine/time/time.h"
 
 #include <GLES3/gl3.h>
 
@@ -688,7 +689,9 @@ GlSceneRenderer::~GlSceneRenderer() {
 bool GlSceneRenderer::Init(std::string& error) {
   if (const GLubyte* r = glGetString(GL_RENDERER)) impl_->rendererName = reinterpret_cast<const char*>(r);
   if (!impl_->Build(error)) return false;
-  Log::Info("Render: " + impl_->rendererName);
+  GraphicsTier tier = FrameSettings::TierForRenderer(impl_->rendererName);
+  FrameSettings::SetGraphicsTier(tier);
+  Log::Info("Render: " + impl_->rendererName + ", graphics " + FrameSettings::GraphicsTierName(tier));
   return true;
 }
 
