@@ -27,6 +27,7 @@ class EngineTest : public ::testing::Test {
     o.seedGiven = true;
     o.scene.clear();
     o.contentDir = contentDir();
+    Configure(o);
     std::string error;
     ASSERT_TRUE(engine_.Init(o, platform::CreateNullBackend(), error)) << error;
   }
@@ -35,6 +36,8 @@ class EngineTest : public ::testing::Test {
     std::filesystem::remove_all(dataDir_);
     Log::SetEchoToStderr(true);
   }
+  // Last changes to the options before the engine starts (a test may play with --autoplay).
+  virtual void Configure(EngineOptions&) {}
   // The content root the engine reads; tests may write their own files under it.
   virtual std::string contentDir() { return SKYGLIDE_SOURCE_DIR "/content"; }
 
