@@ -33,6 +33,8 @@ cp -R "$ROOT/web/." "$SITE/"
 cp "$WEB_BUILD/skyglide.js" "$WEB_BUILD/skyglide.wasm" "$WEB_BUILD/skyglide.data" "$SITE/"
 # The fonts that download with their language (left out of skyglide.data).
 if [ -d "$WEB_BUILD/fonts" ]; then cp -R "$WEB_BUILD/fonts" "$SITE/fonts"; fi
+# The music, fetched after the first frame (left out of skyglide.data too).
+if [ -d "$WEB_BUILD/late" ]; then cp -R "$WEB_BUILD/late" "$SITE/late"; fi
 echo "serve-web: assembled $SITE"
 
 if [ "$ASSEMBLE_ONLY" -eq 1 ]; then exit 0; fi

@@ -40,7 +40,16 @@ latin="$ROOT/content/Fonts/NotoSans-Regular.ttf"
 latin_b=0
 if [ -f "$latin" ]; then latin_b=$(br "$latin"); fi
 
+late_total=0
+while IFS= read -r f; do
+  b=$(br "$f")
+  late_total=$((late_total + b))
+  row "${f#"$WEB_BUILD"/}" "$(raw "$f")" "$b"
+done < <(find "$WEB_BUILD/late" -type f 2>/dev/null | sort)
+
 echo
 row "first frame, English" "" "$total_page"
 row "first frame, Japanese (+JP font)" "" "$((total_page + jp))"
 row "all fonts (incl. Latin in .data)" "" "$((fonts_total + latin_b))"
+row "music (after the first frame)" "" "$late_total"
+row "all fonts and the music" "" "$((fonts_total + latin_b + late_total))"

@@ -15,9 +15,9 @@ const APP_FILES = [
   'skyglide.wasm',
   'skyglide.data',
 ];
-// The other languages' fonts (fonts/*.otf|ttf) are not fetched up front: the game downloads
-// the one its language needs, and that answer is kept like any other below, so a language
-// played once also works offline.
+// The other languages' fonts (fonts/*.otf|ttf) and the music (late/) are not fetched up
+// front: the game downloads them when it needs them, and that answer is kept like any other
+// below, so a language played once, or the music heard once, also works offline.
 
 self.addEventListener('install', (event) => {
   // One file that fails to arrive must not stop the others from being kept.

@@ -1,5 +1,7 @@
 #include "engine/resources/resources.h"
 
+#include "platform/fetch.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -54,6 +56,15 @@ void SetRoot(std::string dir) {
   state().cache.clear();
 }
 const std::string& Root() { return state().root; }
+
+bool FetchLate(std::string_view path, std::string_view extension, std::function<void(bool ok)> done) {
+  std::string rel = std::string(path) + std::string(extension);
+  std::string dest = state().root + "/" + rel;
+  return platform::FetchFileAsync("late/" + rel, dest, [done = std::move(done), rel](bool ok, const std::string& error) {
+    if (!ok) Log::Warning("Resources: download of " + rel + " failed (" + error + ")");
+    if (done) done(ok);
+  });
+}
 
 std::string Locate(std::string_view path, const std::vector<std::string>& extensions) {
   if (path.empty() || path.find("..") != std::string_view::npos) return {};

@@ -2,6 +2,7 @@
 // that path with one of the asset type's extensions. Loaded assets are cached.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -45,6 +46,12 @@ std::string Locate(std::string_view path, const std::vector<std::string>& extens
 // Names (without extension) of the files directly in a resource folder, sorted.
 std::vector<std::string> List(std::string_view folder);
 void ClearCache();
+
+// Large resources that the web page leaves out of its first download (the music) sit next to
+// the page under "late/<path><extension>". Starts fetching one into the content folder and
+// calls `done(ok)` later on the main thread; false (and no call) when this platform has every
+// file on disk already or cannot fetch.
+bool FetchLate(std::string_view path, std::string_view extension, std::function<void(bool ok)> done);
 
 namespace detail {
 std::shared_ptr<Asset> Cached(std::type_index type, std::string_view path);
