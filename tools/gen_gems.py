@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Writes the gem content: the faceted gem mesh, its material and template,
-the pick-up effect and the gem layouts per difficulty level (standard library
-only, deterministic).
+"""Writes the gem content: the faceted gem mesh, its material and template and
+the gem layouts per difficulty level (standard library only, deterministic).
+The pick-up effect is with the other effects in gen_track.py.
 
     /usr/bin/python3 tools/gen_gems.py            # write under content/
     /usr/bin/python3 tools/gen_gems.py --check    # exit 1 when content/ differs
@@ -142,21 +142,6 @@ def gem_material():
     return {"shader": "Standard", "properties": {"_Color": [1.0, 0.8, 0.18, 1], "_EmissionColor": [0.55, 0.38, 0.05, 1]}}
 
 
-def get_effect():
-    def ps(name, **f):
-        c = {"type": "ParticleSystem", "material": "Materials/FX_Gold", "looping": False, "playOnAwake": False}
-        c.update(f)
-        return {"name": name, "components": [c]}
-    burst = ps("Burst", duration=0.4, startLifetime=0.4, startSpeed=5, startSize=0.3, endSize=0.02,
-               startColor=[1, 0.9, 0.4, 1], endColor=[1, 0.6, 0.1, 0], gravityModifier=0.2, emissionRate=0,
-               shape="Sphere", shapeRadius=0.2, bursts=[{"time": 0, "count": 18}], maxParticles=24, seed=81)
-    glint = ps("Glint", duration=0.3, startLifetime=0.25, startSpeed=1.5, startSize=0.6, endSize=0.05,
-               startColor=[1, 1, 0.85, 1], endColor=[1, 0.85, 0.4, 0], emissionRate=0, shape="Sphere",
-               shapeRadius=0.05, bursts=[{"time": 0, "count": 4}], maxParticles=8, seed=82)
-    glint["components"][0]["material"] = "Materials/FX_Sparkle"
-    return {"name": "FX_gem_get", "children": [burst, glint]}
-
-
 def build():
     files = {}
 
@@ -166,7 +151,6 @@ def build():
     put("Meshes/YellowGem.json", gem_mesh())
     put("Materials/GemYellow.json", gem_material())
     put("Prefabs_Ingame/Jewelry/yellow_gem.json", gem_template())
-    put("effect/Prefab/FX_gem_get.json", get_effect())
     for a, b, t in BANDS:
         for name, data in band_layouts(a, b, t).items():
             put(f"Prefabs_Ingame/Jewelry/{name}.json", data)

@@ -118,6 +118,9 @@ void GemController::SetupInspector() {
 void GemController::Awake() {
   gemPrefab = Resources::Load<Prefab>(kGemPath);
   if (!gemPrefab) Log::Error(std::string("GemController: gem template missing: ") + kGemPath);
+  // Held, so a pick-up neither looks the path up nor builds its text.
+  getEffectPrefab_ = Resources::Load<Prefab>(kGetEffectPath);
+  if (!getEffectPrefab_) Log::Error(std::string("GemController: pick-up effect missing: ") + kGetEffectPath);
   installGems.reserve(128);
   installOwners_.reserve(128);
   playerGems.reserve(64);
@@ -342,8 +345,8 @@ void GemController::HandBackEffects() {
 
 void GemController::Arrive(GameObject* gem) {
   GameObjectManager* pool = Pool();
-  if (pool) {
-    if (GameObject* fx = pool->CreateGameObject(kGetEffectPath, avatar ? avatar->transform() : nullptr, true)) {
+  if (pool && getEffectPrefab_) {
+    if (GameObject* fx = pool->CreateGameObject(getEffectPrefab_, avatar ? avatar->transform() : nullptr, true)) {
       PlayEffect(fx);
       // Handed back by our own frame tick: a delayed routine per gem would allocate.
       pendingEffects_.push_back({fx, Time::timeAsDouble() + kGetEffectSeconds});

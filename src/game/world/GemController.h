@@ -80,6 +80,7 @@ class GemController : public Component {
     double due;  // game time
   };
   std::vector<PendingEffect> pendingEffects_;
+  std::shared_ptr<Prefab> getEffectPrefab_;
 
   bool wired_ = false;
   std::vector<Layout> layouts_;
