@@ -27,7 +27,7 @@ THETA = math.degrees(math.atan2(12.0, 18.0))
 SIN, COS = math.sin(math.radians(THETA)), math.cos(math.radians(THETA))
 HOVER = 0.8  # above the deck surface; her centre rides 0.5 above it
 DECK_END = 18.5  # along the line: decks are 19.8..20.6 long, kicker decks 12 plus the kicker
-GAP_END = 23.5  # the next row's deck starts at 21.63
+GAP_END = 20.9  # the next row's deck starts at 21.63; beyond 18 in z a gem would lie past its block
 
 # (first level, last level, difficulty 0..1)
 BANDS = [(1, 4, 0.0), (5, 9, 0.15), (10, 14, 0.3), (15, 19, 0.45), (20, 24, 0.6), (25, 29, 0.8), (30, 999, 1.0)]
