@@ -53,12 +53,15 @@ class GemTest : public WorldTest {
     body = avatarGo->AddComponent<Rigidbody>();
     body->SetUseGravity(false);
 
+    spawner = GameObject::Create("blockroot")->AddComponent<ObjectScrollController>();
+    spawner->currentDifficulty = 2;  // the level of the block "just placed"; tests set it
     GameObject* go = GameObject::Create("GemController");
     go->SetActive(false);  // fields first, as a prefab would set them, then awake
     gems = go->AddComponent<GemController>();
     gems->gameController = gc;
     gems->avatar = avatarGo;
     gems->avatarBody = body;
+    gems->blockSpawner = spawner;
     gems->prefabList = {Resources::Load<Prefab>("Prefabs_Ingame/Jewelry/Pair_2-4"),
                         Resources::Load<Prefab>("Prefabs_Ingame/Jewelry/Single_5-9999")};
     go->SetActive(true);
@@ -88,7 +91,7 @@ class GemTest : public WorldTest {
   }
   // A lying gem at `p`, placed through a block so it is the controller's own.
   GameObject* LyingGemAt(Vector3 p) {
-    gems->currentDifficulty = 5;  // Single_5-9999: one slot at the deck's position
+    spawner->currentDifficulty = 5;  // Single_5-9999: one slot at the deck's position
     gems->OnBlockCreated(BlockWithDeckAt(p));
     return gems->installGems.back().get();
   }
@@ -117,6 +120,7 @@ class GemTest : public WorldTest {
   GameController* gc = nullptr;
   GameObject* avatarGo = nullptr;
   Rigidbody* body = nullptr;
+  ObjectScrollController* spawner = nullptr;
   GemController* gems = nullptr;
 
  private:
@@ -125,7 +129,7 @@ class GemTest : public WorldTest {
 };
 
 TEST_F(GemTest, StartOffsetKeepsTheFirstBlocksBare) {
-  gems->currentDifficulty = 2;
+  spawner->currentDifficulty = 2;
   gems->OnBlockCreated(Block(90));
   EXPECT_TRUE(gems->installGems.empty());
   gems->OnBlockCreated(Block(108));
@@ -145,14 +149,14 @@ TEST_F(GemTest, OneDrawPerDeckDecidesAWholeLayout) {
     GameObject* block = Block(126);
     uint64_t seed = SeedDrawing(c.draw);
     Random::InitState(seed);
-    gems->currentDifficulty = 2;
+    spawner->currentDifficulty = 2;
     gems->OnBlockCreated(block);
     EXPECT_EQ(gems->installGems.size(), c.placed ? 2u : 0u) << "draw " << c.draw << " at " << c.percent << "%";
   }
 }
 
 TEST_F(GemTest, SlotsSitOnTheDeckInTheLayoutsFrame) {
-  gems->currentDifficulty = 2;
+  spawner->currentDifficulty = 2;
   GameObject* block = Block(126, 2);
   gems->OnBlockCreated(block);
   ASSERT_EQ(gems->installGems.size(), 4u);  // two decks, two slots each; the sign carries none
@@ -176,8 +180,6 @@ TEST_F(GemTest, SlotsSitOnTheDeckInTheLayoutsFrame) {
 }
 
 TEST_F(GemTest, LayoutsFollowTheSpawnersLevelWithoutWrapping) {
-  ObjectScrollController* spawner = GameObject::Create("blockroot")->AddComponent<ObjectScrollController>();
-  gems->blockSpawner = spawner;
   struct Case {
     int level;
     size_t gems;  // Pair gives two, Single one
@@ -199,7 +201,7 @@ TEST_F(GemTest, LayoutsFollowTheSpawnersLevelWithoutWrapping) {
 TEST_F(GemTest, NoLayoutAtAllLogsForEveryBlock) {
   gems->prefabList.clear();
   Log::Capture log;
-  gems->currentDifficulty = 3;
+  spawner->currentDifficulty = 3;
   gems->OnBlockCreated(Block(126));
   gems->OnBlockCreated(Block(144));
   EXPECT_EQ(log.Count(kMissingLayouts), 2);
@@ -273,7 +275,7 @@ TEST_F(GemTest, MagnetRunsOnlyInARunWhileEnabled) {
 
 TEST_F(GemTest, GemsLeaveWithTheirBlockButCaughtOnesStay) {
   gc->magneticRange = 1;
-  gems->currentDifficulty = 2;
+  spawner->currentDifficulty = 2;
   GameObject* first = Block(126);
   GameObject* second = Block(144);
   gems->OnBlockCreated(first);   // gems at z 129 and 131
@@ -297,18 +299,13 @@ TEST_F(GemTest, GemsLeaveWithTheirBlockButCaughtOnesStay) {
 TEST_F(GemTest, ASpawnerResetTakesEveryLyingGem) {
   Write("Prefabs_Ingame/BlockInGame/Row_0-99", R"({"name": "Row_0-99", "children": [
           {"name": "Deck", "tag": "Deck", "transform": {"position": [0, 0, 0]}}]})");
-  GameObject* root = GameObject::Create("blockroot");
-  GameObject* go = GameObject::Create("spawner");
-  go->SetActive(false);
-  auto* spawner = go->AddComponent<ObjectScrollController>();
+  GameObject* root = GameObject::Create("installroot");
   spawner->target = avatarGo;
   spawner->installRoot = root;
   spawner->startOffsetPosition = {0, -12, 26};
   spawner->preloadDistance = 150;
   spawner->prefabList = {Resources::Load<Prefab>("Prefabs_Ingame/BlockInGame/Row_0-99")};
-  go->SetActive(true);
-  gems->blockSpawner = spawner;  // found before its first frame, as a later scene root would be
-  Frames(2);
+  Frames(2);  // the first step resets the spawner, the frame places rows up to z 170
   ASSERT_FALSE(gems->installGems.empty());
   spawner->Reset();
   EXPECT_TRUE(gems->installGems.empty());
@@ -320,7 +317,7 @@ TEST_F(GemTest, NoAllocationOncePoolsAreWarm) {
   avatarGo->transform()->SetPosition({0, -12, 200});
   body->SetVelocity({0, 0, 2000});  // every caught gem arrives in one step
   auto round = [&](GameObject* block) {
-    gems->currentDifficulty = 2;
+    spawner->currentDifficulty = 2;
     gems->OnBlockCreated(block);
     gems->MagnetStep(0.02f);
     gems->OnBlockDestroyed(block);
