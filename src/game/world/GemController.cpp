@@ -137,7 +137,11 @@ void GemController::Awake() {
 }
 
 // Peers on scene roots after this one are awake only by now.
-void GemController::Start() { Wire(); }
+void GemController::Start() {
+  Wire();
+  if (!wired_) Log::Warning("GemController: no block spawner found; the track gets no gems");
+  if (!gameController || !avatar) Log::Warning("GemController: no game controller or avatar found; the magnet is off");
+}
 
 void GemController::Wire() {
   Scene* scene = gameObject()->scene();
