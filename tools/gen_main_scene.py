@@ -25,6 +25,11 @@ def templates(folder):
     return [folder + "/" + n for n in names]
 
 
+def ranged_templates(folder):
+    # Only names with a digit range after the first "_" are layouts ("yellow_gem" is the gem itself).
+    return [t for t in templates(folder) if any(c.isdigit() for c in (t.rsplit("/", 1)[1].split("_") + [""])[1])]
+
+
 def camera_animator():
     def shot(name, pos, rot):
         return {"name": name, "motion": {"length": 1, "curves": [
@@ -129,6 +134,8 @@ def scene():
             {"name": "Services", "components": [{"type": "AdsController"}, {"type": "SoundController"}]},
             {"name": "Canvas_Ui", "prefab": "Prefabs_UI/Canvas_Ui"},
             controller,
+            {"name": "GemController", "components": [
+                {"type": "GemController", "prefabList": ranged_templates("Prefabs_Ingame/Jewelry")}]},
         ],
     }
 

@@ -465,6 +465,19 @@ def effects():
             endColor=[1, 1, 1, 0], gravityModifier=0.35, emissionRate=0, shape="Sphere", shapeRadius=0.3,
             bursts=[{"time": 0, "count": 50}, {"time": 1.6, "count": 40}], maxParticles=100, seed=81 + i)]))
     fx["Fx_Fireworks"] = obj("Fx_Fireworks", children=shells)
+    # A gem reaching her: a small golden burst and a bright glint, played by the code.
+    fx["FX_gem_get"] = obj("FX_gem_get", children=[
+        obj("Burst", components=[particles(
+            "FX_Gold", duration=0.4, looping=False, playOnAwake=False, startLifetime=0.4, startSpeed=5,
+            startSize=0.3, endSize=0.02, startColor=[1, 0.9, 0.4, 1], endColor=[1, 0.6, 0.1, 0],
+            gravityModifier=0.2, emissionRate=0, shape="Sphere", shapeRadius=0.2,
+            bursts=[{"time": 0, "count": 18}], maxParticles=24, seed=91)]),
+        obj("Glint", components=[particles(
+            "FX_Sparkle", duration=0.3, looping=False, playOnAwake=False, startLifetime=0.25, startSpeed=1.5,
+            startSize=0.6, endSize=0.05, startColor=[1, 1, 0.85, 1], endColor=[1, 0.85, 0.4, 0],
+            emissionRate=0, shape="Sphere", shapeRadius=0.05, bursts=[{"time": 0, "count": 4}], maxParticles=8,
+            seed=92)]),
+    ])
     return fx
 
 

@@ -35,9 +35,9 @@ std::string AutoPlayDriver::Describe(int index, const RunFigures& f, bool finish
     if (tag != "GroundA" && tag != "GroundB" && tag != "GroundC" && tag != "Ground") other += count;
   return Format(
       "run {0}{1}: distance={2} landings GroundA={3} GroundB={4} GroundC={5} Ground={6} other={7} flights={8} "
-      "falls={9} continues={10} time={11:F1}s",
+      "falls={9} continues={10} time={11:F1}s gems={12}",
       index, finished ? "" : " (unfinished)", f.distance, n("GroundA"), n("GroundB"), n("GroundC"), n("Ground"),
-      other, f.flights, f.falls, f.continues, f.seconds);
+      other, f.flights, f.falls, f.continues, f.seconds, f.gems);
 }
 
 void AutoPlayDriver::Start() {
@@ -69,6 +69,7 @@ void AutoPlayDriver::Start() {
     if (GameController* g = gc_.get()) {
       current.distance = g->CurrentPlayerDistance;
       current.seconds = g->CurrentPlayTime;
+      current.gems = g->gemCount;
     }
     ++runsCompleted;
     std::printf("%s\n", Describe(runsCompleted, current, true).c_str());
@@ -111,6 +112,7 @@ void AutoPlayDriver::Update() {
   if (inRun_) {
     current.distance = std::max(current.distance, gc->CurrentPlayerDistance);
     current.seconds = gc->CurrentPlayTime;
+    current.gems = gc->gemCount;
   }
   if (Time::realtimeSinceStartup() < waitUntil_) return;
   switch (gc->gameState.Value()) {

@@ -26,6 +26,7 @@ class AutoPlayDriver : public Component {
     int falls = 0;
     int continues = 0;
     float seconds = 0;
+    int gems = 0;  // picked up in the run (GameController::gemCount)
   };
   // Completed runs, for tests and the summary.
   int runsCompleted = 0;
