@@ -71,6 +71,7 @@ TEST_F(AutoPlaySessionTest, FromTheIntroThroughAResultToTheSavedRecord) {
   EXPECT_TRUE(sawTitle);
   const Result& r = results.front();
   EXPECT_GT(r.distance, 100);
+  EXPECT_GT(r.runGems, 0) << "the magnet brought gems in";
   EXPECT_GT(maxCombo, 2) << "the pilot lands on centres in a row";
   EXPECT_GT(flights, 0) << "slopes launched at least one flight";
   EXPECT_GE(r.bestCombo, maxCombo);
