@@ -89,11 +89,15 @@ void IngamePresenter::Update() {
   if (!c) return;
   SetIfChanged(distance_, c->CurrentPlayerDistance, shownDistance_, [](int v) { return Extension::ToNumberString(v) + " m"; });
   SetIfChanged(gems_, c->gemCount, shownGems_, [](int v) { return Extension::ToNumberString(v); });
-  // The combo badge shows from the second good landing in a row.
-  bool showCombo = c->CurrentComboCount > 1;
-  if (showCombo != comboShown_ && comboBadge_) {
-    comboShown_ = showCombo;
-    TweenPlay::Play(comboBadge_.get(), showCombo);
+  // The combo badge pops at every good landing from the second in a row, then fades by itself.
+  if (c->CurrentComboCount != shownCombo_ && comboBadge_) {
+    GameObject* badge = comboBadge_.get();
+    if (c->CurrentComboCount > 1) {
+      badge->SetActive(true);
+      if (auto* group = badge->GetComponent<TweenPlay>()) group->Restart();
+    } else {
+      badge->SetActive(false);
+    }
   }
   SetIfChanged(combo_, c->CurrentComboCount, shownCombo_, [](int v) { return "x" + Extension::ToNumberString(v); });
   SetIfChanged(comboBonus_, c->CurrentComboGemBonus, shownComboBonus_,

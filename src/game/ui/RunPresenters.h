@@ -32,7 +32,6 @@ class IngamePresenter : public Component {
  private:
   Ref<Text> distance_, gems_, combo_, comboBonus_;
   Ref<GameObject> comboBadge_;
-  bool comboShown_ = false;
   int shownDistance_ = -1, shownGems_ = -1, shownCombo_ = -1, shownComboBonus_ = -1;
 };
 
