@@ -555,14 +555,16 @@ def model(c, m):
                 part("Hand", "Sphere", skin, (0, -0.35, 0), (0.085, 0.085, 0.085))]
         if m >= 1:
             kids.append(part("Cuff", "Cylinder", trim, (0, -0.29, 0), (arm_w + 0.016, 0.012, arm_w + 0.016)))
-        if m >= 2 and ch["outfit"] != "idol":
+        if m >= 2 and ch["outfit"] == "idol":  # her puffed sleeves are there from the start
+            kids.append(part("Glove", "Sphere", second, (0, -0.34, 0), (0.1, 0.11, 0.1)))
+        elif m >= 2:
             kids.append(part("Puff", "Sphere", second if sleeve == skin else trim, (0, -0.02, 0), (0.12, 0.1, 0.12)))
         return group("Arm" + side, (sx * 0.165, 0.97, 0), kids)
 
     def leg(side):
         sx = -1 if side == "L" else 1
         kids = [part("Leg", "Capsule", legwear, (0, -0.22, 0), (0.095, 0.22, 0.095)),
-                part("Shoe", "Sphere", shoe, (0, -0.43, 0.03), (0.11, 0.08, 0.17))]
+                part("Shoe", "Sphere", shoe, (0, -0.46, 0.03), (0.11, 0.08, 0.17))]
         if ch["outfit"] == "tunic":
             kids.append(part("Boot", "Cylinder", shoe, (0, -0.34, 0), (0.115, 0.09, 0.115)))
         if m >= 6:
