@@ -514,8 +514,9 @@ def model(c, m):
     trim = md.mat("Trim", ch["trim"], scale_c(ch["trim"], 0.15 + 0.5 * g))
     glow = md.mat("Glow", [min(1, x * 0.6 + 0.4) for x in ch["wing_c"]], scale_c(ch["wing_c"], 0.7 + 0.3 * glow_k))
     forge = m >= 4
-    wing = md.mat("Wing", ch["wing_c"], scale_c(ch["wing_c"], 0.3 + 0.3 * g + (0.2 if forge else 0)),
-                  shader=WING_SHADER if forge else "Standard", alpha=0.82 if forge else 1.0)
+    # Enough glow to read in the silhouette, not so much that the colour washes out to white.
+    wing = md.mat("Wing", ch["wing_c"], scale_c(ch["wing_c"], 0.3 + 0.25 * g),
+                  shader=WING_SHADER if forge else "Standard", alpha=0.8 if forge else 1.0)
     legwear = second if m >= 2 else skin
 
     head = group("Head", (0, 1.22, 0), [
