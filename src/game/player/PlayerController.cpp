@@ -617,7 +617,14 @@ Routine PlayerController::ChangeCharacter(int characterTID) {
                              : nullptr;
     if (model) {
       animator = model->GetComponentInChildren<Animator>();
-      if (Animator* a = animator.get()) a->SetTrigger("Respawn");
+      if (Animator* a = animator.get()) {
+        a->SetTrigger("Respawn");
+        // A fresh animator starts from its defaults: give it the values the old one had
+        // instead of waiting for them to change.
+        if (GameController* gc = gameController_.get())
+          a->SetInteger("GameState", static_cast<int>(gc->gameState.Value()));
+        velocityKnown_ = false;
+      }
       modelTransform = model->transform();
       model->transform()->SetParent(rotationTransform.get(), false);
       SetLockEffect(GameSaveFile::Data().currentAvatarUnlockTID < characterTID);

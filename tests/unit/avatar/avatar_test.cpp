@@ -71,9 +71,12 @@ LookCount CountLooks(PlayerController* p) {
     bool own = &m->shader() == &asset->shader() && m->GetColor("_Color") == asset->GetColor("_Color");
     bool black = m->shader().name == "Unlit/Color" && m->GetColor("_Color") == Color::black();
     if (own && KeepsOwnLookWhenLocked(*m)) ++n.keptWings;
-    if (own) ++n.own;
-    else if (black) ++n.silhouette;
-    else ++n.other;
+    if (own)
+      ++n.own;
+    else if (black)
+      ++n.silhouette;
+    else
+      ++n.other;
   }
   return n;
 }
@@ -142,6 +145,20 @@ TEST_F(AvatarTest, OverlappingChangesReportReadyOnlyWhenTheLastOneEnds) {
   EXPECT_TRUE(player->LoadedCharacter());
   EXPECT_EQ(player->currentLobbyCharacterTID, 17);
   EXPECT_NEAR(player->modelTransform->localPosition().y, -0.5f, 1e-4f);
+}
+
+TEST_F(AvatarTest, NewModelsAnimatorGetsTheCurrentValuesAtOnce) {
+  gc->gameState = GameState::Shop;
+  Frames(5);
+  ASSERT_TRUE(player->isGrounded()) << "the avatar stands on the start deck";
+  player->transform()->SetPosition(player->transform()->position() + Vector3{1.5f, 0, 0});
+  Frames(2);
+  Wear(3);
+  Animator* a = player->animator.get();
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->GetInteger("GameState"), static_cast<int>(GameState::Shop));
+  EXPECT_TRUE(a->GetBool("IsGround")) << "grounded did not change, but this animator never heard it";
+  EXPECT_FLOAT_EQ(a->GetFloat("PositionX"), player->transform()->position().x);
 }
 
 TEST_F(AvatarTest, AvatarWithoutARowLeavesNoModelButStillFinishes) {
@@ -242,8 +259,10 @@ TEST_F(AvatarTest, SpeedEffectsFollowTheSpeedBands) {
   gc->gameState = GameState::Ingame;
   for (const Case& c : cases) {
     GameSaveFile::Data().boosterMode = c.booster;
-    if (c.windBefore) sound->Play("speed_wind_loop");
-    else sound->Stop("speed_wind_loop");
+    if (c.windBefore)
+      sound->Play("speed_wind_loop");
+    else
+      sound->Stop("speed_wind_loop");
     PlayerControllerTestAccess::SpeedEffects(*player, c.speed);
     EXPECT_EQ(tail1->activeSelf(), c.first) << c.speed;
     EXPECT_EQ(line1->activeSelf(), c.first) << c.speed;
@@ -308,11 +327,11 @@ struct ParameterUse {
   EAnimatorParameterType type;
 };
 constexpr ParameterUse kParameters[] = {
-    {"Respawn", EAnimatorParameterType::Trigger},  {"Run", EAnimatorParameterType::Trigger},
-    {"Landing", EAnimatorParameterType::Trigger},  {"Flying", EAnimatorParameterType::Trigger},
+    {"Respawn", EAnimatorParameterType::Trigger},         {"Run", EAnimatorParameterType::Trigger},
+    {"Landing", EAnimatorParameterType::Trigger},         {"Flying", EAnimatorParameterType::Trigger},
     {"ContinueStandBy", EAnimatorParameterType::Trigger}, {"GameState", EAnimatorParameterType::Int},
-    {"VelocityY", EAnimatorParameterType::Float},  {"VelocityZ", EAnimatorParameterType::Float},
-    {"PositionX", EAnimatorParameterType::Float},  {"IsGround", EAnimatorParameterType::Bool},
+    {"VelocityY", EAnimatorParameterType::Float},         {"VelocityZ", EAnimatorParameterType::Float},
+    {"PositionX", EAnimatorParameterType::Float},         {"IsGround", EAnimatorParameterType::Bool},
 };
 
 // Lowest and highest point of every mesh, in the model root's space.
@@ -420,9 +439,9 @@ TEST_F(AvatarModelTest, EveryModelLoadsCleanlyStandsOnItsFeetAndAnswersTheAnimat
     ASSERT_NE(body, nullptr);
     EXPECT_NEAR(body->localScale().y, 1.0f, 1e-3f) << "the squash does not stick";
 
-    EXPECT_FALSE(std::any_of(cap.lines().begin(), cap.lines().end(),
-                             [](const LogLine& l) { return l.level != LogLevel::Info; }))
-        << (cap.lines().empty() ? std::string() : cap.lines().front().text);
+    EXPECT_FALSE(std::any_of(cap.lines().begin(), cap.lines().end(), [](const LogLine& l) {
+      return l.level != LogLevel::Info;
+    })) << (cap.lines().empty() ? std::string() : cap.lines().front().text);
     DestroyImmediate(model);
   }
 }
