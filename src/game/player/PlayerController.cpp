@@ -691,6 +691,8 @@ void PlayerController::SetLockEffect(bool value) {
   }
 }
 
-void PlayerController::updateInfo() { SetLockEffect(GameSaveFile::Data().currentAvatarUnlockTID < currentLobbyCharacterTID); }
+void PlayerController::updateInfo() {
+  SetLockEffect(GameSaveFile::Data().currentAvatarUnlockTID < currentLobbyCharacterTID);
+}
 
 }  // namespace sg
