@@ -14,6 +14,9 @@ const Shader kShaders[] = {
     {"Skybox/CubeBlend", EShaderKind::SkyboxCubeBlend, 1000},
     {"UI/Default", EShaderKind::UIDefault, 3000},
     {"Particles/Additive", EShaderKind::ParticlesAdditive, 3000},
+    // Avatar wings: drawn like Standard, but in the transparent queue so their
+    // colour's alpha shows; the silhouette look leaves materials of this name alone.
+    {"Shader Forge/Wing", EShaderKind::Standard, 3000},
 };
 }  // namespace
 

@@ -594,6 +594,7 @@ Routine PlayerController::ChangeCharacter(int characterTID) {
     Log::Info(Format("동일한 캐릭터 입니다. id:{0}", characterTID));
     co_return;
   }
+  const int serial = ++characterChangeSerial_;
   if (ObjectRotationY* rot = objectRotationY_.get()) rot->SetEnabled(false);
   loadedCharacter_ = false;
   if (firstCharacterScene) {
@@ -616,7 +617,14 @@ Routine PlayerController::ChangeCharacter(int characterTID) {
                              : nullptr;
     if (model) {
       animator = model->GetComponentInChildren<Animator>();
-      if (Animator* a = animator.get()) a->SetTrigger("Respawn");
+      if (Animator* a = animator.get()) {
+        a->SetTrigger("Respawn");
+        // A fresh animator starts from its defaults: give it the values the old one had
+        // instead of waiting for them to change.
+        if (GameController* gc = gameController_.get())
+          a->SetInteger("GameState", static_cast<int>(gc->gameState.Value()));
+        velocityKnown_ = false;
+      }
       modelTransform = model->transform();
       model->transform()->SetParent(rotationTransform.get(), false);
       SetLockEffect(GameSaveFile::Data().currentAvatarUnlockTID < characterTID);
@@ -624,6 +632,8 @@ Routine PlayerController::ChangeCharacter(int characterTID) {
       Vector3 lp = mt->localPosition();
       float endY = lp.y;
       mt->SetLocalPosition({lp.x, 3, lp.z});
+      // A pooled model handed back mid drop-in must not be pulled by its old tween.
+      Tweens::Kill(mt, false);
       Ref<Transform> mref = mt;
       Tweens::To([mref] { return mref ? mref->localPosition().y : 0.0f; },
                  [mref](float y) {
@@ -633,6 +643,7 @@ Routine PlayerController::ChangeCharacter(int characterTID) {
                    }
                  },
                  endY, 0.25f)
+          .SetTarget(mt)
           .SetEase(Ease::InOutElastic)
           .SetLink([mref] { return static_cast<bool>(mref); });
       if (cam) {
@@ -646,6 +657,9 @@ Routine PlayerController::ChangeCharacter(int characterTID) {
     Log::Info(Format("존재하지 않은 캐릭터 입니다. id:{0}", characterTID));
   }
   co_await WaitSeconds(0.25);
+  // A later change is still dropping its model in: it finishes the change, so a
+  // run cannot start on a model that is not in place yet.
+  if (serial != characterChangeSerial_) co_return;
   if (cam)
     if (Animator* ca = cam->GetComponent<Animator>()) ca->SetEnabled(true);
   if (ObjectRotationY* rot = objectRotationY_.get()) rot->SetEnabled(true);
@@ -677,6 +691,8 @@ void PlayerController::SetLockEffect(bool value) {
   }
 }
 
-void PlayerController::updateInfo() { SetLockEffect(GameSaveFile::Data().currentAvatarUnlockTID < currentLobbyCharacterTID); }
+void PlayerController::updateInfo() {
+  SetLockEffect(GameSaveFile::Data().currentAvatarUnlockTID < currentLobbyCharacterTID);
+}
 
 }  // namespace sg

@@ -133,6 +133,7 @@ class PlayerController : public Component {
   std::map<const Material*, Color> modelColorDic_;
   bool stayInGround = false;
   bool loadedCharacter_ = false;
+  int characterChangeSerial_ = 0;  // the latest model change; only it may report the model as loaded
   Vector3 lastVelocity_{};
   bool velocityKnown_ = false;
   bool lastGrounded_ = false;

@@ -97,6 +97,25 @@ TEST_F(MaterialTest, UnknownShaderWarnsAndFallsBackToStandard) {
   EXPECT_TRUE(LogMentions(cap, "Materials/Old"));
 }
 
+// Wing materials name their own shader; it must load without the fallback
+// warning, draw like Standard with its emission, and blend by its alpha.
+TEST_F(MaterialTest, WingShaderIsAKnownStandardLikeShaderInTheTransparentQueue) {
+  Log::Capture cap;
+  std::string err;
+  auto m = Material::FromJsonText(R"({"shader": "Shader Forge/Wing", "properties": {
+      "_Color": [1, 0.9, 1, 0.7], "_EmissionColor": [0.5, 0.4, 0.6, 1]}})",
+                                  "Materials/Avatar/Test_wing", err);
+  ASSERT_TRUE(m) << err;
+  EXPECT_FALSE(LogMentions(cap, LogLevel::Warning, "unknown shader"));
+  ASSERT_NE(Shader::Find("Shader Forge/Wing"), nullptr);
+  EXPECT_EQ(&m->shader(), Shader::Find("Shader Forge/Wing"));
+  EXPECT_NE(&m->shader(), &Shader::Standard()) << "a distinct entry, so its name survives for the silhouette rule";
+  EXPECT_EQ(m->shader().kind, EShaderKind::Standard);
+  EXPECT_GE(m->renderQueue(), 2500) << "drawn with the blended, depth-sorted pass";
+  EXPECT_NEAR(m->GetColor("_EmissionColor").b, 0.6f, 1e-6);
+  EXPECT_NEAR(m->GetColor("_Color").a, 0.7f, 1e-6);
+}
+
 TEST_F(MaterialTest, BadMaterialDataIsRefusedWithAReason) {
   struct Case {
     const char* json;
