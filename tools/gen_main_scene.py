@@ -39,7 +39,7 @@ def camera_animator():
         "type": "Animator",
         "defaultState": "Title",
         "parameters": [{"name": "Shop", "type": "Bool"}],
-        "states": [shot("Title", [0.5, 1.5, -4.8], [10, -6, 0]),
+        "states": [shot("Title", [0.5, 1.45, -5.0], [6, -6, 0]),
                    shot("Shop", [0.7, 1.1, -3.4], [6, -12, 0])],
         "transitions": [
             {"from": "Title", "to": "Shop", "duration": 0.5, "conditions": [{"parameter": "Shop", "mode": "If"}]},
@@ -75,7 +75,7 @@ def scene():
     camera = {
         "name": "main camera",
         "tag": "MainCamera",
-        "transform": {"position": [0.5, 1.5, -4.8], "rotation": [10, -6, 0]},
+        "transform": {"position": [0.5, 1.45, -5.0], "rotation": [6, -6, 0]},
         "components": [
             {"type": "Camera", "fieldOfView": 55, "nearClipPlane": 0.3, "farClipPlane": 400, "clearFlags": "Skybox"},
             camera_animator(),
