@@ -128,7 +128,8 @@ def scene():
              "bgmAudioSource": {"ref": "/Services/BGM"}, "soundEffectAudioSource": {"ref": "/Services/SoundEffect"}},
         ],
         "children": [
-            {"name": "BGM", "components": [{"type": "AudioSource", "loop": True, "playOnAwake": False}]},
+            # under the effects, which carry the play
+            {"name": "BGM", "components": [{"type": "AudioSource", "loop": True, "playOnAwake": False, "volume": 0.6}]},
             {"name": "SoundEffect", "components": [{"type": "AudioSource", "playOnAwake": False}]},
         ],
     }

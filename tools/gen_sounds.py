@@ -308,18 +308,22 @@ def land_normal():
 
 def land_negative():
     n = count(0.4)
-    ph = glide(140.0, 48.0, n, curve=0.35)
+    ph = glide(170.0, 60.0, n, curve=0.35)
     env = decay(n, 0.11, attack=0.002)
     body = [env[i] * (math.sin(ph[i]) + 0.3 * math.sin(2 * ph[i])) for i in range(n)]
-    thump = lowpass(lowpass(Noise(22).block(n), 380.0), 380.0)
-    t_env = decay(n, 0.035, attack=0.001)
-    return finish_effect([body[i] + 3.0 * thump[i] * t_env[i] for i in range(n)], fade_out=0.05)
+    # a dull knock above the thud, so small speakers hear it too
+    kph = glide(330.0, 190.0, n, curve=0.3)
+    kenv = decay(n, 0.04, attack=0.001)
+    knock = [kenv[i] * math.sin(kph[i]) for i in range(n)]
+    thump = lowpass(lowpass(Noise(22).block(n), 700.0), 700.0)
+    t_env = decay(n, 0.03, attack=0.001)
+    return finish_effect([body[i] + 0.6 * knock[i] + 2.0 * thump[i] * t_env[i] for i in range(n)], fade_out=0.05)
 
 
 def boost_equip():
     buf = [0.0] * count(0.6)
-    mix_into(buf, fm_bell(note("G5"), 0.3, tau=0.12, index=2.5, ratio=3.5), 0, 0.6)
-    mix_into(buf, fm_bell(note("D6"), 0.5, tau=0.2, index=2.5, ratio=3.5), count(0.08), 0.6)
+    mix_into(buf, fm_bell(note("G5"), 0.3, tau=0.12, index=1.5, ratio=3.5), 0, 0.6)
+    mix_into(buf, fm_bell(note("D6"), 0.5, tau=0.2, index=1.5, ratio=3.5), count(0.08), 0.6)
     n = len(buf)
     shimmer = highpass(Noise(31).block(n), 6000.0)
     env = decay(n, 0.12, attack=0.03)
@@ -345,14 +349,14 @@ def booster_loop():
     tail = count(0.25)
     total = n + tail
     out = [0.0] * total
-    # (Hz, amplitude): 110 and a 111 Hz twin beat once a second
-    for f, a in ((110, 1.0), (111, 0.6), (220, 0.45), (330, 0.2), (440, 0.08)):
+    # (Hz, amplitude): 220 and a 222 Hz twin beat twice a second; 110 under them for body
+    for f, a in ((110, 0.35), (220, 1.0), (222, 0.5), (440, 0.6), (660, 0.25), (880, 0.1)):
         w = TAU * f / RATE
         for i in range(total):
             out[i] += a * math.sin(w * i)
     trem = [1.0 - 0.12 * (1 - math.cos(TAU * 4 * i / n)) for i in range(total)]
     air = bandpass(Noise(42).block(total), 1800.0, q=0.8)
-    mixed = [trem[i] * out[i] + 0.35 * air[i] for i in range(total)]
+    mixed = [trem[i] * out[i] + 0.25 * air[i] for i in range(total)]
     return finish_loop(crossfade_loop(mixed, n))
 
 
@@ -366,7 +370,7 @@ def speed_wind_loop():
     body = lowpass(bandpass(noise, fc, q=1.2), 2500.0)
     swell = [0.75 + 0.25 * math.sin(TAU * 2 * i / n) for i in range(total)]
     hiss = highpass(bandpass(Noise(44).block(total), 3200.0, q=0.7), 1500.0)
-    mixed = [swell[i] * body[i] + 0.15 * hiss[i] for i in range(total)]
+    mixed = [swell[i] * body[i] + 0.08 * hiss[i] for i in range(total)]
     return finish_loop(crossfade_loop(mixed, n))
 
 
