@@ -126,8 +126,10 @@ void SoundController::Play(const std::string& id, float delay) {
     source->SetMute(!enableSoundEffect);
     audioSourceDic_[id] = source;
   }
-  if (delay > 0) source->PlayDelayed(delay);
-  else source->Play();
+  if (delay > 0)
+    source->PlayDelayed(delay);
+  else
+    source->Play();
 }
 
 void SoundController::Stop(const std::string& id) {

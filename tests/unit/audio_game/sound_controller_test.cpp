@@ -63,7 +63,8 @@ class SoundControllerTest : public EngineTest {
     GameObject* go = GameObject::Create("Services");
     go->SetActive(false);  // wakes once its sources are set, as a scene's objects do
     auto* sc = go->AddComponent<SoundController>();
-    for (auto [name, field] : {std::pair{"BGM", &sc->bgmAudioSource}, std::pair{"SoundEffect", &sc->soundEffectAudioSource}}) {
+    for (auto [name, field] :
+         {std::pair{"BGM", &sc->bgmAudioSource}, std::pair{"SoundEffect", &sc->soundEffectAudioSource}}) {
       auto* s = GameObject::Create(name, go->transform())->AddComponent<AudioSource>();
       s->playOnAwake = false;
       *field = s;
@@ -314,7 +315,8 @@ TEST_F(SoundControllerTest, ADisabledOneShotSourcePlaysNothingAndAMissingOneIsMa
   GameObject* bare = GameObject::Create("Bare");
   auto* own = bare->AddComponent<SoundController>();
   EXPECT_TRUE(log.Contains(LogLevel::Warning, "SoundController: no music source set on Bare; one is made there"));
-  EXPECT_TRUE(log.Contains(LogLevel::Warning, "SoundController: no sound effect source set on Bare; one is made there"));
+  EXPECT_TRUE(
+      log.Contains(LogLevel::Warning, "SoundController: no sound effect source set on Bare; one is made there"));
   ASSERT_TRUE(own->soundEffectAudioSource && own->bgmAudioSource);
   EXPECT_TRUE(own->bgmAudioSource->isPlaying());
   Frames(1);
@@ -354,6 +356,11 @@ TEST_F(SoundInSceneTest, TheSceneControllerHasItsSourcesAndTheMusicPlaysFromTheS
   ASSERT_TRUE(sc->bgmAudioSource->clip());
   EXPECT_EQ(sc->bgmAudioSource->clip()->path(), "Sound/BGM/BGM_Lumetta");
   EXPECT_GT(sc->bgmAudioSource->time(), 0.0f);
+
+  // A run is heard: the first landings play on the one-shot source.
+  AudioSource* effects = sc->soundEffectAudioSource.get();
+  gc->GameStart();
+  EXPECT_TRUE(RunUntil([&] { return effects->isPlaying(); }, 600)) << "no landing sound";
 }
 
 }  // namespace
