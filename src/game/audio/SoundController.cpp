@@ -104,7 +104,7 @@ void SoundController::PlayOneShot(const std::string& id, float delay) {
   AudioSource* source = soundEffectAudioSource.get();
   if (!source || !source->isActiveAndEnabled()) return;
   const float now = Time::time();
-  // "Within 0.01 s after": a clock that went back (a new run of time) is not a repeat.
+  // Only a call just after the last one repeats it; a clock that went back (a new run of time) does not.
   if (now >= soundEffectLastPlayTime && now < soundEffectLastPlayTime + kSameTime) {
     const std::shared_ptr<AudioClip>& clip = it->second;
     LogInfof("PlayOneShot Skip, clipName:%s", clip ? clip->name().c_str() : id.c_str());
