@@ -1,14 +1,17 @@
 // Mixing cost: one device buffer (1024 stereo frames at 48 kHz, about 21 ms of
 // sound) with 1, 8 and 32 voices of a 22.05 kHz clip at an odd pitch, so every
 // voice resamples. Also the input and audio modules' per-frame work on the
-// headless clock. Reports heap allocations per iteration (must be 0).
+// headless clock. Reports heap allocations per iteration (must be 0). And the
+// decoding of the game's sound set, which the sound controller does at start-up.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "engine/audio/audio_source.h"
 #include "engine/audio/mixer.h"
+#include "game/audio/SoundController.h"
 #include "engine/input/input.h"
 #include "engine/time/time.h"
 #include "platform/audio.h"
@@ -74,6 +77,30 @@ void BM_InputAndAudioFrame(benchmark::State& state) {
   Audio::mixer().Reset();
 }
 BENCHMARK(BM_InputAndAudioFrame);
+
+// Every clip of the sound table and the music, decoded from content/ (no cache).
+void BM_DecodeSoundSet(benchmark::State& state, bool music) {
+  std::vector<std::string> files;
+  if (music) {
+    files.push_back(std::string(SKYGLIDE_SOURCE_DIR "/content/") + SoundController::kMusicPath + ".ogg");
+  } else {
+    for (const auto& e : SoundController::kSoundTable)
+      files.push_back(std::string(SKYGLIDE_SOURCE_DIR "/content/") + e.path + ".wav");
+  }
+  double seconds = 0;
+  for (auto _ : state) {
+    seconds = 0;
+    for (const std::string& f : files) {
+      std::string error;
+      auto clip = AudioClip::LoadFile(f, error);
+      if (!clip) state.SkipWithError((f + ": " + error).c_str());
+      else seconds += clip->length();
+    }
+  }
+  state.counters["sound_s"] = seconds;
+}
+BENCHMARK_CAPTURE(BM_DecodeSoundSet, effects, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DecodeSoundSet, music, true)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

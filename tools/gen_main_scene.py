@@ -81,6 +81,7 @@ def scene():
             camera_animator(),
             {"type": "CameraController", "ingameFov": 75, "rotationSmoothing": 4},
             {"type": "LandingShake"},
+            {"type": "AudioListener"},
         ],
         "children": [
             {"name": "ShakeCamera", "active": False, "components": [
@@ -123,6 +124,20 @@ def scene():
                     "maxDifficulty": 30})]},
         ],
     }
+    # The sound controller starts the music itself and makes a source per looping key on first use.
+    services = {
+        "name": "Services",
+        "components": [
+            {"type": "AdsController"},
+            {"type": "SoundController", "listener": {"ref": "/main camera"},
+             "bgmAudioSource": {"ref": "/Services/BGM"}, "soundEffectAudioSource": {"ref": "/Services/SoundEffect"}},
+        ],
+        "children": [
+            # under the effects, which carry the play
+            {"name": "BGM", "components": [{"type": "AudioSource", "loop": True, "playOnAwake": False, "volume": 0.6}]},
+            {"name": "SoundEffect", "components": [{"type": "AudioSource", "playOnAwake": False}]},
+        ],
+    }
     return {
         "name": "Main",
         "roots": [
@@ -131,7 +146,7 @@ def scene():
             {"name": "CloudBlock", "prefab": "Prefabs_Ingame/CloudBlock"},
             {"name": "BonusBlock", "prefab": "Prefabs_Ingame/BonusBlock"},
             {"name": "GameObjectManager", "components": [{"type": "GameObjectManager"}]},
-            {"name": "Services", "components": [{"type": "AdsController"}, {"type": "SoundController"}]},
+            services,
             {"name": "Canvas_Ui", "prefab": "Prefabs_UI/Canvas_Ui"},
             controller,
             {"name": "GemController", "components": [

@@ -81,9 +81,9 @@ void AudioSource::Play(double delaySeconds) {
   voice_ = m.Play(channel_, clip_->data(), 1.0f, loop_, delaySeconds);
 }
 
-void AudioSource::PlayOneShot(const std::shared_ptr<AudioClip>& clip, float volumeScale) {
+void AudioSource::PlayOneShot(const std::shared_ptr<AudioClip>& clip, float volumeScale, double delaySeconds) {
   if (!clip || !CanPlay("PlayOneShot")) return;
-  Audio::mixer().Play(channel_, clip->data(), volumeScale, false, 0.0);
+  Audio::mixer().Play(channel_, clip->data(), volumeScale, false, delaySeconds);
 }
 
 void AudioSource::Stop() {

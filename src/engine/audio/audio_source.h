@@ -46,8 +46,9 @@ class AudioSource : public Component {
   void Play();
   void Play(double delaySeconds);
   void PlayDelayed(float delaySeconds) { Play(static_cast<double>(delaySeconds)); }
-  // Plays a clip once beside whatever the source plays, with the source's volume, pitch and mute.
-  void PlayOneShot(const std::shared_ptr<AudioClip>& clip, float volumeScale = 1.0f);
+  // Plays a clip once beside whatever the source plays, with the source's volume, pitch and mute;
+  // after `delaySeconds` of real time when given (the mixer waits, so nothing is kept here).
+  void PlayOneShot(const std::shared_ptr<AudioClip>& clip, float volumeScale = 1.0f, double delaySeconds = 0);
   // Stops the clip and every one-shot of this source.
   void Stop();
   // The clip or a one-shot is playing or waiting for its delay.

@@ -1,29 +1,175 @@
 #include "game/audio/SoundController.h"
 
+#include <algorithm>
+#include <cstdio>
+
+#include "engine/app/prefs.h"
+#include "engine/core/log.h"
 #include "engine/resources/component_registry.h"
+#include "engine/scene/game_object.h"
+#include "engine/time/time.h"
 #include "game/util/Finder.h"
+#include "game/util/PublicMethodScene.h"
 
 namespace sg {
 
 SG_REGISTER_COMPONENT(SoundController);
 
+namespace {
+// One-shots are asked for several times a second; their log lines stay off the heap.
+template <class... A>
+void LogInfof(const char* fmt, A... args) {
+  char line[256];
+  int n = std::snprintf(line, sizeof line, fmt, args...);
+  if (n > 0) Log::Info(std::string_view(line, std::min<size_t>(static_cast<size_t>(n), sizeof line - 1)));
+}
+}  // namespace
+
 SoundController* SoundController::Instance() { return Finder::FindObjectOfType<SoundController>(); }
 
-void SoundController::PlayOneShot(const std::string& id, float) { ++oneShots_[id]; }
-void SoundController::Play(const std::string& id, float) { loops_[id] = true; }
+void SoundController::ReadFields(FieldReader& r) {
+  r.Field("listener", listener);
+  r.Field("bgmAudioSource", bgmAudioSource);
+  r.Field("soundEffectAudioSource", soundEffectAudioSource);
+}
+
+void SoundController::CopyFieldsFrom(const Component& other) {
+  const auto& o = static_cast<const SoundController&>(other);
+  listener = o.listener;
+  bgmAudioSource = o.bgmAudioSource;
+  soundEffectAudioSource = o.soundEffectAudioSource;
+}
+
+AudioSource* SoundController::EnsureSource(Ref<AudioSource>& source, const char* what) {
+  if (AudioSource* s = source.get()) return s;
+  // A scene without the source still sounds: the controller carries its own.
+  Log::Warning(std::string("SoundController: no ") + what + " source set on " + gameObject()->name() +
+               "; one is made there");
+  AudioSource* s = gameObject()->AddComponent<AudioSource>();
+  s->playOnAwake = false;
+  source = s;
+  return s;
+}
+
+void SoundController::Awake() {
+  for (const SoundEntry& e : kSoundTable)
+    soundEffectDic_[e.key] = PublicMethod::LoadResource<AudioClip>(e.path);  // kept even when missing
+
+  enableSoundEffect = PlayerPrefs::GetInt(kPrefSoundEffect, 1) > 0;
+  enableBGM = PlayerPrefs::GetInt(kPrefBGM, 1) > 0;
+
+  AudioSource* effects = EnsureSource(soundEffectAudioSource, "sound effect");
+  effects->playOnAwake = false;
+  effects->SetLoop(false);
+
+  AudioSource* music = EnsureSource(bgmAudioSource, "music");
+  music->SetLoop(true);
+  music->SetClip(PublicMethod::LoadResource<AudioClip>(kMusicPath));
+  // Muted before the first sample when the music is off; the watch below re-applies it.
+  ApplyBGM(enableBGM);
+  ApplySoundEffect(enableSoundEffect);
+  if (music->isActiveAndEnabled()) {
+    music->Play();
+  } else {
+    music->playOnAwake = true;  // a source below this object wakes after it and starts itself
+  }
+
+  bgmWatch_ = WatchEveryFrame(
+      this, [this] { return enableBGM; },
+      [this](const bool& on) {
+        ApplyBGM(on);
+        PlayerPrefs::SetInt(kPrefBGM, on ? 1 : 0);
+      });
+  soundEffectWatch_ = WatchEveryFrame(
+      this, [this] { return enableSoundEffect; },
+      [this](const bool& on) {
+        ApplySoundEffect(on);
+        PlayerPrefs::SetInt(kPrefSoundEffect, on ? 1 : 0);
+      });
+}
+
+void SoundController::ApplyBGM(bool on) {
+  if (AudioSource* s = bgmAudioSource.get()) s->SetMute(!on);
+}
+
+void SoundController::ApplySoundEffect(bool on) {
+  if (AudioSource* s = soundEffectAudioSource.get()) s->SetMute(!on);
+  for (auto& [key, source] : audioSourceDic_)
+    if (AudioSource* s = source.get()) s->SetMute(!on);
+}
+
+void SoundController::PlayOneShot(const std::string& id, float delay) {
+  auto it = soundEffectDic_.find(id);
+  if (it == soundEffectDic_.end()) return;
+  AudioSource* source = soundEffectAudioSource.get();
+  if (!source || !source->isActiveAndEnabled()) return;
+  const float now = Time::time();
+  // Only a call just after the last one repeats it; a clock that went back (a new run of time) does not.
+  if (now >= soundEffectLastPlayTime && now < soundEffectLastPlayTime + kSameTime) {
+    const std::shared_ptr<AudioClip>& clip = it->second;
+    LogInfof("PlayOneShot Skip, clipName:%s", clip ? clip->name().c_str() : id.c_str());
+    return;
+  }
+  soundEffectLastPlayTime = now;
+  source->PlayOneShot(it->second, 1.0f, delay > 0 ? static_cast<double>(delay) : 0.0);
+}
+
+void SoundController::Play(const std::string& id, float delay) {
+  AudioSource* source = nullptr;
+  auto it = audioSourceDic_.find(id);
+  if (it != audioSourceDic_.end()) source = it->second.get();
+  if (!source) {
+    source = gameObject()->AddComponent<AudioSource>();
+    source->playOnAwake = false;
+    source->SetClip(GetClip(id));
+    source->SetLoop(true);
+    source->SetMute(!enableSoundEffect);
+    audioSourceDic_[id] = source;
+  }
+  if (delay > 0)
+    source->PlayDelayed(delay);
+  else
+    source->Play();
+}
+
 void SoundController::Stop(const std::string& id) {
-  auto it = loops_.find(id);
-  if (it != loops_.end()) it->second = false;
+  auto it = audioSourceDic_.find(id);
+  if (it == audioSourceDic_.end()) return;
+  AudioSource* s = it->second.get();
+  if (!s) return;
+  s->Stop();
+  LogInfof("Stop Sound:%s", id.c_str());
 }
 
-int SoundController::OneShotCount(const std::string& id) const {
-  auto it = oneShots_.find(id);
-  return it == oneShots_.end() ? 0 : it->second;
+AudioSource* SoundController::PlayBGM() {
+  AudioSource* s = bgmAudioSource.get();
+  if (s && !s->isPlaying()) s->Play();
+  return s;
 }
 
-bool SoundController::IsLooping(const std::string& id) const {
-  auto it = loops_.find(id);
-  return it != loops_.end() && it->second;
+AudioSource* SoundController::PlayBGM(const std::shared_ptr<AudioClip>& clip, float volume, float pitch) {
+  AudioSource* s = bgmAudioSource.get();
+  if (volume > 0.01f && clip && s && s->clip() != clip) {
+    s->SetPitch(pitch);
+    s->SetClip(clip);
+    s->SetVolume(volume);
+    s->Play();
+  }
+  return s;
+}
+
+void SoundController::StopBGM() {
+  if (AudioSource* s = bgmAudioSource.get()) s->Stop();
+}
+
+std::shared_ptr<AudioClip> SoundController::GetClip(const std::string& id) const {
+  auto it = soundEffectDic_.find(id);
+  return it == soundEffectDic_.end() ? nullptr : it->second;
+}
+
+AudioSource* SoundController::LoopSource(const std::string& id) const {
+  auto it = audioSourceDic_.find(id);
+  return it == audioSourceDic_.end() ? nullptr : it->second.get();
 }
 
 }  // namespace sg
