@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the game's sound effects and its music.
 
-  content/Sound/Effect/*.wav     short effects and two seamless loops, 44.1 kHz mono 16-bit
+  content/Sound/Effect/*.ogg     short effects and two seamless loops, 44.1 kHz mono, through oggenc
   content/Sound/BGM/BGM_Lumetta.ogg
                                  a calm 16-bar loop, encoded by oggenc (vorbis-tools) with a
                                  fixed serial number so the bytes come out the same every time
@@ -27,6 +27,7 @@ RATE = 44100
 TAU = 2.0 * math.pi
 PEAK = 10 ** (-3 / 20)       # -3 dBFS
 OGG_SERIAL = 20261223        # fixed: oggenc otherwise draws a random stream serial
+EFFECT_OGG_QUALITY = "3"
 OGG_QUALITY = "2"
 MAX_EFFECT_SECONDS = 1.0
 
@@ -659,12 +660,12 @@ def measure(name, samples, loops, max_seconds=None):
     return problems
 
 
-def encode_ogg(wav, workdir):
-    src = os.path.join(workdir, "music.wav")
-    dst = os.path.join(workdir, "music.ogg")
+def encode_ogg(wav, workdir, quality=None):
+    src = os.path.join(workdir, "sound.wav")
+    dst = os.path.join(workdir, "sound.ogg")
     with open(src, "wb") as f:
         f.write(wav)
-    subprocess.run(["oggenc", "-Q", "-q", OGG_QUALITY, "-s", str(OGG_SERIAL), "-o", dst, src], check=True)
+    subprocess.run(["oggenc", "-Q", "-q", quality or OGG_QUALITY, "-s", str(OGG_SERIAL), "-o", dst, src], check=True)
     with open(dst, "rb") as f:
         return f.read()
 
@@ -676,12 +677,13 @@ def main(argv):
         content = argv[argv.index("--content") + 1]
 
     files = {}
+    effects = {}
     failed = []
     for name, (recipe, loops) in EFFECTS.items():
         s = recipe()
         for p in measure(name, s, loops, None if loops else MAX_EFFECT_SECONDS):
             failed.append("%s: %s" % (name, p))
-        files["Sound/Effect/%s.wav" % name] = wav_bytes(s)
+        effects[name] = wav_bytes(s)
     tune = music()
     for p in measure("BGM_Lumetta", tune, True):
         failed.append("BGM_Lumetta: %s" % p)
@@ -689,15 +691,18 @@ def main(argv):
         print("gen_sounds: the sounds do not pass their checks:\n  " + "\n  ".join(failed), file=sys.stderr)
         return 1
 
+    # Effects are OGG too: as WAV they were more than the page's whole first download may be.
     have_oggenc = shutil.which("oggenc") is not None
     if have_oggenc:
         with tempfile.TemporaryDirectory() as tmp:
             files["Sound/BGM/BGM_Lumetta.ogg"] = encode_ogg(wav_bytes(tune), tmp)
+            for name, wav in effects.items():
+                files["Sound/Effect/%s.ogg" % name] = encode_ogg(wav, tmp, EFFECT_OGG_QUALITY)
     elif not check:
-        print("gen_sounds: oggenc (vorbis-tools) is needed to write the music", file=sys.stderr)
+        print("gen_sounds: oggenc (vorbis-tools) is needed to write the sounds", file=sys.stderr)
         return 1
     else:
-        print("gen_sounds: no oggenc here; the music is not compared", file=sys.stderr)
+        print("gen_sounds: no oggenc here; the sounds are not compared", file=sys.stderr)
 
     if check:
         stale = []
@@ -716,6 +721,12 @@ def main(argv):
             return 1
         return 0
 
+    # Effects written as WAV by earlier versions go.
+    effect_dir = os.path.join(content, "Sound", "Effect")
+    if os.path.isdir(effect_dir):
+        for old in os.listdir(effect_dir):
+            if old.endswith(".wav"):
+                os.remove(os.path.join(effect_dir, old))
     for rel, data in sorted(files.items()):
         path = os.path.join(content, rel)
         os.makedirs(os.path.dirname(path), exist_ok=True)

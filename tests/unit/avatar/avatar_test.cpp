@@ -12,6 +12,7 @@
 #include "engine/render/mesh.h"
 #include "engine/render/renderer.h"
 #include "engine/resources/prefab.h"
+#include "engine/audio/audio_source.h"
 #include "game/audio/SoundController.h"
 #include "game/data/DataTables.h"
 #include "game/data/GameDataGenerator.h"
@@ -268,7 +269,8 @@ TEST_F(AvatarTest, SpeedEffectsFollowTheSpeedBands) {
     EXPECT_EQ(line1->activeSelf(), c.first) << c.speed;
     EXPECT_EQ(tail2->activeSelf(), c.second) << c.speed;
     EXPECT_EQ(line2->activeSelf(), c.second) << c.speed;
-    EXPECT_EQ(sound->IsLooping("speed_wind_loop"), c.windAfter) << c.speed << " booster " << c.booster;
+    AudioSource* wind = sound->LoopSource("speed_wind_loop");
+    EXPECT_EQ(wind && wind->isPlaying(), c.windAfter) << c.speed << " booster " << c.booster;
   }
   // Outside a run the step does nothing, and the title switches every effect off.
   gc->gameState = GameState::GameOver;
