@@ -1,5 +1,7 @@
 #include "game/audio/SoundController.h"
 
+#include "engine/resources/resources.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -64,7 +66,20 @@ void SoundController::Awake() {
 
   AudioSource* music = EnsureSource(bgmAudioSource, "music");
   music->SetLoop(true);
-  music->SetClip(PublicMethod::LoadResource<AudioClip>(kMusicPath));
+  if (!Resources::Locate(kMusicPath, AudioClip::Extensions()).empty()) {
+    music->SetClip(PublicMethod::LoadResource<AudioClip>(kMusicPath));
+  } else {
+    // The web page leaves the music out of its first download: it starts when it has arrived.
+    Ref<SoundController> self = this;
+    bool coming = Resources::FetchLate(kMusicPath, ".ogg", [self](bool ok) {
+      SoundController* c = self.get();
+      AudioSource* m = c ? c->bgmAudioSource.get() : nullptr;
+      if (!ok || !m) return;
+      m->SetClip(PublicMethod::LoadResource<AudioClip>(kMusicPath));
+      m->Play();
+    });
+    if (!coming) music->SetClip(PublicMethod::LoadResource<AudioClip>(kMusicPath));  // logs the missing clip
+  }
   // Muted before the first sample when the music is off; the watch below re-applies it.
   ApplyBGM(enableBGM);
   ApplySoundEffect(enableSoundEffect);

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "engine/animation/animator.h"
+#include "engine/audio/audio_source.h"
 #include "engine/app/application.h"
 #include "engine/core/log.h"
 #include "engine/input/input.h"
@@ -468,7 +469,9 @@ void PlayerController::SpeedEffects(int speed) {
   } else {
     SetEffectsActive(false, false);
     SetEffectsActive(true, false);
-    StopLoop("speed_wind_loop");
+    // Every whole-number change below the threshold lands here: stop only what plays.
+    if (SoundController* sc = SoundController::Instance())
+      if (AudioSource* wind = sc->LoopSource("speed_wind_loop"); wind && wind->isPlaying()) sc->Stop("speed_wind_loop");
   }
 }
 
