@@ -21,7 +21,7 @@ try {
     const page = await context.newPage();
     const t0 = Date.now();
     await page.goto(url);
-    await page.waitForFunction(() => typeof Module !== 'undefined' && Module._sg_button &&
+    await page.waitForFunction(() => window.skyglide && window.skyglide.ready &&
       Module._sg_game_state() === 0 && Module._sg_button(0, 0) >= 0, null, { timeout: 60_000, polling: 20 });
     times.push(Date.now() - t0);
     await context.close();
