@@ -1,3 +1,4 @@
+#include "game/world/PrefabListField.h"
 #include "game/world/ObjectScrollController.h"
 
 #include <algorithm>
@@ -31,23 +32,7 @@ void ObjectScrollController::ReadFields(FieldReader& r) {
   r.Field("preloadDistance", preloadDistance);
   r.Field("randomSelection", randomSelection);
   r.Field("prefabDirectoryPath", prefabDirectoryPath);
-  r.Raw("prefabList", [&](const nlohmann::json& j) {
-    if (!j.is_array()) throw std::runtime_error("expected a list of prefab paths");
-    prefabList.clear();
-    for (const nlohmann::json& e : j) {
-      if (!e.is_string()) {
-        r.Warn("prefabList: an entry is not a resource path");
-        continue;
-      }
-      std::string path = e.get<std::string>();
-      auto prefab = Resources::Load<Prefab>(path);
-      if (!prefab || prefab->isScene()) {
-        r.Warn("prefabList: prefab not found: " + path);
-        continue;
-      }
-      prefabList.push_back(std::move(prefab));
-    }
-  });
+  ReadPrefabList(r, "prefabList", prefabList);
 }
 
 void ObjectScrollController::CopyFieldsFrom(const Component& other) {
