@@ -1,4 +1,3 @@
-#include "game/world/PrefabListField.h"
 #include "game/world/GemController.h"
 
 #include <algorithm>
@@ -22,6 +21,7 @@
 #include "game/world/BlockController.h"
 #include "game/world/GameObjectManager.h"
 #include "game/world/ObjectScrollController.h"
+#include "game/world/PrefabListField.h"
 
 namespace sg {
 

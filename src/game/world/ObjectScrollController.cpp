@@ -1,4 +1,3 @@
-#include "game/world/PrefabListField.h"
 #include "game/world/ObjectScrollController.h"
 
 #include <algorithm>
@@ -14,6 +13,7 @@
 #include "game/util/NumberRange.h"
 #include "game/util/SceneExtension.h"
 #include "game/world/GameObjectManager.h"
+#include "game/world/PrefabListField.h"
 
 namespace sg {
 
