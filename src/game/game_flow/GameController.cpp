@@ -238,9 +238,29 @@ Routine GameController::StartUpProper(bool* done) {
   InstallBackKey();
   IntroPresenter::loadingValue = 0.45f;
   co_await NextFrame();
-  // No game service is installed yet, so sign-in is off and start-up goes on.
-  IntroPresenter::loadingValue = 0.5f;
-  co_await NextFrame();
+  auto question = [](const char* key) {
+    return [key] {
+      if (GamePopup* p = GamePopup::Popup_TwoButton())
+        p->SetText(GameLanguage::GetText(key))
+            ->OnOkSubscribe([] { GameServiceManager::Instance().OnContinued(); })
+            ->OnCancelSubscribe([] { GameServiceManager::Instance().OnRefused(); })
+            ->Open(0);
+    };
+  };
+  GameServiceManager& service = GameServiceManager::Instance();
+  service.Initialize(question("Error_Login"), question("Need_Login"), EServiceFlag::CloudSave);
+  if (!service.LoginEnabled()) {
+    IntroPresenter::loadingValue = 0.5f;
+    co_await NextFrame();
+  } else {
+    Log::Info("GameServiceManager, loginenbled");
+    bool answered = false;
+    service.Login([&answered](EResult) { answered = true; });
+    co_await WaitUntil([&answered] { return answered; });
+    Log::Info(Format("GameServiceManager, loginenbled:{0}", answered));
+    IntroPresenter::loadingValue = 0.5f;
+    co_await NextFrame();
+  }
   LoadedApp = true;
   Log::Info("LoadedApp");
   *done = true;

@@ -60,4 +60,16 @@ void GameServiceManager::ReportAchievement(const std::string& achievement, std::
   if (onFinish) onFinish(EResult::Fail);
 }
 
+void GameServiceManager::Initialize(std::function<void()> showLoginRetryAction,
+                                    std::function<void()> showLoginNeededAction, EServiceFlag serviceFlag) {
+  showLoginRetryAction_ = std::move(showLoginRetryAction);
+  showLoginNeededAction_ = std::move(showLoginNeededAction);
+  serviceFlag_ = serviceFlag;
+}
+
+void GameServiceManager::Login(std::function<void(EResult)> onFinish) {
+  if (!onFinish) return;
+  onFinish(_gameServiceImpl ? EResult::Fail : EResult::LoginDisabled);
+}
+
 }  // namespace sg

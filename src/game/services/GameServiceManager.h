@@ -30,9 +30,22 @@ class GameServiceImpl {
   }
 };
 
+enum class EServiceFlag : int { None = 0, CloudSave = 1 };
+
 class GameServiceManager {
  public:
   static GameServiceManager& Instance();
+
+  // Start-up's sign-in set-up: keeps the two questions the sign-in may ask. No platform
+  // service exists on these targets yet, so none is created and sign-in stays off.
+  void Initialize(std::function<void()> showLoginRetryAction, std::function<void()> showLoginNeededAction,
+                  EServiceFlag serviceFlag);
+  // Whether start-up signs in by itself: only with a platform service installed.
+  bool LoginEnabled() const { return _gameServiceImpl != nullptr; }
+  // Without a service the answer is LoginDisabled at once.
+  void Login(std::function<void(EResult)> onFinish);
+  void OnContinued() {}
+  void OnRefused() {}
 
   // The platform implementation; null until one is installed.
   GameServiceImpl* Service() const { return _gameServiceImpl.get(); }
@@ -47,6 +60,8 @@ class GameServiceManager {
 
  private:
   std::unique_ptr<GameServiceImpl> _gameServiceImpl;
+  std::function<void()> showLoginRetryAction_, showLoginNeededAction_;
+  EServiceFlag serviceFlag_ = EServiceFlag::None;
 };
 
 }  // namespace sg
