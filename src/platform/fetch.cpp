@@ -4,6 +4,7 @@
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten/emscripten.h>
+#include <emscripten/em_asm.h>
 #include <emscripten/fetch.h>
 
 #include <cstring>
@@ -52,6 +53,8 @@ void OnError(emscripten_fetch_t* fetch) {
 
 bool FetchFileAsync(const std::string& url, const std::string& destPath, FetchDone done) {
 #ifdef __EMSCRIPTEN__
+  // Outside a page (the unit tests under node) there is nothing to fetch from.
+  if (!EM_ASM_INT({ return typeof XMLHttpRequest != 'undefined'; })) return false;
   emscripten_fetch_attr_t attr;
   emscripten_fetch_attr_init(&attr);
   std::strcpy(attr.requestMethod, "GET");
