@@ -173,7 +173,7 @@ class Deck:
             if tag == "GroundA" and self.special:
                 s0, sl = self.special
                 pieces.append(self.piece("Center_A", tag, material, cx, w, 0, s0))
-                pieces.append(self.piece("Special", "GroundSpecial", "BlockSpecial", cx, w, s0, sl))
+                pieces.append(self.piece("Pad", "GroundSpecial", "BlockPad", cx, w, s0, sl))
                 if s0 + sl < self.length - 1e-6:
                     pieces.append(self.piece("Center_B", tag, material, cx, w, s0 + sl, self.length - s0 - sl))
             else:
@@ -258,7 +258,7 @@ def band_templates(a, b):
         # At the end of the centre lane: the next contact after the pad has to
         # be a bonus platform, since any other one sends them away again.
         special.special = (length - 2.5, 2.5)
-        out[f"Special_{rng}"] = [special]
+        out[f"Pad_{rng}"] = [special]
         kick = deck(ln=KICK_DECK)
         kick.kicker = True
         out[f"Kicker_{rng}"] = [kick]
@@ -505,7 +505,7 @@ MATERIALS = {
     "BlockSlope": material([1.0, 0.62, 0.22, 1], [0.18, 0.08, 0.0, 1], "Slope"),
     "BlockStart": material([0.8, 0.88, 0.98, 1], [0.02, 0.03, 0.05, 1], "Base"),
     "BlockSpeedUp": material([0.35, 0.95, 1.0, 1], [0.2, 0.85, 1.0, 1], "Arrow"),
-    "BlockSpecial": material([0.7, 0.4, 1.0, 1], [0.45, 0.15, 0.8, 1], "Star"),
+    "BlockPad": material([0.7, 0.4, 1.0, 1], [0.45, 0.15, 0.8, 1], "Star"),
     "CloudBonus": material([1.0, 1.0, 1.0, 1], [0.12, 0.12, 0.14, 1]),
     "CloudPuff": material([0.96, 0.97, 1.0, 1], [0.08, 0.08, 0.1, 1]),
     "BonusGold": material([1.0, 0.78, 0.2, 1], [0.35, 0.22, 0.02, 1], "Center"),

@@ -347,7 +347,7 @@ TEST_F(TrackRunTest, BallRunsFromRowToRowAtEverySpeed) {
   };
   std::vector<Case> cases;
   for (const char* t : {"Wide_0-1", "Wide_8-10", "Wide_14-16", "Wide_20-22", "Wide_26-29", "Boost_26-29",
-                        "Special_26-29", "Check_25_CP"})
+                        "Pad_26-29", "Check_25_CP"})
     for (float speed : {20.0f, 22.0f, 25.0f, 30.0f, 37.0f, 45.0f, 60.0f, 80.0f, 100.0f}) cases.push_back({t, speed});
   constexpr int kRows = 6;
   for (const Case& c : cases) {
