@@ -119,6 +119,8 @@ class GameController : public Component {
   void InstallBackKey();
   void WireBlockSubscriptions();
   void WireRunSubscriptions();
+  void WireScoring();
+  void WireCheckpoints();
   void ApplyTestMode(GameObject* block);
   void OnFlyStart(const struct Collision& c);
   void OnFlyEnd(const struct Collision& c);
