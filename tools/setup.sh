@@ -26,6 +26,8 @@ PACKAGES=(
   xvfb xauth xdotool x11-apps libgl1-mesa-dri libegl-mesa0 libgles2 chromium nodejs
   # fonts subset at build time
   fonts-noto-core fonts-noto-cjk fonttools
+  # icons (tools/gen_icons.py)
+  python3-numpy
   # a real OGG for the audio decoder test
   vorbis-tools
   # web (brotli: tools/web_size.sh measures the download)

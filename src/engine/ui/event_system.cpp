@@ -134,6 +134,7 @@ void EventSystem::PointerDown(Vector2 pixel, int pointerId) {
   clickTarget_ = HandlerAbove<IPointerClickHandler>(hit);
   dragTarget_ = HandlerAbove<IDragHandler>(hit);
   downCanvas_ = canvas;
+  over_ = true;
 }
 
 void EventSystem::PointerMove(Vector2 pixel, int pointerId) {
@@ -150,6 +151,8 @@ void EventSystem::PointerMove(Vector2 pixel, int pointerId) {
     Vector2 now = canvas->ScreenToCanvas(pixel), before = canvas->ScreenToCanvas(lastPixel_);
     drag->OnDrag(now, now - before);
   }
+  if (Component* target = clickTarget_.get(); target && pixel != lastPixel_)
+    over_ = HandlerAbove<IPointerClickHandler>(RaycastTopmost(pixel)) == target;
   lastPixel_ = pixel;
 }
 
@@ -167,6 +170,7 @@ void EventSystem::PointerUp(Vector2 pixel, int pointerId) {
       if (auto* h = dynamic_cast<IPointerClickHandler*>(target)) h->OnPointerClick();
   }
   dragging_ = false;
+  over_ = false;
   clickTarget_.Reset();
   dragTarget_.Reset();
   downCanvas_.Reset();
@@ -176,7 +180,7 @@ void EventSystem::PointerCancel() {
   if (dragging_)
     if (auto* drag = dynamic_cast<IDragHandler*>(dragTarget_.get()))
       if (auto* canvas = dynamic_cast<Canvas*>(downCanvas_.get())) drag->OnEndDrag(canvas->ScreenToCanvas(lastPixel_));
-  down_ = dragging_ = false;
+  down_ = dragging_ = over_ = false;
   clickTarget_.Reset();
   dragTarget_.Reset();
   downCanvas_.Reset();

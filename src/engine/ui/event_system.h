@@ -43,11 +43,14 @@ class EventSystem final : public EngineModule {
   // The topmost raycast target under the pixel, or null.
   GameObject* RaycastTopmost(Vector2 pixel, Canvas** canvasOut = nullptr) const;
   bool pointerOverUi(Vector2 pixel) const { return RaycastTopmost(pixel) != nullptr; }
+  // The press handler a finger is down on and still over: drawn pressed until release.
+  Component* pressedTarget() const { return down_ && !dragging_ && over_ ? clickTarget_.get() : nullptr; }
 
  private:
   bool readInput_;
   bool down_ = false;
   bool dragging_ = false;
+  bool over_ = false;
   int pointerId_ = -1;
   Vector2 downPixel_{}, lastPixel_{};
   Ref<Component> clickTarget_;

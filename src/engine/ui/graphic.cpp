@@ -87,7 +87,18 @@ void Image::ReadFields(FieldReader& r) {
   std::string sprite;
   r.Field("sprite", sprite);
   if (!sprite.empty()) SetSprite(sprite);
-  r.Field("imageType", type, {{"Simple", EImageType::Simple}, {"Filled", EImageType::Filled}});
+  r.Field("imageType", type,
+          {{"Simple", EImageType::Simple}, {"Filled", EImageType::Filled}, {"Sliced", EImageType::Sliced}});
+  // "border": one number for all four sides, or [left, bottom, right, top].
+  r.Raw("border", [this](const nlohmann::json& j) {
+    if (j.is_number()) {
+      float all = j.get<float>();
+      border = {all, all, all, all};
+    } else {
+      border = FieldReader::ToVector4(j);
+    }
+  });
+  r.Field("borderScale", borderScale);
   r.Field("fillMethod", fillMethod,
           {{"Horizontal", EFillMethod::Horizontal},
            {"Vertical", EFillMethod::Vertical},

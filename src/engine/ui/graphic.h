@@ -1,6 +1,6 @@
 // Things drawn on a canvas. Images are quads of a sprite (a texture file with
 // an optional sub-rectangle in pixels) tinted by a colour and optionally
-// filled only in part; labels are in text.h. raycastTarget decides whether a
+// filled only in part or sliced into nine parts; labels are in text.h. raycastTarget decides whether a
 // graphic catches presses (and hides what is under it from them).
 #pragma once
 
@@ -26,7 +26,7 @@ class Graphic : public Component, public ColorTarget {
   void ReadGraphicFields(FieldReader& r);
 };
 
-enum class EImageType { Simple, Filled };
+enum class EImageType { Simple, Filled, Sliced };
 enum class EFillMethod { Horizontal, Vertical, Radial360 };
 
 class Image : public Graphic {
@@ -38,6 +38,11 @@ class Image : public Graphic {
   // radial: 0 bottom, 1 right, 2 top, 3 left — the edge the fill grows from.
   int fillOrigin = 0;
   bool fillClockwise = true;
+  // Sliced: the sprite's border (pixels: left, bottom, right, top) keeps its size, the
+  // middle stretches, so one rounded shape serves boxes of any aspect. A drawn border is
+  // border × borderScale canvas units, all shrunk alike where the box is too small for two.
+  Vector4 border{};
+  float borderScale = 1;
 
   // "Sprites/Button" or "Sprites/Atlas#x,y,w,h" (sub-rect in pixels, top-left origin).
   void SetSprite(const std::string& path);

@@ -7,6 +7,7 @@
 #include "engine/scene/game_object.h"
 #include "engine/text/glyph_atlas.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/event_system.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
@@ -34,6 +35,11 @@ struct Builder {
   float scale = 1;  // pixels per canvas unit
   float screenH = 0;
   Clip clip;
+  // Multiplies every colour below a pressed or disabled control.
+  Color tint = Color::white();
+  const Component* pressed = nullptr;
+
+  Color Tinted(Color c) const { return {c.r * tint.r, c.g * tint.g, c.b * tint.b, c.a * tint.a}; }
 
   Vector2 ToPixels(Vector2 canvasPoint) const { return {canvasPoint.x * scale, screenH - canvasPoint.y * scale}; }
 
@@ -60,7 +66,7 @@ struct Builder {
   }
 
   uint32_t Vertex(Vector2 px, Vector2 uv, Color c) {
-    Color32 k = Color32::From(c);
+    Color32 k = Color32::From(Tinted(c));
     out.vertices.push_back({px.x, px.y, uv.x, uv.y, k.r, k.g, k.b, k.a});
     return static_cast<uint32_t>(out.vertices.size() - 1);
   }
@@ -105,12 +111,43 @@ struct Builder {
       }
     }
     if (fill <= 0 && img->type == EImageType::Filled) return;
+    if (img->type == EImageType::Sliced && tex) {
+      DrawSliced(img, *tex, box, uv);
+      return;
+    }
     if (img->type == EImageType::Filled && img->fillMethod == EFillMethod::Radial360 && fill < 1) {
       DrawRadial(img, box, uv, fill);
       return;
     }
     Vector2 p0 = ToPixels({b.x, b.y + b.height}), p1 = ToPixels({b.x + b.width, b.y});
     Quad(p0.x, p0.y, p1.x, p1.y, t.x, 1 - (t.y + t.height), t.x + t.width, 1 - t.y, img->color);
+  }
+
+  // Nine quads: corners at their size, edges stretched one way, the middle both.
+  void DrawSliced(Image* img, const UiTexture& tex, const Rect& box, const Rect& uv) {
+    const Vector4 px = img->border;  // left, bottom, right, top in sprite pixels
+    float tw = static_cast<float>(std::max(1, tex.width)), th = static_cast<float>(std::max(1, tex.height));
+    float k = img->borderScale;
+    // Canvas sizes of the borders, all shrunk by one factor where the box is smaller than
+    // two borders, so round corners stay round.
+    float l = px.x * k, b = px.y * k, r = px.z * k, t = px.w * k;
+    float f = 1;
+    if (l + r > box.width) f = std::min(f, box.width / (l + r));
+    if (b + t > box.height) f = std::min(f, box.height / (b + t));
+    l *= f;
+    r *= f;
+    b *= f;
+    t *= f;
+    const float xs[4] = {box.x, box.x + l, box.x + box.width - r, box.x + box.width};
+    const float ys[4] = {box.y, box.y + b, box.y + box.height - t, box.y + box.height};
+    const float us[4] = {uv.x, uv.x + px.x / tw, uv.x + uv.width - px.z / tw, uv.x + uv.width};
+    const float vs[4] = {uv.y, uv.y + px.y / th, uv.y + uv.height - px.w / th, uv.y + uv.height};
+    for (int iy = 0; iy < 3; ++iy)
+      for (int ix = 0; ix < 3; ++ix) {
+        if (xs[ix + 1] <= xs[ix] || ys[iy + 1] <= ys[iy]) continue;
+        Vector2 p0 = ToPixels({xs[ix], ys[iy + 1]}), p1 = ToPixels({xs[ix + 1], ys[iy]});
+        Quad(p0.x, p0.y, p1.x, p1.y, us[ix], 1 - vs[iy + 1], us[ix + 1], 1 - vs[iy], img->color);
+      }
   }
 
   // A fan from the centre, sweeping from the origin edge.
@@ -166,8 +203,35 @@ struct Builder {
     }
   }
 
-  void Walk(RectTransform* rt, const Rect& localRect, const UiAffine& toCanvas) {
+  // Pressed controls shrink a little about their centre and darken; disabled ones fade.
+  static constexpr float kPressedScale = 0.94f, kPressedShade = 0.85f, kDisabledAlpha = 0.45f;
+
+  void ControlState(GameObject* go, const Rect& box, UiAffine& toCanvas) {
+    for (auto& c : go->components()) {
+      bool interactable;
+      if (auto* b = dynamic_cast<Button*>(c.get()))
+        interactable = b->interactable;
+      else if (auto* t = dynamic_cast<Toggle*>(c.get()))
+        interactable = t->interactable;
+      else
+        continue;
+      if (!c->isActiveAndEnabled()) return;
+      if (!interactable) {
+        tint.a *= kDisabledAlpha;
+      } else if (c.get() == pressed) {
+        tint = {tint.r * kPressedShade, tint.g * kPressedShade, tint.b * kPressedShade, tint.a};
+        Vector2 m = box.center();
+        toCanvas.scale = toCanvas.scale * kPressedScale;
+        toCanvas.offset = toCanvas.offset * kPressedScale + m * (1 - kPressedScale);
+      }
+      return;
+    }
+  }
+
+  void Walk(RectTransform* rt, const Rect& localRect, UiAffine toCanvas) {
     GameObject* go = rt->gameObject();
+    Color savedTint = tint;
+    ControlState(go, toCanvas.Apply(localRect), toCanvas);
     Rect box = toCanvas.Apply(localRect);
     for (auto& c : go->components()) {
       if (!c->isActiveAndEnabled()) continue;
@@ -197,6 +261,7 @@ struct Builder {
       Walk(crt, cr, ca);
     }
     clip = saved;
+    tint = savedTint;
   }
 };
 
@@ -212,6 +277,7 @@ void BuildUiDrawList(UiDrawList& out) {
     RectTransform* rt = c->rectTransform();
     if (!rt) continue;
     Builder b{out, c->scaleFactor(), static_cast<float>(out.screenHeight), {}};
+    if (EventSystem* es = EventSystem::Current()) b.pressed = es->pressedTarget();
     Rect r;
     UiAffine a;
     rt->ComputeFromParents(r, a);

@@ -495,3 +495,119 @@ TEST_F(UiTest, ShowcaseClickThenDragThroughInput) {
 
 }  // namespace
 }  // namespace sg::test
+
+#include "engine/ui/rtl_mirror.h"
+
+namespace sg::test {
+namespace {
+
+// Quads of the draw list as pixel boxes (two triangles each, in order).
+struct DrawnQuad {
+  float x0, y0, x1, y1, u0, v0, u1, v1;
+  uint8_t r, a;
+};
+std::vector<DrawnQuad> Quads(const UiDrawList& list) {
+  std::vector<DrawnQuad> out;
+  for (size_t i = 0; i + 5 < list.indices.size(); i += 6) {
+    const UiVertex &a = list.vertices[list.indices[i]], &d = list.vertices[list.indices[i + 2]];
+    out.push_back({a.x, a.y, d.x, d.y, a.u, a.v, d.u, d.v, a.r, a.a});
+  }
+  return out;
+}
+
+TEST_F(UiTest, SlicedImagesKeepTheirCornersAtAnyAspect) {
+  // The pill sprite is 320x100 with round ends of 50 pixels; drawn at 2 units a pixel.
+  struct Case {
+    float w, h, corner;  // box and the expected drawn corner width
+  } cases[] = {{1000, 200, 100}, {300, 200, 100}, {400, 120, 60}, {150, 200, 75}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+    json node = json::parse(R"({"name": "Pill", "components": [{"type": "Image", "sprite": "Textures/UI/Pill",
+                                 "imageType": "Sliced", "border": 50, "borderScale": 2}]})");
+    node["rect"] = BoxRect(0, 0, c.w, c.h);
+    GameObject* root = Make(Canvas({node}));
+    UiDrawList list;
+    BuildUiDrawList(list);
+    std::vector<DrawnQuad> q = Quads(list);
+    ASSERT_FALSE(q.empty());
+    // The first quad is the bottom-left corner: its size and the sprite's corner in uv.
+    EXPECT_NEAR(q[0].x1 - q[0].x0, c.corner, 0.01);
+    EXPECT_NEAR(q[0].u1 - q[0].u0, 50.0 / 320.0, 1e-4);
+    // Together the quads cover the box exactly.
+    double area = 0;
+    for (const DrawnQuad& d : q) area += (d.x1 - d.x0) * (d.y1 - d.y0);
+    EXPECT_NEAR(area, c.w * c.h, 1);
+    scene().DestroyImmediate(root);
+  }
+}
+
+TEST_F(UiTest, PressedControlsShrinkAndDarkenDisabledOnesFade) {
+  GameObject* root = Make(Canvas({ButtonNode("Go", 100, 100, 400, 200), ButtonNode("Off", 100, 600, 400, 200, false)}));
+  EventSystem es;
+  auto quadOf = [&](float canvasY) {
+    UiDrawList list;
+    BuildUiDrawList(list);
+    for (const DrawnQuad& d : Quads(list))
+      if (std::abs((d.y0 + d.y1) / 2 - (1920 - canvasY)) < 120) return d;
+    ADD_FAILURE() << "no quad near y " << canvasY;
+    return DrawnQuad{};
+  };
+  DrawnQuad idle = quadOf(200);
+  EXPECT_NEAR(idle.x1 - idle.x0, 400, 0.01);
+  EXPECT_EQ(idle.r, 255);
+  es.OnPlatformEvent({PE::Type::PointerDown, 1, Px(300, 200).x, Px(300, 200).y});
+  DrawnQuad down = quadOf(200);
+  EXPECT_NEAR(down.x1 - down.x0, 400 * 0.94, 0.01);
+  EXPECT_NEAR((down.x0 + down.x1) / 2, 300, 0.01);  // about its centre
+  EXPECT_LT(down.r, 230);
+  // Sliding off the button shows it released; back on, pressed again.
+  es.OnPlatformEvent({PE::Type::PointerMove, 1, Px(900, 1000).x, Px(900, 1000).y});
+  EXPECT_NEAR(quadOf(200).x1 - quadOf(200).x0, 400, 0.01);
+  es.OnPlatformEvent({PE::Type::PointerMove, 1, Px(300, 210).x, Px(300, 210).y});
+  EXPECT_NEAR(quadOf(200).x1 - quadOf(200).x0, 400 * 0.94, 0.01);
+  es.OnPlatformEvent({PE::Type::PointerUp, 1, Px(300, 210).x, Px(300, 210).y});
+  EXPECT_NEAR(quadOf(200).x1 - quadOf(200).x0, 400, 0.01);
+  // A locked button is drawn faded and never pressed.
+  es.OnPlatformEvent({PE::Type::PointerDown, 1, Px(300, 700).x, Px(300, 700).y});
+  DrawnQuad off = quadOf(700);
+  EXPECT_NEAR(off.x1 - off.x0, 400, 0.01);
+  EXPECT_NEAR(off.a, 255 * 0.45, 1);
+  es.OnPlatformEvent({PE::Type::PointerUp, 1, Px(300, 700).x, Px(300, 700).y});
+  scene().DestroyImmediate(root);
+}
+
+TEST_F(UiTest, RtlMirrorPutsTheCaptionAfterTheFigureInArabicAndBack) {
+  // A chip: caption on the left 45% (right-aligned), figure on the rest (left-aligned).
+  GameObject* root = Make(Canvas({json::parse(R"({"name": "Chip", "rect": {"sizeDelta": [600, 180]},
+    "components": [{"type": "RtlMirror"}], "children": [
+      {"name": "Caption", "rect": {"anchors": [0, 0, 0.45, 1], "sizeDelta": [-40, 0], "anchoredPosition": [-10, 0]},
+       "components": [{"type": "Text", "text": "Best", "alignment": "MiddleRight"}]},
+      {"name": "Figure", "rect": {"anchors": [0.45, 0, 1, 1], "sizeDelta": [-40, 0], "pivot": [0, 0.5]},
+       "components": [{"type": "Text", "text": "12,345", "alignment": "UpperLeft"}]}]})")}));
+  auto* caption = dynamic_cast<RectTransform*>(root->transform()->Find("Chip/Caption"));
+  auto* figure = dynamic_cast<RectTransform*>(root->transform()->Find("Chip/Figure"));
+  auto* mirror = Find<RtlMirror>(root, "Chip");
+  TextLanguage before = TextSettings::language();
+  TextSettings::SetLanguage(TextLanguage::Arabic);
+  Frames(1);
+  EXPECT_TRUE(mirror->mirrored());
+  EXPECT_EQ(caption->anchorMin.x, 0.55f);
+  EXPECT_EQ(caption->anchorMax.x, 1.0f);
+  EXPECT_EQ(caption->anchoredPosition.x, 10.0f);
+  EXPECT_EQ(figure->pivot.x, 1.0f);
+  EXPECT_EQ(caption->gameObject()->GetComponent<Text>()->alignment(), TextAnchor::MiddleLeft);
+  EXPECT_EQ(figure->gameObject()->GetComponent<Text>()->alignment(), TextAnchor::UpperRight);
+  // The two boxes still do not overlap.
+  EXPECT_LE(figure->CanvasRect().x + figure->CanvasRect().width, caption->CanvasRect().x + 0.01f);
+  TextSettings::SetLanguage(TextLanguage::German);
+  Frames(1);
+  EXPECT_FALSE(mirror->mirrored());
+  EXPECT_EQ(caption->anchorMin.x, 0.0f);
+  EXPECT_EQ(caption->anchoredPosition.x, -10.0f);
+  EXPECT_EQ(figure->gameObject()->GetComponent<Text>()->alignment(), TextAnchor::UpperLeft);
+  TextSettings::SetLanguage(before);
+  scene().DestroyImmediate(root);
+}
+
+}  // namespace
+}  // namespace sg::test
