@@ -1,6 +1,7 @@
 #include "engine/app/engine.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -82,6 +83,17 @@ bool ParseCommandLine(int argc, char** argv, EngineOptions& o, std::string& erro
         o.seed = static_cast<uint64_t>(n);
         o.seedGiven = true;
       }
+    } else if (a == "--size") {
+      const char* v = value("--size");
+      if (!v) return false;
+      int w = 0, h = 0;
+      char tail = 0;
+      if (std::sscanf(v, "%dx%d%c", &w, &h, &tail) != 2 || w < 64 || h < 64 || w > 8192 || h > 8192) {
+        error = std::string("--size needs WIDTHxHEIGHT in pixels (64 to 8192), not '") + v + "'";
+        return false;
+      }
+      o.width = w;
+      o.height = h;
     } else if (a == "--data-dir" || a == "--lang" || a == "--screenshot" || a == "--content" || a == "--scene" ||
                a == "--probe") {
       const char* v = value(a.c_str());
@@ -115,6 +127,8 @@ bool Engine::Init(const EngineOptions& options, std::unique_ptr<platform::Backen
   platform::Config cfg;
   cfg.headless = options.headless;
   cfg.dataDir = options.dataDir;
+  cfg.width = options.width;
+  cfg.height = options.height;
   if (!backend_->Init(cfg, error)) return false;
 
   Time::Reset();

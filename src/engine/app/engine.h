@@ -43,6 +43,7 @@ struct EngineOptions {
   std::string screenshot;    // written after the last frame (window targets)
   std::string probe;         // window target: a file the game state and button places are written to
   std::string scene = "Scenes/Main";
+  int width = 540, height = 960;  // window (or headless screen) size in pixels: --size WxH
   bool autoplay = false;
   bool noSteer = false;  // with autoplay: nobody steers (the baseline a pilot must beat)
   bool pilot = false;    // the pilot steers whenever nobody touches; a person still plays

@@ -15,6 +15,8 @@ namespace sg {
 
 void Button::Press() {
   if (!interactable || !isActiveAndEnabled()) return;
+  if (pressedFrame_ == Time::frameCount()) return;
+  pressedFrame_ = Time::frameCount();
   onClick.Invoke();
 }
 
@@ -45,6 +47,8 @@ void Toggle::Set(bool on, bool notify) {
 
 void Toggle::OnPointerClick() {
   if (!interactable || !isActiveAndEnabled()) return;
+  if (clickedFrame_ == Time::frameCount()) return;
+  clickedFrame_ = Time::frameCount();
   // In a group that must keep one on, the one that is on stays on.
   if (isOn_)
     if (ToggleGroup* g = group.get(); g && !g->allowSwitchOff) return;
@@ -219,5 +223,6 @@ SG_REGISTER_COMPONENT(Toggle);
 SG_REGISTER_COMPONENT(ToggleGroup);
 SG_REGISTER_COMPONENT(ScrollRect);
 SG_REGISTER_COMPONENT(RectMask2D);
+SG_REGISTER_COMPONENT(PressBlocker);
 
 }  // namespace sg

@@ -36,10 +36,21 @@ class Button : public Component, public IPointerClickHandler {
  public:
   bool interactable = true;
   Event<> onClick;
-  // A press from a tap or from code: runs onClick when interactable and active.
+  // A press from a tap or from code: runs onClick when interactable and active,
+  // at most once a frame (two taps landing in one frame are one press).
   void Press();
   void OnPointerClick() override { Press(); }
   void ReadFields(FieldReader& r) override;
+
+ private:
+  int pressedFrame_ = -1;
+};
+
+// Takes presses so that they reach no handler above it: a panel on a backdrop
+// that closes when pressed outside the panel.
+class PressBlocker : public Component, public IPointerClickHandler {
+ public:
+  void OnPointerClick() override {}
 };
 
 class ToggleGroup;
@@ -62,6 +73,7 @@ class Toggle : public Component, public IPointerClickHandler {
  private:
   void Set(bool on, bool notify);
   bool isOn_ = false;
+  int clickedFrame_ = -1;
 };
 
 class ToggleGroup : public Component {

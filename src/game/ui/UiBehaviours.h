@@ -1,0 +1,133 @@
+// Small reusable reactions that screen designs attach to buttons, toggles and
+// objects, configured only by their fields: show or hide an object (with its
+// show/hide animation when it has one), swap two objects, play a sound, open
+// a web address, show an object after a delay or when something enters.
+#pragma once
+
+#include <string>
+
+#include "engine/core/reactive.h"
+#include "engine/scene/component.h"
+#include "engine/scene/object.h"
+#include "engine/time/routine.h"
+
+namespace sg {
+
+class AudioSource;
+class Button;
+class GameObject;
+class Toggle;
+class TweenPlay;
+
+class ButtonActive : public Component {
+ public:
+  Ref<GameObject> target;
+  bool value = true;
+  bool ignoreTweener = false;
+  void Awake() override;
+  void Play();
+  void ReadFields(FieldReader& r) override;
+  void CopyFieldsFrom(const Component& other) override;
+
+ private:
+  Ref<Button> button_;
+  Ref<TweenPlay> group_;
+};
+
+class ToggleActive : public Component {
+ public:
+  Ref<GameObject> target;
+  bool ignoreTweener = false;
+  void Awake() override;
+  void Play();
+  void ReadFields(FieldReader& r) override;
+  void CopyFieldsFrom(const Component& other) override;
+
+ private:
+  Ref<Toggle> toggle_;
+  Ref<TweenPlay> group_;
+};
+
+class ToggleObject : public Component {
+ public:
+  Ref<GameObject> on;
+  Ref<GameObject> off;
+  void Awake() override;
+  void ReadFields(FieldReader& r) override;
+  void CopyFieldsFrom(const Component& other) override;
+
+ private:
+  void Apply(bool isOn);
+  Ref<Toggle> toggle_;
+};
+
+class ButtonPlaySound : public Component {
+ public:
+  std::string id;
+  void Awake() override;
+  void ReadFields(FieldReader& r) override;
+  void CopyFieldsFrom(const Component& other) override;
+};
+
+// Plays `id` once each time the player flips the toggle (nothing when `id` is empty).
+class TogglePlaySound : public Component {
+ public:
+  std::string id;
+  void Awake() override;
+  void ReadFields(FieldReader& r) override;
+  void CopyFieldsFrom(const Component& other) override;
+};
+
+class PlaySound : public Component {
+ public:
+  Ref<AudioSource> audioSource;
+  float delay = 0;
+  int loop = 0;  // 0 once, n > 0 n repeats, -1 for as long as the object is shown
+  float loopInterval = 0;
+  std::string id;
+  void OnEnable() override;
+  void ReadFields(FieldReader& r) override;
+  void CopyFieldsFrom(const Component& other) override;
+  // How many times it has played (tests and the developer panel read it).
+  int played = 0;
+
+ private:
+  Routine Sequence();
+  void PlayOnce();
+  Coroutine running_;
+};
+
+// Hidden when created, shown again after `delay` seconds of real time (pausing does not hold it).
+class DelayActive : public Component {
+ public:
+  float delay = 1;
+  void Awake() override;
+  void ReadFields(FieldReader& r) override;
+  void CopyFieldsFrom(const Component& other) override;
+};
+
+class TriggerEnterActive : public Component {
+ public:
+  std::string otherName;
+  Ref<GameObject> target;
+  void Awake() override;
+  void OnTriggerEnter(Collider* other) override;
+  void ReadFields(FieldReader& r) override;
+  void CopyFieldsFrom(const Component& other) override;
+};
+
+class ButtonLinkUrl : public Component {
+ public:
+  std::string id;
+  std::string url;
+  // Every press of every link button: id and url (nothing in the game listens; analytics may).
+  static Event<const std::string&, const std::string&>& onClickEvent();
+  void Awake() override;
+  void ReadFields(FieldReader& r) override;
+  void CopyFieldsFrom(const Component& other) override;
+
+ private:
+  Ref<Button> button_;
+};
+
+}  // namespace sg
