@@ -1,5 +1,7 @@
 #include "game/world/GemController.h"
 
+#include "game/util/SceneExtension.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -58,14 +60,6 @@ bool ReadPlacement(const nlohmann::json& node, LocalPlacement& out) {
 }
 
 Vector3 Scaled(Vector3 a, Vector3 b) { return Vector3(a.x * b.x, a.y * b.y, a.z * b.z); }
-
-// Effects are played many times a minute; the list is reused.
-void PlayEffect(GameObject* fx) {
-  static std::vector<ParticleSystem*> systems;
-  systems.clear();
-  fx->GetComponentsInChildren(systems);
-  for (ParticleSystem* p : systems) p->Play();
-}
 
 }  // namespace
 
@@ -336,7 +330,7 @@ void GemController::Arrive(GameObject* gem) {
   GameObjectManager* pool = Pool();
   if (pool && getEffectPrefab_) {
     if (GameObject* fx = pool->CreateGameObject(getEffectPrefab_, avatar ? avatar->transform() : nullptr, true)) {
-      PlayEffect(fx);
+      SceneExtension::PlayEffect(fx);
       // Handed back by our own frame tick: a delayed routine per gem would allocate.
       pendingEffects_.push_back({fx, Time::timeAsDouble() + kGetEffectSeconds});
     }
