@@ -271,9 +271,10 @@ void GameController::WireRunSubscriptions() {
         }
       });
   // Distance; it holds still outside a run (the continue's stand-by included).
-  distanceWatch_ = WatchWhileIn(
-      {GameState::Ingame}, [this] { return player ? static_cast<int>(std::floor(player->transform()->position().z)) : 0; },
-      [this](const int& z) { CurrentPlayerDistance = z; });
+  distanceWatch_ = EveryFixedStep(this, [this] {
+    if (gameState.Value() == GameState::Ingame && player)
+      CurrentPlayerDistance = static_cast<int>(std::floor(player->transform()->position().z));
+  });
   // Play time.
   EveryFrame(this, [this] {
     if (gameState.Value() == GameState::Ingame) CurrentPlayTime += Time::deltaTime();
