@@ -1,6 +1,7 @@
 #include "app/probe.h"
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "engine/scene/scene.h"
@@ -14,26 +15,53 @@
 namespace sg::app {
 
 namespace {
+// Screens made from resources sit under the canvas by their prefab's name.
+struct Named {
+  ProbeTarget target;
+  const char* name;
+  const char* path;
+};
+constexpr Named kButtons[] = {
+    {ProbeTarget::StartButton, "start", "Canvas_Ui/Main_Ui/UnderUi/Root/Start (1)"},
+    {ProbeTarget::PopupOk, "ok", nullptr},
+    {ProbeTarget::PopupCancel, "cancel", nullptr},
+    {ProbeTarget::ContinueButton, "continue", "Canvas_Ui/GameContinue/ContinueButton"},
+    {ProbeTarget::PauseButton, "pause", "Canvas_Ui/Ingame/stop"},
+    {ProbeTarget::ShopButton, "shop", "Canvas_Ui/Main_Ui/UnderUi/Root/Shop1 (2)"},
+    {ProbeTarget::OptionButton, "option", "Canvas_Ui/Main_Ui/UnderUi/Root/Option"},
+    {ProbeTarget::FreeGemButton, "freegem", "Canvas_Ui/Main_Ui/UnderUi/Root/Share (5)"},
+    {ProbeTarget::BoosterBuy, "boosterbuy", "Canvas_Ui/Main_Ui/Booster/btn_SetBooster"},
+    {ProbeTarget::BoosterOn, "boosteron", "Canvas_Ui/Main_Ui/Booster/pnl_BoosterOn"},
+    {ProbeTarget::PauseContinue, "pausecontinue", "Canvas_Ui/Pause/Panel/Button_CONTINUE"},
+    {ProbeTarget::PauseRestart, "pauserestart", "Canvas_Ui/Pause/Panel/Button_RESTART"},
+    {ProbeTarget::PauseMainMenu, "pausemenu", "Canvas_Ui/Pause/Panel/Button_MAIN MANU"},
+    {ProbeTarget::ResultToTitle, "resulttitle", "Canvas_Ui/Result/Safe/Panel/GotoTitle"},
+    {ProbeTarget::OptionClose, "optionclose", "Canvas_Ui/Option/Close"},
+    {ProbeTarget::OptionSound, "sound", "Canvas_Ui/Option/pnl_Option/sound"},
+    {ProbeTarget::OptionMusic, "music", "Canvas_Ui/Option/pnl_Option/music"},
+    {ProbeTarget::CloudLoad, "cloudload", "Canvas_Ui/Option/pnl_Save/CloudLoad"},
+    {ProbeTarget::CloudSave, "cloudsave", "Canvas_Ui/Option/pnl_Save/CloudSave"},
+};
+constexpr const char* kLanguagePath = "Canvas_Ui/Option/pnl_Language/grp_Languages/language (";
+
 GameObject* Button(ProbeTarget t) {
-  switch (t) {
-    case ProbeTarget::StartButton: return Finder::Find("Canvas_Ui/Main_Ui/StartButton");
-    case ProbeTarget::ContinueButton: return Finder::Find("Canvas_Ui/GameContinue/ContinueButton");
-    case ProbeTarget::PauseButton: return Finder::Find("Canvas_Ui/Ingame/PauseButton");
-    case ProbeTarget::PopupOk:
-    case ProbeTarget::PopupCancel: {
-      Scene* s = Scene::Current();
-      if (!s) return nullptr;
-      std::vector<GamePopup*> popups;
-      s->FindObjectsOfType(popups);
-      // The newest open popup is drawn on top.
-      for (auto it = popups.rbegin(); it != popups.rend(); ++it)
-        if ((*it)->isOpen) {
-          auto& b = t == ProbeTarget::PopupOk ? (*it)->okButton : (*it)->cancelButton;
-          return b ? b->gameObject() : nullptr;
-        }
-      return nullptr;
-    }
+  int n = static_cast<int>(t) - static_cast<int>(ProbeTarget::LanguageFirst);
+  if (n >= 0 && n < 16) return Finder::Find(std::string(kLanguagePath) + std::to_string(n + 1) + ")");
+  if (t == ProbeTarget::PopupOk || t == ProbeTarget::PopupCancel) {
+    Scene* s = Scene::Current();
+    if (!s) return nullptr;
+    std::vector<GamePopup*> popups;
+    s->FindObjectsOfType(popups);
+    // The newest open popup is drawn on top.
+    for (auto it = popups.rbegin(); it != popups.rend(); ++it)
+      if ((*it)->isOpen) {
+        auto& b = t == ProbeTarget::PopupOk ? (*it)->okButton : (*it)->cancelButton;
+        return b ? b->gameObject() : nullptr;
+      }
+    return nullptr;
   }
+  for (const Named& b : kButtons)
+    if (b.target == t && b.path) return Finder::Find(b.path);
   return nullptr;
 }
 }  // namespace
@@ -64,14 +92,16 @@ int ProbeDistance() {
 
 std::string ProbeLine() {
   std::string line = "state=" + std::to_string(ProbeGameState()) + " distance=" + std::to_string(ProbeDistance());
-  const char* names[] = {"start", "ok", "cancel", "continue", "pause"};
-  for (int i = 0; i < 5; ++i) {
+  auto add = [&line](const std::string& name, ProbeTarget t) {
     float x = -1, y = -1;
-    ProbeButton(static_cast<ProbeTarget>(i), x, y);
-    char buf[64];
-    std::snprintf(buf, sizeof buf, " %s=%d,%d", names[i], static_cast<int>(x), static_cast<int>(y));
+    ProbeButton(t, x, y);
+    char buf[96];
+    std::snprintf(buf, sizeof buf, " %s=%d,%d", name.c_str(), static_cast<int>(x), static_cast<int>(y));
     line += buf;
-  }
+  };
+  for (const Named& b : kButtons) add(b.name, b.target);
+  for (int n = 0; n < 16; ++n)
+    add("lang" + std::to_string(n), static_cast<ProbeTarget>(static_cast<int>(ProbeTarget::LanguageFirst) + n));
   return line;
 }
 

@@ -206,6 +206,11 @@ struct Builder {
   // Pressed controls shrink a little about their centre and darken; disabled ones fade.
   static constexpr float kPressedScale = 0.94f, kPressedShade = 0.85f, kDisabledAlpha = 0.45f;
 
+  // A backdrop that closes its screen when pressed stays as it is.
+  bool CoversScreen(const Rect& box) const {
+    return box.width * scale >= 0.95f * static_cast<float>(out.screenWidth) && box.height * scale >= 0.8f * screenH;
+  }
+
   void ControlState(GameObject* go, const Rect& box, UiAffine& toCanvas) {
     for (auto& c : go->components()) {
       bool interactable;
@@ -218,7 +223,7 @@ struct Builder {
       if (!c->isActiveAndEnabled()) return;
       if (!interactable) {
         tint.a *= kDisabledAlpha;
-      } else if (c.get() == pressed) {
+      } else if (c.get() == pressed && !CoversScreen(box)) {
         tint = {tint.r * kPressedShade, tint.g * kPressedShade, tint.b * kPressedShade, tint.a};
         Vector2 m = box.center();
         toCanvas.scale = toCanvas.scale * kPressedScale;

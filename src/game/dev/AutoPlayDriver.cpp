@@ -12,6 +12,7 @@
 #include "game/game_flow/GameController.h"
 #include "game/player/PlayerController.h"
 #include "game/ui/GamePopup.h"
+#include "game/ui/GameResultPresenter.h"
 #include "game/ui/IntroPresenter.h"
 #include "game/util/Finder.h"
 #include "game/util/Format.h"
@@ -105,6 +106,14 @@ bool AutoPlayDriver::PressOpenPopupOk() {
   return false;
 }
 
+bool AutoPlayDriver::PressResultToTitle() {
+  Scene* s = gameObject()->scene();
+  GameResultPresenter* result = s ? s->FindObjectOfType<GameResultPresenter>() : nullptr;
+  if (!result || !result->gotoTitleButton) return false;
+  result->gotoTitleButton->Press();
+  return true;
+}
+
 void AutoPlayDriver::Update() {
   GameController* gc = gc_.get();
   PlayerController* p = player_.get();
@@ -119,12 +128,12 @@ void AutoPlayDriver::Update() {
     case GameState::Title:
       if (!GameController::LoadedApp || IntroPresenter::loadingValue <= 1 || !p->LoadedCharacter()) return;
       gc->autoPlayMode = steer;
-      if (Button* b = Finder::Find<Button>("Canvas_Ui/Main_Ui/StartButton")) b->Press();
+      if (Button* b = Finder::Find<Button>("Canvas_Ui/Main_Ui/UnderUi/Root/Start (1)")) b->Press();
       else gc->GameStart();
       waitUntil_ = Time::realtimeSinceStartup() + kReactionSeconds;
       break;
     case GameState::GameOver:
-      if (PressOpenPopupOk()) waitUntil_ = Time::realtimeSinceStartup() + kReactionSeconds;
+      if (PressOpenPopupOk() || PressResultToTitle()) waitUntil_ = Time::realtimeSinceStartup() + kReactionSeconds;
       break;
     case GameState::GameContinueStandBy:
       Press("Canvas_Ui/GameContinue/ContinueButton");

@@ -42,6 +42,7 @@ class AutoPlayDriver : public Component {
  private:
   void Press(const char* path);
   bool PressOpenPopupOk();
+  bool PressResultToTitle();
 
   Ref<GameController> gc_;
   Ref<PlayerController> player_;

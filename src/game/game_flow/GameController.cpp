@@ -152,10 +152,11 @@ void GameController::GameStart() {
 void GameController::GamePause() {
   if (gameState.Value() != GameState::Ingame || Time::timeScale() <= 0) return;
   if (gameObject()->scene()->FindObjectOfType<GamePausePresenter>()) return;
-  GameObjectManager::Instance()->CreateGameObject("Prefabs_UI/Pause", Finder::Find("Canvas_Ui")
-                                                                          ? Finder::Find("Canvas_Ui")->transform()
-                                                                          : nullptr,
-                                                  false);
+  GameObject* canvas = Finder::Find("Canvas_Ui");
+  // Without the pause screen there is no way back: the run goes on (the pool logged the path).
+  if (!GameObjectManager::Instance()->CreateGameObject("Prefabs_UI/Pause", canvas ? canvas->transform() : nullptr,
+                                                       false))
+    return;
   Time::SetTimeScale(0);
 }
 
@@ -291,18 +292,24 @@ void GameController::GotoShop(int selectedAvatarTID) {
   if (gameObject()->scene()->FindObjectOfType<ShopPresenter>()) return;
   if (selectedAvatarTID <= 0) selectedAvatarTID = GameSaveFile::Data().currentAvatarTID;
   ShopPresenter::selectedAvatarTID = selectedAvatarTID;
+  GameObject* canvas = Finder::Find("Canvas_Ui");
+  // A missing shop screen leaves the title as it is (the pool logged the path).
+  if (!GameObjectManager::Instance()->CreateGameObject("Prefabs_UI/Shop", canvas ? canvas->transform() : nullptr,
+                                                       false))
+    return;
   Show(Finder::Find("Canvas_Ui/Main_Ui"), false);
   Activate("canvas_ui/score", false);
-  GameObject* canvas = Finder::Find("Canvas_Ui");
-  GameObjectManager::Instance()->CreateGameObject("Prefabs_UI/Shop", canvas ? canvas->transform() : nullptr, false);
   gameState = GameState::Shop;
 }
 
 void GameController::GotoOption() {
+  GameObject* canvas = Finder::Find("Canvas_Ui");
+  // A missing options screen leaves the title as it is (the pool logged the path).
+  if (!GameObjectManager::Instance()->CreateGameObject("Prefabs_UI/Option", canvas ? canvas->transform() : nullptr,
+                                                       false))
+    return;
   Show(Finder::Find("Canvas_Ui/Main_Ui"), false);
   Activate("canvas_ui/score", false);
-  GameObject* canvas = Finder::Find("Canvas_Ui");
-  GameObjectManager::Instance()->CreateGameObject("Prefabs_UI/Option", canvas ? canvas->transform() : nullptr, false);
   gameState = GameState::Option;
 }
 

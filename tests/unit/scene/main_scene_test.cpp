@@ -9,6 +9,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
 #include "game/util/Format.h"
+#include "game/ui/GameResultPresenter.h"
 #include "support/main_scene_fixture.h"
 
 namespace sg::test {
@@ -53,7 +54,7 @@ TEST_F(MainSceneRunTest, ARunWithAContinueFromTitleBackToTitle) {
   Subscription resulted = gc->onGameResult.Add([&] { ++results; });
 
   // The title's start button, touched.
-  Tap(Finder::Find("Canvas_Ui/Main_Ui/StartButton"));
+  Tap(Finder::Find("Canvas_Ui/Main_Ui/UnderUi/Root/Start (1)"));
   ASSERT_EQ(gc->gameState.Value(), GameState::Ingame);
   EXPECT_EQ(LogController::Count("Total_Play"), 1);
 
@@ -87,12 +88,12 @@ TEST_F(MainSceneRunTest, ARunWithAContinueFromTitleBackToTitle) {
   Drag(-static_cast<float>(Screen::width()));
   ASSERT_TRUE(WaitState(GameState::GameOver, 60 * 10));
   ASSERT_TRUE(RunUntil([&] { return results == 1; }, 90));
-  GamePopup* result = nullptr;
-  ASSERT_TRUE(RunUntil([&] { return (result = OpenPopup()) != nullptr; }, 30));
+  GameResultPresenter* result = nullptr;
+  ASSERT_TRUE(RunUntil([&] { return (result = scene().FindObjectOfType<GameResultPresenter>()) != nullptr; }, 30));
   EXPECT_GE(GameSaveFile::Data().bestScore, fellAt);
   EXPECT_EQ(GameSaveFile::Data().playCount, 1);
   Frames(30);
-  Tap(result->okButton->gameObject());
+  Tap(result->gotoTitleButton->gameObject());
   ASSERT_TRUE(WaitState(GameState::Title, 30));
   EXPECT_EQ(gc->CurrentPlayerDistance, 0);
 

@@ -188,6 +188,7 @@ TEST_F(UiTest, PressGoesToTheTopmostElementOnly) {
   EXPECT_EQ(back, 1);
   // An inactive button is not there at all.
   Find<Button>(root, "Front")->gameObject()->SetActive(false);
+  Frames(1);  // a button acts once a frame
   Tap(es, Px(400, 200));
   EXPECT_EQ(back, 2);
   EXPECT_EQ(front, 1);
@@ -230,6 +231,7 @@ TEST_F(UiTest, TogglesFlipAndGroupsKeepOneOn) {
   Tap(es, Px(50, 250));  // the one that is on stays on
   EXPECT_TRUE(b->isOn());
   Tap(es, Px(50, 450));
+  Frames(1);  // two taps in one frame are one
   Tap(es, Px(50, 450));
   EXPECT_FALSE(f->isOn());
   a->SetIsOnWithoutNotify(true);

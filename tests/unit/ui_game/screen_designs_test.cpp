@@ -3,7 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/app/application.h"
 #include "engine/resources/prefab.h"
+#include "engine/text/text_layout.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/scene/game_object.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
@@ -15,6 +18,7 @@
 #include "game/localization/LocalizedText.h"
 #include "game/ui/ButtonEscape.h"
 #include "game/ui/GamePopup.h"
+#include "game/util/SceneExtension.h"
 #include "game/util/TweenPlay.h"
 #include "support/engine_fixture.h"
 
@@ -73,13 +77,26 @@ const Design kDesigns[] = {
      {{"Panel/OkButton", true, false}, {"Panel/CancelButton", true, true}, {"Panel/OkButton/NoAdIcon", false, false}}},
     {"Prefabs_UI/Pause", "Pause",
      {{"minipopup_back", true, true}, {"Panel/Button_CONTINUE", true, false}, {"Panel/Button_RESTART", true, false},
-      {"Panel/Button_MAIN MANU", true, false}}},  // the presenter gives the backdrop the back key
+      {"Panel/Button_MAIN MANU", true, false}}},  // the presenter gives the backdrop the back key when it wakes
     {"Prefabs_UI/Canvas_Ui", "Canvas_Ui",
-     {{"Main_Ui/StartButton", true, false}, {"Main_Ui/BestPanel/BestLabel", false, false}, {"Main_Ui/Title", false, false},
-      {"Ingame/DistanceLabel", false, false}, {"Ingame/GemLabel", false, false}, {"Ingame/PauseButton", true, false},
-      {"Ingame/ComboLabel", false, false}, {"Ingame/ComboLabel/Count", false, false},
-      {"Ingame/ComboLabel/Score", false, false}, {"score/ScoreChip/ScoreLabel", false, false}, {"GameContinue/ContinueButton", true, false},
+     {{"Main_Ui/UnderUi/Root/Start (1)", true, false}, {"Main_Ui/UnderUi/Root/Shop1 (2)", true, false},
+      {"Main_Ui/UnderUi/Root/Option", true, false}, {"Main_Ui/UnderUi/Root/Share (5)", true, false},
+      {"Main_Ui/Booster/btn_SetBooster", true, false}, {"Main_Ui/Booster/btn_SetBooster/grp_Coin/txt_Coin", false, false},
+      {"Main_Ui/Booster/btn_SetBooster/grp_Booster/txt_Level", false, false},
+      {"Main_Ui/Booster/pnl_BoosterOn", true, false}, {"Main_Ui/Booster/pnl_BoosterOn/grp_Booster/txt_level", false, false},
+      {"Main_Ui/BestPanel/BestLabel", false, false}, {"Main_Ui/Title", false, false},
+      {"Ingame/DistanceChip/DistanceLabel", false, false}, {"Ingame/GemChip/GemLabel", false, false},
+      {"Ingame/stop", true, false}, {"Ingame/Badges/ComboLabel", false, false}, {"Ingame/Tutorial", false, false},
+      {"score/BestChip/BestLabel", false, false}, {"GameContinue/ContinueButton", true, false},
       {"Indicator", false, false}}},
+    {"Prefabs_UI/Result", "Result", {{"Safe/Panel/GotoTitle", true, false}}},
+    {"Prefabs_UI/Option", "Option",
+     {{"pnl_Language/grp_Languages/language (1)", true, false},
+      {"pnl_Language/grp_Languages/language (16)", true, false},
+      {"pnl_Language/grp_Languages/language (16)/language", false, false},
+      {"pnl_Language/grp_Languages/language (16)/button_on", false, false},
+      {"pnl_Option/sound", false, false}, {"pnl_Option/music", false, false},
+      {"pnl_Save/CloudLoad", true, false}, {"pnl_Save/CloudSave", true, false}}},
 };
 
 TEST_F(ScreenDesignsTest, EachLoadsCleanlyWithItsNamedObjectsAndShippedTextKeys) {
@@ -123,7 +140,9 @@ TEST_F(ScreenDesignsTest, EachLoadsCleanlyWithItsNamedObjectsAndShippedTextKeys)
       Frames(40);
     }
     for (const LogLine& l : log.lines())
-      if (l.level != LogLevel::Info) ADD_FAILURE() << l.text;
+      // References into the scene ("/player/...") resolve only when the canvas is part of it.
+      if (l.level != LogLevel::Info && l.text.find("refers to a missing object '/") == std::string::npos)
+        ADD_FAILURE() << l.text;
     if (keep) DestroyImmediate(keep.get());
   }
 }
@@ -184,6 +203,72 @@ TEST_F(ScreenDesignsTest, RunCanvasStartsOnTheTitleWithTheRunPanelsHidden) {
   TweenPlay::Play(ingame, false);
   Frames(60);
   EXPECT_FALSE(ingame->activeSelf());
+}
+
+}  // namespace
+}  // namespace sg::test
+
+namespace sg::test {
+namespace {
+
+// Every label of every screen, in each of the sixteen languages, on a 9:16
+// screen and on a tall phone's: nothing may be cut off.
+TEST_F(ScreenDesignsTest, EveryLabelFitsItsBoxInAllSixteenLanguages) {
+  const char* screens[] = {"Prefabs_UI/Canvas_Ui", "Prefabs_UI/Pause", "Prefabs_UI/Result", "Prefabs_UI/Option",
+                           "Prefabs_UI/GamePopup_OneButton", "Prefabs_UI/GamePopup_TwoButton"};
+  const int sizes[][2] = {{1080, 1920}, {1170, 2532}};
+  int savedW = Screen::width(), savedH = Screen::height();
+  for (const char* path : screens) {
+    SCOPED_TRACE(path);
+    GameObject* root = Instantiate(Resources::Load<Prefab>(path));
+    ASSERT_NE(root, nullptr);
+    std::vector<Text*> labels;
+    root->GetComponentsInChildren(labels, true);
+    for (const auto& size : sizes) {
+      Screen::SetSize(size[0], size[1]);
+      for (int l = 0; l < 16; ++l) {
+        auto lang = static_cast<ELanguage>(l);
+        GameLanguage::ChangeLanguage(lang);
+        Frames(2);  // labels follow within a frame; language buttons name their own language
+        for (Text* t : labels) {
+          auto* rt = dynamic_cast<RectTransform*>(t->transform());
+          ASSERT_NE(rt, nullptr);
+          Rect box;
+          UiAffine map;
+          rt->ComputeFromParents(box, map);
+          const TextLayout& layout = t->Layout({box.width, box.height});
+          EXPECT_TRUE(layout.fits) << SceneExtension::GetHierarchy(t->gameObject()) << " in "
+                                   << TextSettings::LanguageName(static_cast<TextLanguage>(l)) << " at " << size[0]
+                                   << "x" << size[1] << ": '" << t->text() << "'";
+          EXPECT_FALSE(layout.missingGlyphs) << SceneExtension::GetHierarchy(t->gameObject()) << " '" << t->text() << "'";
+        }
+      }
+    }
+    DestroyImmediate(root);
+  }
+  Screen::SetSize(savedW, savedH);
+}
+
+// In Arabic the "best" chips read caption first, from the right, with their gap.
+TEST_F(ScreenDesignsTest, BestChipsReadRightToLeftInArabic) {
+  GameObject* root = Instantiate(Resources::Load<Prefab>("Prefabs_UI/Canvas_Ui"));
+  for (const char* chip : {"Main_Ui/BestPanel", "score/BestChip"}) {
+    SCOPED_TRACE(chip);
+    GameObject* go = At(root, chip);
+    ASSERT_NE(go, nullptr);
+    go->transform()->parent()->gameObject()->SetActive(true);
+    auto box = [&](const char* child) { return dynamic_cast<RectTransform*>(At(go, child)->transform())->CanvasRect(); };
+    GameLanguage::ChangeLanguage(ELanguage::English);
+    Frames(2);
+    EXPECT_LT(box("Caption").x + box("Caption").width + 30, box("BestLabel").x);
+    GameLanguage::ChangeLanguage(ELanguage::Arabic);
+    Frames(2);
+    EXPECT_LT(box("BestLabel").x + box("BestLabel").width + 30, box("Caption").x);
+    EXPECT_EQ(At(go, "Caption")->GetComponent<Text>()->alignment(), TextAnchor::MiddleLeft);
+    EXPECT_EQ(At(go, "BestLabel")->GetComponent<Text>()->alignment(), TextAnchor::MiddleRight);
+  }
+  GameLanguage::ChangeLanguage(ELanguage::English);
+  DestroyImmediate(root);
 }
 
 }  // namespace
