@@ -52,6 +52,8 @@ class PlayerController : public Component {
   bool StayInGround() const { return stayInGround; }
   bool isGrounded() const { return collisionEnterGroundCount > 0; }
   bool LoadedCharacter() const { return loadedCharacter_; }
+  // The pilot takes this physics step instead of the player's hand.
+  bool AutoPlayTakesStep() const;
 
   int collisionEnterGroundCount = 0;
   Ref<GameObject> currentDeckCollision;
@@ -115,7 +117,6 @@ class PlayerController : public Component {
 
  private:
   void ReadInput();
-  bool AutoPlayTakesStep() const;
   void OnGameState(GameState s);
   void FallCheck(float y);
   void SpeedEffects();

@@ -377,5 +377,15 @@ TEST_F(GameFlowTest, TheRestartDoesNotReplayTheAvatarsRunStart) {
   EXPECT_FALSE(log.Contains("Player, GameState, Ingame"));
 }
 
+TEST_F(GameFlowTest, TheShopOpensOnTheWornAvatarUnlessOneIsNamed) {
+  GameSaveFile::Data().currentAvatarTID = 4;
+  gc->GotoShop(0);
+  EXPECT_EQ(ShopPresenter::selectedAvatarTID, 4);
+  EXPECT_EQ(gc->gameState.Value(), GameState::Shop);
+  gc->GotoTitle();
+  gc->GotoShop(7);
+  EXPECT_EQ(ShopPresenter::selectedAvatarTID, 7);
+}
+
 }  // namespace
 }  // namespace sg::test
