@@ -70,8 +70,8 @@ def scene():
             point("camerapoint", [0, 5.5, -6.5]),
             point("cameralookat", [0, -3, 10]),
             point("FlyScorePivot", [0, 2.2, 0]),
-            # The combo badge floats higher, so a landing's combo does not cover the flight badge going.
-            point("ComboPivot", [0, 2.9, 0]),
+            # The combo badge stands just over her head.
+            point("ComboPivot", [0, 1.5, 0]),
         ],
     }
     camera = {

@@ -137,23 +137,23 @@ def combo_badge():
     g = "combo"
     # Pops at every combo step, holds, then fades out by itself (the presenter only restarts it).
     fades = lambda: [fade(g, 0, 0.45, 1.6)]
-    return node("ComboLabel", box(380, 340, anchor=CENTER, pivot=(0.5, 0)), [
+    return node("ComboLabel", box(320, 270, anchor=CENTER, pivot=(0.5, 0)), [
         group(g), pop(g, 0, 0.4, 0.3),
     ], [
-        node("Disc", box(230, 230, y=-10, anchor=TOP), [circle(SUN), *fades()], [
-            node("Count", box(200, 150, y=6), [text_component(110, INK, "MiddleCenter", "0"), *fades()]),
-            node("Times", box(60, 60, x=-62, y=44, anchor=CENTER), [text_component(44, INK, "MiddleCenter", "x"),
+        node("Disc", box(180, 180, y=0, anchor=TOP), [circle(SUN), *fades()], [
+            node("Count", box(150, 120, x=8, y=2), [text_component(92, INK, "MiddleCenter", "0"), *fades()]),
+            node("Times", box(50, 50, x=-56, y=30, anchor=CENTER), [text_component(40, INK, "MiddleCenter", "x"),
                                                                      *fades()]),
         ]),
-        node("Caption", box(380, 96, anchor=BOTTOM, pivot=(0.5, 0)), [pill(PANEL, 96), *fades(),
+        node("Caption", box(320, 80, anchor=BOTTOM, pivot=(0.5, 0)), [pill(PANEL, 80), *fades(),
                                                                       {"type": "RtlMirror"}], [
-            node("Text", {"anchors": [0, 0, 0.64, 1], "anchoredPosition": [14, 0], "sizeDelta": [-52, -22]},
-                 [text_component(36, SKY, "MiddleCenter"), {"type": "LocalizedText", "stringId": "UI_Ingame_ComboBonus"},
+            node("Text", {"anchors": [0, 0, 0.64, 1], "anchoredPosition": [12, 0], "sizeDelta": [-44, -18]},
+                 [text_component(34, SKY, "MiddleCenter"), {"type": "LocalizedText", "stringId": "UI_Ingame_ComboBonus"},
                   *fades()]),
-            node("Score", {"anchors": [0.64, 0, 0.86, 1], "anchoredPosition": [0, 0], "sizeDelta": [0, -22]},
-                 [text_component(46, INK, "MiddleRight", "0"), *fades()]),
-            node("Percent", {"anchors": [0.86, 0, 1, 1], "anchoredPosition": [-14, 0], "sizeDelta": [-20, -22]},
-                 [text_component(40, INK, "MiddleLeft", "%"), *fades()]),
+            node("Score", {"anchors": [0.64, 0, 0.86, 1], "anchoredPosition": [0, 0], "sizeDelta": [0, -18]},
+                 [text_component(42, INK, "MiddleRight", "0"), *fades()]),
+            node("Percent", {"anchors": [0.86, 0, 1, 1], "anchoredPosition": [-12, 0], "sizeDelta": [-16, -18]},
+                 [text_component(36, INK, "MiddleLeft", "%"), *fades()]),
         ]),
     ])
 
@@ -192,7 +192,7 @@ def ingame_panel():
     g = "ingame"
     gems = gem_chip("GemChip", g)
     set_ref(gems, "GemPresenter", "currentGemText", "Ingame/GemChip/GemLabel")
-    distance = node("DistanceChip", box(540, 170, y=-190, anchor=TOP), [pill(GLASS, 170), pop(g, 0, 0.6)], [
+    distance = node("DistanceChip", box(460, 170, y=-190, anchor=TOP), [pill(GLASS, 170), pop(g, 0, 0.6)], [
         node("DistanceLabel", fill(40, 10, 110, 10), [text_component(120, WHITE, "MiddleRight", "0")]),
         node("Unit", {"anchors": [1, 0, 1, 1], "anchoredPosition": [-40, 0], "sizeDelta": [70, -40],
                       "pivot": [1, 0.5]}, [text_component(60, "#FFFFFFCC", "MiddleLeft", "m")]),
@@ -310,7 +310,8 @@ def result():
         rows.append(node(name, box(760, 150, y=y, anchor=TOP),
                          [rounded(fill_color, 40), pop(g, 0.1 + 0.06 * i, 0.7, 0.3), {"type": "RtlMirror"}], kids))
         fields[field] = {"ref": "Safe/Panel/" + name + "/Value"}
-    panel = node("Panel", box(860, 1180), [panel_image(), {"type": "PressBlocker"}, pop(g, 0, 0.85, 0.3)], [
+    # Below the best chip, which stays on screen behind the scrim.
+    panel = node("Panel", box(860, 1180, y=-120), [panel_image(), {"type": "PressBlocker"}, pop(g, 0, 0.85, 0.3)], [
         label("Title", box(760, 120, y=-50, anchor=TOP), "UI_Result_Title", 84, SKY),
         *rows,
         *button("GotoTitle", box(620, 190, y=60, anchor=BOTTOM, pivot=(0.5, 0)), "primary", "UI_Result_GotoTitle",
