@@ -296,9 +296,9 @@ def result():
         kids = [
             node("IconDisc", box(100, 100, x=24, anchor=LEFT, pivot=(0, 0.5)), [circle(WHITE)],
                  [icon(ic, box(62, 62), ic_color)]),
-            label("Caption", {"anchors": [0, 0, 0.62, 1], "anchoredPosition": [70, 0], "sizeDelta": [-160, -30]},
-                  key, 44, SKY, "MiddleLeft"),
-            node("Value", {"anchors": [0.62, 0, 1, 1], "anchoredPosition": [-40 if sign == "%" else -30, 0],
+            label("Caption", {"anchors": [0, 0, 0.7, 1], "anchoredPosition": [70, 0], "sizeDelta": [-160, -30]},
+                  key, 44, SKY, "MiddleLeft", min_ratio=0.75),
+            node("Value", {"anchors": [0.7, 0, 1, 1], "anchoredPosition": [-40 if sign == "%" else -30, 0],
                            "sizeDelta": [-80 if sign == "%" else -60, -24]},
                  [text_component(72 if name == "Total" else 64, ink, "MiddleRight", "0")]),
         ]

@@ -60,7 +60,8 @@ export function serve(dir) {
     });
     createReadStream(file).pipe(res);
   });
-  return new Promise((ok) => server.listen(0, '127.0.0.1', () => ok(server)));
+  // SG_PORT picks the port (machines that share loopback give each user a range); any free one otherwise.
+  return new Promise((ok) => server.listen(Number(process.env.SG_PORT || 0), '127.0.0.1', () => ok(server)));
 }
 
 // Headless Chromium with software WebGL2, as every page test runs it.

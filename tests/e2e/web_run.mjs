@@ -10,7 +10,7 @@ import { launchChromium, serve, siteDir, watchErrors } from './site.mjs';
 
 const TIMEOUT_MS = 90_000;
 const OUT = process.env.OUT || join(process.cwd(), 'build', 'e2e');
-const BUTTON = { start: 0, ok: 1, cancel: 2, continue: 3, pause: 4 };
+const BUTTON = { start: 0, ok: 1, cancel: 2, continue: 3, pause: 4, resulttitle: 13 };
 const STATE = { Title: 0, Ingame: 1, GameOver: 2, GameContinueStandBy: 4 };
 
 function fail(message) {
@@ -81,7 +81,7 @@ async function main() {
       await touch('touchEnd', x0 + dx, y);
     };
     // Drags to the side and keeps the finger down until the avatar has fallen.
-    const steerOff = async (dx) => {
+    const steerOff = async (dx, button = 'ok') => {
       const box = await canvas.boundingBox();
       const x0 = box.x + box.width / 2 - dx / 2, y = box.y + box.height * 0.65;
       await touch('touchStart', x0, y);
@@ -89,7 +89,7 @@ async function main() {
         await page.waitForTimeout(35);
         await touch('touchMove', x0 + (dx * i) / 8, y);
       }
-      await waitFor(STATE.GameOver, 'ok', 20);
+      await waitFor(STATE.GameOver, button, 20);
       await touch('touchEnd', x0 + dx, y);
     };
     const waitDistance = async (want, seconds = 40) => {
@@ -124,10 +124,10 @@ async function main() {
     await tap('continue');
     await waitFor(STATE.Ingame, null, 10);
     await page.waitForTimeout(2000);
-    await steerOff(-width);
+    await steerOff(-width, 'resulttitle');
     await page.waitForTimeout(1500);
     await shot('result');
-    await tap('ok');
+    await tap('resulttitle');
     await waitFor(STATE.Title, 'start', 15);
     if (errors.length) throw new Error(`console errors: ${errors.join(' | ')}`);
     console.log(`web run: ok, screenshots in ${OUT}`);

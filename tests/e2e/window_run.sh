@@ -92,10 +92,10 @@ drag() {
   sleep 0.05
   xdotool mouseup 1
 }
-# steer_off DX: to the side, holding the button until the avatar has fallen.
+# steer_off DX [BUTTON]: to the side, holding the button until the avatar has fallen (and BUTTON shows).
 steer_off() {
   press_slide "$1" 8
-  wait_for 2 ok 20
+  wait_for 2 "${2:-ok}" 20
   xdotool mouseup 1
 }
 
@@ -120,9 +120,9 @@ sleep 0.8
 click continue
 wait_for 1 "" 10
 sleep 2
-steer_off -540
+steer_off -540 resulttitle
 sleep 1.5
 shot result
-click ok
+click resulttitle
 wait_for 0 start 15
 echo "window run: ok, screenshots in $OUT"

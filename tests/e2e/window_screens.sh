@@ -141,16 +141,15 @@ wait_for 1 "" 10
 sleep 0.4
 shot run-hint
 drag 80
+wait_distance 120
+shot run
 wait_for 1 pause 10
 click pause
 wait_for 1 pausecontinue 10
 sleep 0.6
 shot pause
 click pausecontinue
-sleep 0.8
-drag -80
-wait_distance 120
-shot run
+sleep 0.6
 steer_off "$W" ok
 sleep 0.8
 shot continue-offer
