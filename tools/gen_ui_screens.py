@@ -73,7 +73,7 @@ def round_button(name, x, y, icon_name, key, group, delay):
 def booster():
     g = "main"
     buy = node("btn_SetBooster", box(320, 380, anchor=TOP_LEFT, pivot=(0, 1)),
-               [rounded(PANEL, 48, raycast=True), {"type": "Button"}], [
+               [rounded(PANEL, 48, raycast=True), {"type": "Button"}, {"type": "ButtonPlaySound", "id": "booster_equip"}], [
         node("Badge", box(110, 110, y=-24, anchor=TOP), [circle(SUN)], [icon("Booster", box(64, 64), INK)]),
         node("grp_Booster", box(280, 64, y=-140, anchor=TOP), [], [
             label("txt_Level", fill(), None, 52, INK, text="Lv.1")]),
@@ -85,7 +85,7 @@ def booster():
         ]),
     ])
     on = node("pnl_BoosterOn", box(320, 380, anchor=TOP_LEFT, pivot=(0, 1)),
-              [rounded(MINT, 48, raycast=True), {"type": "Button"}], [
+              [rounded(MINT, 48, raycast=True), {"type": "Button"}, {"type": "ButtonPlaySound", "id": "uibutton"}], [
         node("Badge", box(110, 110, y=-24, anchor=TOP), [circle(WHITE)], [icon("Booster", box(64, 64), MINT)]),
         node("grp_Booster", box(280, 64, y=-140, anchor=TOP), [], [
             label("txt_level", fill(), None, 52, WHITE, text="Lv.1")]),
@@ -112,7 +112,7 @@ def title_panel():
     row = node("Root", {"anchors": [0, 0, 1, 0], "anchoredPosition": [0, -110], "sizeDelta": [0, 600],
                         "pivot": [0.5, 0]}, [], [
         *button("Start (1)", box(620, 190, y=170, anchor=BOTTOM, pivot=(0.5, 0)), "primary", "UI_Title_Start", 84,
-                anim=[pop(g, 0.15, 0.5, 0.4)]),
+                anim=[pop(g, 0.15, 0.5, 0.4)], sound="gamestart"),
         *round_button("Shop1 (2)", -345, 430, "Shop", "UI_Title_Shop", g, 0.22),
         *button("Share (5)", box(480, 150, y=430, anchor=BOTTOM, pivot=(0.5, 0)), "secondary", None,
                 anim=[pop(g, 0.26, 0.5, 0.35)], children=[
@@ -223,7 +223,8 @@ def score_panel():
 def continue_panel():
     g = "continue"
     halo = node("Halo", box(640, 640), [circle("#FFFFFF40"), pulse(g, 1.08, 0.6, 0.3)])
-    btn = node("ContinueButton", box(520, 520), [circle(SUN, raycast=True), {"type": "Button"}, pulse(g)], [
+    btn = node("ContinueButton", box(520, 520), [circle(SUN, raycast=True), {"type": "Button"}, pulse(g),
+                                                 {"type": "ButtonPlaySound", "id": "gamestart"}], [
         icon("Play", box(150, 150, y=80), INK),
         label("Label", box(420, 180, y=-90), "UI_Continue_Tap", 64, INK, wrap=True),
     ])
@@ -276,7 +277,8 @@ def pause():
         *button("Button_RESTART", box(620, 190, y=-480, anchor=TOP), "secondary", "UI_Pause_Restart", 68, "Restart"),
         *button("Button_MAIN MANU", box(620, 190, y=-720, anchor=TOP), "tertiary", "UI_Pause_MainMenu", 68, "Home"),
     ])
-    back = node("minipopup_back", fill(), [image("#00000000", raycast=True), {"type": "Button"}])
+    back = node("minipopup_back", fill(), [image("#00000000", raycast=True), {"type": "Button"},
+                                           {"type": "ButtonPlaySound", "id": "uibutton"}])
     return {"name": "Pause", "rect": fill(), "components": [
         image("#0B163000", raycast=True), fade(g, 0.5, 0.2), group(g, destroy=True, enable_on_play=True),
         {"type": "GamePausePresenter"}], "children": [back, panel]}
@@ -307,8 +309,11 @@ def result():
                                          "pivot": [1, 0.5]}, [text_component(48, ink, "MiddleLeft", "%")]))
         if sign == "+":
             kids[2]["components"][0]["text"] = "0"
-        rows.append(node(name, box(760, 150, y=y, anchor=TOP),
-                         [rounded(fill_color, 40), pop(g, 0.1 + 0.06 * i, 0.7, 0.3), {"type": "RtlMirror"}], kids))
+        comps = [rounded(fill_color, 40), pop(g, 0.1 + 0.06 * i, 0.7, 0.3), {"type": "RtlMirror"}]
+        if name == "Total":
+            # A gem chime while the figures count up.
+            comps.append({"type": "PlaySound", "id": "get_gem", "delay": 0.15, "loop": 3, "loopInterval": 0.14})
+        rows.append(node(name, box(760, 150, y=y, anchor=TOP), comps, kids))
         fields[field] = {"ref": "Safe/Panel/" + name + "/Value"}
     # Below the best chip, which stays on screen behind the scrim.
     panel = node("Panel", box(860, 1180, y=-120), [panel_image(), {"type": "PressBlocker"}, pop(g, 0, 0.85, 0.3)], [
@@ -336,6 +341,7 @@ def option():
         y = -r * (bh + 14)
         langs.append(node("language (%d)" % n, box(bw, bh, x=x, y=y, anchor=TOP, pivot=(0.5, 1)),
                           [rounded(SKY_PALE, 36, raycast=True), {"type": "Button"},
+                           {"type": "ButtonPlaySound", "id": "uibutton"},
                            {"type": "GameLanguageButtonPresenter", "language": n - 1}], [
             node("button_on", fill(), [rounded(SKY_LIGHT, 36)], [
                 icon("Check", box(40, 40, x=-14, y=-14, anchor=TOP_RIGHT), WHITE)], active=False),
@@ -394,7 +400,8 @@ def option():
     # The scrim reaches past the safe area, under notches and rounded corners.
     scrim = node("Scrim", fill(-400, -400, -400, -400), [image("#0B163000", raycast=True), fade(g, 0.5, 0.2)])
     return fix_refs({"name": "Option", "rect": fill(), "components": [
-        {"type": "SafeArea"}, {"type": "Button"}, group(g, destroy=True, enable_on_play=True),
+        {"type": "SafeArea"}, {"type": "Button"}, {"type": "ButtonPlaySound", "id": "uibutton"},
+        group(g, destroy=True, enable_on_play=True),
         {"type": "OptionPresenter", "cloudLoadButtton": {"ref": "pnl_Save/CloudLoad"},
          "cloudSaveButtton": {"ref": "pnl_Save/CloudSave"}}],
         "children": [scrim, card, *parts, close]})

@@ -178,7 +178,7 @@ def shadow_of(name, rect, height, shape="pill", corner=None):
 
 
 def button(name, rect, kind="primary", key=None, size=68, icon_name=None, anim=(), shape="pill", corner=None,
-           children=(), text="", extra=(), shadow=True, wrap=False):
+           children=(), text="", extra=(), shadow=True, wrap=False, sound="uibutton"):
     """A button and its drop shadow (two siblings, shadow first).
 
     With an icon the label takes the rest of the box after it (the icon leads; RtlMirror puts it
@@ -193,6 +193,8 @@ def button(name, rect, kind="primary", key=None, size=68, icon_name=None, anim=(
         img = rounded(fill_color, corner or 36, raycast=True)
     kids = []
     comps = [img, {"type": "Button"}] + list(anim) + list(extra)
+    if sound:
+        comps.append({"type": "ButtonPlaySound", "id": sound})
     if icon_name and (key or text):
         ic = int(h * 0.5)
         kids.append(icon(icon_name, box(ic, ic, x=h * 0.35, anchor=LEFT, pivot=(0, 0.5)), ink))
@@ -226,7 +228,8 @@ def switch(name, rect, anim=()):
     on = face("On", SKY_LIGHT, w - knob - 10, True)
     off = face("Off", "#B0C4D4", 10, False)
     comps = [image("#00000000", raycast=True), {"type": "Toggle", "isOn": True},
-             {"type": "ToggleObject", "on": {"ref": None}, "off": {"ref": None}}] + list(anim)
+             {"type": "ToggleObject", "on": {"ref": None}, "off": {"ref": None}},
+             {"type": "TogglePlaySound", "id": "uibutton"}] + list(anim)
     return node(name, rect, comps, [off, on])
 
 
