@@ -375,10 +375,11 @@ def option():
     y_save = y_opt - (2 * bh + 14) - 40
     save = node("pnl_Save", box(W, 70 + 20 + bh, y=y_save, anchor=TOP), [], [
         header("Header", 0, "CloudUp", "UI_Option_SaveData"),
-        *button("CloudLoad", box(390, bh, x=-205, y=-90, anchor=TOP), "secondary", "MainUI_TXT_Cloud_Load", 40,
-                "CloudDown", wrap=True),
-        *button("CloudSave", box(390, bh, x=205, y=-90, anchor=TOP), "secondary", "MainUI_TXT_Cloud_Save", 40,
-                "CloudUp", wrap=True),
+        # Short words under the "save data" header; a wrapped long one would break Thai mid-word.
+        *button("CloudLoad", box(390, bh, x=-205, y=-90, anchor=TOP), "secondary", "UI_Cloud_Button_Load", 52,
+                "CloudDown"),
+        *button("CloudSave", box(390, bh, x=205, y=-90, anchor=TOP), "secondary", "UI_Cloud_Button_Save", 52,
+                "CloudUp"),
     ])
     height = -(y_save - (70 + 20 + bh)) + 40
     # The panel's parts are the root's own children (the presenter finds them there), laid over
