@@ -1,6 +1,8 @@
 #include "game/ui/OptionPresenter.h"
 
 #include "engine/resources/component_registry.h"
+#include "engine/resources/prefab.h"
+#include "engine/resources/resources.h"
 #include "engine/scene/game_object.h"
 #include "engine/ui/widgets.h"
 #include "game/audio/SoundController.h"
@@ -61,6 +63,13 @@ void OptionPresenter::Awake() {
       if (SoundController* s = SoundController::Instance()) s->enableBGM = on;
     });
   }
+}
+
+// The cloud dialog comes with the cloud save; without its screen the buttons are shown disabled.
+void OptionPresenter::Start() {
+  bool cloud = Resources::Load<Prefab>(kCloudPath) != nullptr;
+  for (Button* b : {cloudLoadButtton.get(), cloudSaveButtton.get()})
+    if (b) b->interactable = cloud;
 }
 
 void OptionPresenter::Close() {

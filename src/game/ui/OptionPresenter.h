@@ -22,6 +22,7 @@ class OptionPresenter : public Component {
   Ref<Button> cloudSaveButtton;
 
   void Awake() override;
+  void Start() override;
   void ReadFields(FieldReader& r) override;
   void CopyFieldsFrom(const Component& other) override;
   void Close();

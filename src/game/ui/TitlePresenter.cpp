@@ -2,6 +2,9 @@
 
 #include "engine/core/log.h"
 #include "engine/resources/component_registry.h"
+#include "engine/resources/prefab.h"
+#include "engine/resources/resources.h"
+#include "engine/ui/widgets.h"
 #include "engine/scene/game_object.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
@@ -45,6 +48,10 @@ void TitlePresenter::Awake() {
   screen::OnPress(this, kFreeGemPath, [this] {
     if (OnTitle()) WatchAdForGems();
   });
+
+  // The shop comes with its own screen; without it the button is shown disabled.
+  if (Button* shop = screen::ButtonAt(gameObject(), kShopPath))
+    shop->interactable = Resources::Load<Prefab>("Prefabs_UI/Shop") != nullptr;
 
   booster_ = screen::At(gameObject(), kBoosterPath);
   buy_ = screen::At(gameObject(), kBoosterBuyPath);
