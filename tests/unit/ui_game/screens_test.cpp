@@ -3,6 +3,9 @@
 // and review milestones, the options' language, sound and backdrop.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -367,6 +370,66 @@ TEST_F(ScreensTest, AScreenWithoutItsDesignFieldsSaysWhereAndStaysUsable) {
   // The title still works.
   ButtonAt(Title("UnderUi/Root/Start (1)"))->Press();
   EXPECT_EQ(gc->gameState.Value(), GameState::Ingame);
+}
+
+}  // namespace
+}  // namespace sg::test
+
+namespace sg::test {
+namespace {
+
+// The real content without the pause, result and options screens.
+class MissingScreensTest : public MainSceneTest {
+ protected:
+  std::string contentDir() override {
+    namespace fs = std::filesystem;
+    dir_ = fs::temp_directory_path() / ("sg-missing-screens-" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "Prefabs_UI");
+    const fs::path real = SKYGLIDE_SOURCE_DIR "/content";
+    for (const auto& e : fs::directory_iterator(real))
+      if (e.path().filename() != "Prefabs_UI") fs::create_directory_symlink(e.path(), dir_ / e.path().filename());
+    for (const auto& e : fs::directory_iterator(real / "Prefabs_UI")) {
+      std::string name = e.path().filename().string();
+      if (name != "Pause.json" && name != "Result.json" && name != "Option.json")
+        fs::create_symlink(e.path(), dir_ / "Prefabs_UI" / name);
+    }
+    Resources::ClearCache();
+    return dir_.string();
+  }
+  void SetUp() override {
+    if (!LT_AvatarUnlockTable::Get(1)) GameDataGenerator::Initialize(GameDataGenerator::ResourceLoader());
+    MainSceneTest::SetUp();
+  }
+  void TearDown() override {
+    MainSceneTest::TearDown();
+    Resources::ClearCache();
+    std::filesystem::remove_all(dir_);
+  }
+  std::filesystem::path dir_;
+};
+
+TEST_F(MissingScreensTest, AMissingScreenIsNamedAndTheGameStaysPlayable) {
+  Log::Capture log;
+  Frames(40);
+  // Options: the title stays.
+  Finder::Find<Button>("Canvas_Ui/Main_Ui/UnderUi/Root/Option")->Press();
+  EXPECT_EQ(gc->gameState.Value(), GameState::Title);
+  EXPECT_TRUE(Finder::Find("Canvas_Ui/Main_Ui")->activeSelf());
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "프리팹이 없습니다. Prefabs_UI/Option"));
+  // Pause: the run goes on instead of stopping with nothing on screen.
+  Frames(2);
+  gc->GameStart();
+  Frames(70);
+  Finder::Find<Button>("Canvas_Ui/Ingame/stop")->Press();
+  EXPECT_EQ(Time::timeScale(), 1);
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "프리팹이 없습니다. Prefabs_UI/Pause"));
+  // The result: back on the title.
+  gc->GameResult();
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "프리팹이 없습니다. Prefabs_UI/Result"));
+  EXPECT_EQ(gc->gameState.Value(), GameState::Title);
+  Frames(40);
+  EXPECT_TRUE(Finder::Find("Canvas_Ui/Main_Ui")->activeSelf());
 }
 
 }  // namespace
