@@ -9,6 +9,7 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/widgets.h"
 #include "game/game_flow/GameController.h"
+#include "game/localization/GameLanguage.h"
 #include "game/ui/GamePopup.h"
 #include "game/util/Finder.h"
 
@@ -91,7 +92,8 @@ int ProbeDistance() {
 }
 
 std::string ProbeLine() {
-  std::string line = "state=" + std::to_string(ProbeGameState()) + " distance=" + std::to_string(ProbeDistance());
+  std::string line = "state=" + std::to_string(ProbeGameState()) + " distance=" + std::to_string(ProbeDistance()) +
+                     " language=" + std::to_string(static_cast<int>(GameLanguage::language.Value()));
   auto add = [&line](const std::string& name, ProbeTarget t) {
     float x = -1, y = -1;
     ProbeButton(t, x, y);

@@ -36,7 +36,8 @@ int ProbeGameState();
 int ProbeDistance();
 // Centre of a shown button in drawable pixels from the top left; false when it is not shown.
 bool ProbeButton(ProbeTarget target, float& x, float& y);
-// One line with the state and every button: "state=1 start=270,610 ok=-1,-1 ... lang5=..." (-1,-1: not shown).
+// One line with the state, the language and every button: "state=1 distance=0 language=2 start=270,610
+// ok=-1,-1 ... lang5=..." (-1,-1: not shown).
 std::string ProbeLine();
 
 }  // namespace sg::app

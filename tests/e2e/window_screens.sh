@@ -167,4 +167,12 @@ click resulttitle
 wait_for 0 start 15
 sleep 1.2
 shot title-after
+# The language chosen in the options is the one of the next start, whatever the device says.
+kill "$PID"
+wait "$PID" 2>/dev/null || true
+rm -f "$PROBE"
+"$BIN" --data-dir "$DATA" --probe "$PROBE" --seconds 60 --size "$SIZE" >"$DATA/out2.log" 2>&1 &
+PID=$!
+wait_for 0 start 60
+[ "$(field language)" = "$LANG_N" ] || fail "restarted in language $(field language), not $LANG_N"
 echo "window screens ($LANG_TAG $SIZE): ok, screenshots in $OUT"
