@@ -56,6 +56,8 @@ node tests/e2e/web_smoke.mjs
 SITE="$ROOT/build/web-site" node tests/e2e/web_input.mjs
 # A whole run played with touches; its screenshots stay in build/e2e/ to be looked at.
 SITE="$ROOT/build/web-site" OUT="$ROOT/build/e2e" node tests/e2e/web_run.mjs
+# Every screen in turn with touches, in Thai on a small phone; screenshots in build/e2e/screens/.
+SITE="$ROOT/build/web-site" OUT="$ROOT/build/e2e/screens" LANGS=th SIZES=360x640 node tests/e2e/web_screens.mjs
 # The start-up bar, three avatars (one a silhouette) and a run with gems, to be looked at.
 SITE="$ROOT/build/web-site" OUT="$ROOT/build/e2e" node tests/e2e/web_shots.mjs
 # The showcase in the browser; the screenshot stays in build/e2e/ to be looked at.
