@@ -288,7 +288,7 @@ void ComboSoundPresenter::Awake() {
       },
       [this](const int& count) {
         if (count <= 0 || clips.empty()) return;
-        SoundController* sound = SoundController::Instance();
+        SoundController* sound = screen::Sound();
         AudioSource* source = gameObject()->GetComponent<AudioSource>();
         if (!source || (sound && !sound->enableSoundEffect)) return;
         size_t i = std::min(static_cast<size_t>(count - 1), clips.size() - 1);

@@ -50,17 +50,17 @@ void OptionPresenter::Awake() {
     screen::ReportMissing(gameObject(), "backdrop button", "");
   }
 
-  SoundController* sound = SoundController::Instance();
+  SoundController* sound = screen::Sound();
   if (Toggle* t = screen::ToggleAt(gameObject(), kSoundPath)) {
     t->SetIsOn(!sound || sound->enableSoundEffect);  // before our handler: the switch shows it, nothing is written
     t->onValueChanged.Add(this, [](bool on) {
-      if (SoundController* s = SoundController::Instance()) s->enableSoundEffect = on;
+      if (SoundController* s = screen::Sound()) s->enableSoundEffect = on;
     });
   }
   if (Toggle* t = screen::ToggleAt(gameObject(), kMusicPath)) {
     t->SetIsOn(!sound || sound->enableBGM);
     t->onValueChanged.Add(this, [](bool on) {
-      if (SoundController* s = SoundController::Instance()) s->enableBGM = on;
+      if (SoundController* s = screen::Sound()) s->enableBGM = on;
     });
   }
 }

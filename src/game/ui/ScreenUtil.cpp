@@ -7,6 +7,7 @@
 #include "engine/scene/scene.h"
 #include "engine/ui/text.h"
 #include "engine/ui/widgets.h"
+#include "game/audio/SoundController.h"
 #include "game/game_flow/GameController.h"
 #include "game/util/SceneExtension.h"
 
@@ -16,6 +17,13 @@ GameController* Controller() {
   static Ref<GameController> cached;
   if (!cached)
     if (Scene* s = Scene::Current()) cached = s->FindObjectOfType<GameController>(true);
+  return cached.get();
+}
+
+SoundController* Sound() {
+  static Ref<SoundController> cached;
+  if (!cached)
+    if (Scene* s = Scene::Current()) cached = s->FindObjectOfType<SoundController>(true);
   return cached.get();
 }
 

@@ -11,6 +11,7 @@ namespace sg {
 
 class Button;
 class GameController;
+class SoundController;
 class GameObject;
 class Text;
 class Toggle;
@@ -19,6 +20,8 @@ namespace screen {
 
 // The scene's controller; null without one (screen previews and some tests).
 GameController* Controller();
+// The scene's sound controller, found quietly (a screen may be shown without one).
+SoundController* Sound();
 
 // The object at `path` below `root` (names exact, "/" between them), or null.
 GameObject* At(const GameObject* root, std::string_view path);

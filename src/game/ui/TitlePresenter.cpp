@@ -6,6 +6,7 @@
 #include "engine/resources/resources.h"
 #include "engine/ui/widgets.h"
 #include "engine/scene/game_object.h"
+#include "engine/scene/scene.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "game/data/DataTables.h"
@@ -123,12 +124,10 @@ void LobbyUnderUiPresenter::CopyFieldsFrom(const Component& other) {
 
 void LobbyUnderUiPresenter::Start() {
   if (!root) screen::ReportMissing(gameObject(), "design field root", "LobbyUnderUiPresenter.root");
+  // Looked up once: without an advertisement controller (screen previews) there is no banner.
+  Ref<AdsController> ads = gameObject()->scene() ? gameObject()->scene()->FindObjectOfType<AdsController>() : nullptr;
   WatchEveryFixedStep(
-      this,
-      [] {
-        AdsController* ads = AdsController::Instance();
-        return ads && ads->enableBanner;
-      },
+      this, [ads] { return ads && ads->enableBanner; },
       [this](const bool& banner) {
         if (RectTransform* r = root.get()) r->anchoredPosition.y = banner ? 0 : kWithoutBanner;
       });

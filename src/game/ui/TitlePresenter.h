@@ -69,7 +69,6 @@ class TutorialPresenter : public Component {
  private:
   void Show();
   Subscription startSub_;
-  bool subscribed_ = false;
 };
 
 }  // namespace sg

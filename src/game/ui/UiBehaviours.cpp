@@ -8,6 +8,7 @@
 #include "engine/scene/game_object.h"
 #include "engine/ui/widgets.h"
 #include "game/audio/SoundController.h"
+#include "game/ui/ScreenUtil.h"
 #include "game/util/ExtensionTiming.h"
 #include "game/util/Format.h"
 #include "game/util/SceneExtension.h"
@@ -51,7 +52,7 @@ void ShowOrHide(GameObject* target, TweenPlay* group, bool value, bool ignoreTwe
 
 void PlayKey(const std::string& id) {
   if (id.empty()) return;
-  if (SoundController* s = SoundController::Instance()) s->PlayOneShot(id, 0);
+  if (SoundController* s = screen::Sound()) s->PlayOneShot(id, 0);
 }
 }  // namespace
 
@@ -162,7 +163,7 @@ void PlaySound::OnEnable() {
 
 void PlaySound::PlayOnce() {
   ++played;
-  SoundController* s = SoundController::Instance();
+  SoundController* s = screen::Sound();
   if (AudioSource* source = audioSource.get()) {
     if (!s) return;
     if (auto clip = s->GetClip(id)) {
