@@ -198,8 +198,13 @@ def button(name, rect, kind="primary", key=None, size=68, icon_name=None, anim=(
     if icon_name and (key or text):
         ic = int(h * 0.5)
         kids.append(icon(icon_name, box(ic, ic, x=h * 0.35, anchor=LEFT, pivot=(0, 0.5)), ink))
-        kids.append(label("Label", span(0, 0, 1, 1, dx=(h * 0.35 + ic) / 2), key, size, ink, text=text, wrap=wrap))
-        kids[-1]["rect"]["sizeDelta"] = [-(h * 0.35 + ic) - 50, -20]
+        lead = h * 0.35 + ic
+        if w >= 560:
+            # Wide buttons keep the label near the middle: clear of the icon, and half as far from the far end.
+            kids.append(label("Label", fill(lead + 10, 10, lead // 2 + 10, 10), key, size, ink, text=text, wrap=wrap))
+        else:
+            kids.append(label("Label", span(0, 0, 1, 1, dx=lead / 2), key, size, ink, text=text, wrap=wrap))
+            kids[-1]["rect"]["sizeDelta"] = [-lead - 50, -20]
         comps.append({"type": "RtlMirror"})
     elif icon_name:
         ic = int(h * 0.52)
