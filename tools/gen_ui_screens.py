@@ -369,7 +369,7 @@ def option():
             label("Label", {"anchors": [0, 0, 1, 1], "anchoredPosition": [-40, 0], "sizeDelta": [-360, -20]}, key,
                   48, INK, "MiddleLeft"),
         ]))
-        rows.append(switch(name, box(200, 100, x=W / 2 - 40 - 30 - 100, y=y - (bh - 100) / 2, anchor=TOP)))
+        rows.append(switch(name, box(200, bh, x=W / 2 - 40 - 30 - 100, y=y, anchor=TOP)))
     # Rows mirror their icon and label, the panel its switches, for Arabic.
     opt = node("pnl_Option", box(W, 2 * bh + 14, y=y_opt, anchor=TOP), [{"type": "RtlMirror"}], rows)
     y_save = y_opt - (2 * bh + 14) - 40
@@ -395,7 +395,7 @@ def option():
         part.setdefault("components", []).append(pop(g, 0, 0.9, 0.3))
         parts.append(part)
     # The round close mark has no button of its own: a press on it reaches the backdrop's.
-    close = node("Close", box(120, 120, x=W / 2 - 80, y=height / 2 - 80), [circle(SKY_PALE, raycast=True),
+    close = node("Close", box(132, 132, x=W / 2 - 84, y=height / 2 - 84), [circle(SKY_PALE, raycast=True),
                                                                            pop(g, 0.1, 0.5, 0.3)],
                  [icon("Close", box(56, 56), SKY)])
     # The scrim reaches past the safe area, under notches and rounded corners.

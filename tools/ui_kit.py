@@ -221,14 +221,15 @@ def button(name, rect, kind="primary", key=None, size=68, icon_name=None, anim=(
     return [sh, node(name, rect, comps, kids)]
 
 
-def switch(name, rect, anim=()):
+def switch(name, rect, anim=(), face_height=100):
     """A toggle drawn as a switch: a skyLight track with the knob right when on, pale with the knob left
-    when off (ToggleObject swaps the two)."""
+    when off (ToggleObject swaps the two). The box takes the touches; the track is drawn face_height high
+    in its middle."""
     w, h = rect["sizeDelta"]
-    knob = h - 20
+    knob = face_height - 20
 
     def face(fname, color, knob_x, active):
-        return node(fname, fill(), [pill(color, h)], [
+        return node(fname, box(w, face_height), [pill(color, face_height)], [
             node("Knob", box(knob, knob, x=knob_x, anchor=LEFT, pivot=(0, 0.5)), [circle(WHITE)])], active=active)
     on = face("On", SKY_LIGHT, w - knob - 10, True)
     off = face("Off", "#B0C4D4", 10, False)

@@ -274,3 +274,45 @@ TEST_F(ScreenDesignsTest, BestChipsReadRightToLeftInArabic) {
 
 }  // namespace
 }  // namespace sg::test
+
+namespace sg::test {
+namespace {
+
+// Every button and switch of the screens is at least 132 units square (44 pt on a 360x640 pt
+// phone), full-screen backdrops aside.
+TEST_F(ScreenDesignsTest, EveryControlIsBigEnoughForAThumb) {
+  const char* screens[] = {"Prefabs_UI/Canvas_Ui", "Prefabs_UI/Pause", "Prefabs_UI/Result", "Prefabs_UI/Option",
+                           "Prefabs_UI/GamePopup_OneButton", "Prefabs_UI/GamePopup_TwoButton"};
+  int savedW = Screen::width(), savedH = Screen::height();
+  Screen::SetSize(1080, 1920);
+  GameObject* canvas = Instantiate(Resources::Load<Prefab>("Prefabs_UI/Canvas_Ui"));
+  for (const char* path : screens) {
+    SCOPED_TRACE(path);
+    GameObject* root = std::string(path) == "Prefabs_UI/Canvas_Ui" ? canvas : Instantiate(Resources::Load<Prefab>(path));
+    if (root != canvas) root->transform()->SetParent(canvas->transform(), false);
+    std::vector<Component*> controls;
+    std::vector<Button*> buttons;
+    std::vector<Toggle*> toggles;
+    root->GetComponentsInChildren(buttons, true);
+    root->GetComponentsInChildren(toggles, true);
+    controls.insert(controls.end(), buttons.begin(), buttons.end());
+    controls.insert(controls.end(), toggles.begin(), toggles.end());
+    for (Component* c : controls) {
+      auto* rt = dynamic_cast<RectTransform*>(c->transform());
+      ASSERT_NE(rt, nullptr);
+      // The designed box, before any show animation scales it.
+      Rect box;
+      UiAffine map;
+      rt->ComputeFromParents(box, map);
+      if (box.width >= 1000 && box.height >= 1500) continue;  // a backdrop
+      EXPECT_GE(std::min(box.width, box.height), 132) << SceneExtension::GetHierarchy(c->gameObject()) << " is "
+                                                        << box.width << "x" << box.height;
+    }
+    if (root != canvas) DestroyImmediate(root);
+  }
+  DestroyImmediate(canvas);
+  Screen::SetSize(savedW, savedH);
+}
+
+}  // namespace
+}  // namespace sg::test
