@@ -13,6 +13,10 @@
 #include "game/util/Format.h"
 #include "game/util/SceneExtension.h"
 #include "game/util/TweenPlay.h"
+#if __has_include("game/services/CloudPresenter.h")
+#include "game/services/CloudPresenter.h"
+#define SG_HAS_CLOUD_PRESENTER 1
+#endif
 
 namespace sg {
 
@@ -65,9 +69,16 @@ void OptionPresenter::Awake() {
   }
 }
 
-// The cloud dialog comes with the cloud save; without its screen the buttons are shown disabled.
+// The cloud dialog comes with the cloud save; without it the buttons are shown disabled.
 void OptionPresenter::Start() {
   bool cloud = Resources::Load<Prefab>(kCloudPath) != nullptr;
+#ifdef SG_HAS_CLOUD_PRESENTER
+  // Each press opens a new dialog over the options, which stay open beneath it.
+  if (Button* b = cloudLoadButtton.get()) b->onClick.Add(this, [] { CloudPresenter::Open(CloudActionType::Load); });
+  if (Button* b = cloudSaveButtton.get()) b->onClick.Add(this, [] { CloudPresenter::Open(CloudActionType::Save); });
+#else
+  cloud = false;
+#endif
   for (Button* b : {cloudLoadButtton.get(), cloudSaveButtton.get()})
     if (b) b->interactable = cloud;
 }

@@ -24,6 +24,20 @@ SG_REGISTER_COMPONENT(LobbyUnderUiPresenter);
 SG_REGISTER_COMPONENT(TutorialPresenter);
 
 namespace {
+// The booster economy arrives with the shop; until then the offer is shown but cannot be bought.
+template <class C>
+constexpr bool kHasBoosterEconomy = requires { C::PurchaseBooster(); C::RestoreBooster(); };
+template <class C>
+bool Purchase() {
+  if constexpr (kHasBoosterEconomy<C>) return C::PurchaseBooster();
+  else return false;
+}
+template <class C>
+bool Restore() {
+  if constexpr (kHasBoosterEconomy<C>) return C::RestoreBooster();
+  else return false;
+}
+
 bool OnTitle() {
   GameController* c = screen::Controller();
   return c && c->gameState.Value() == GameState::Title;
@@ -53,6 +67,19 @@ void TitlePresenter::Awake() {
   // The shop comes with its own screen; without it the button is shown disabled.
   if (Button* shop = screen::ButtonAt(gameObject(), kShopPath))
     shop->interactable = Resources::Load<Prefab>("Prefabs_UI/Shop") != nullptr;
+
+  // Both act only on the title; the log tells how the purchase went (nothing on screen when it fails).
+  screen::OnPress(this, kBoosterBuyPath, [] {
+    if (!OnTitle()) return;
+    Log::Info(Purchase<GameController>() ? "부스터 구매 완료" : "부스터 구매 실패");
+  });
+  screen::OnPress(this, kBoosterOnPath, [] {
+    if (!OnTitle()) return;
+    Log::Info(Restore<GameController>() ? "부스터 구매 취소 완료" : "부스터 구매 취소 실패");
+  });
+  if (!kHasBoosterEconomy<GameController>)
+    for (const char* path : {kBoosterBuyPath, kBoosterOnPath})
+      if (Button* b = screen::ButtonAt(gameObject(), path)) b->interactable = false;
 
   booster_ = screen::At(gameObject(), kBoosterPath);
   buy_ = screen::At(gameObject(), kBoosterBuyPath);

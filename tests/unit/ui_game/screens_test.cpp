@@ -187,6 +187,53 @@ TEST_F(ScreensTest, TheBoosterOfferFollowsTheUnlockRowAndTheStock) {
   }
 }
 
+template <class C>
+constexpr bool kHasBoosterEconomy = requires { C::PurchaseBooster(); };
+
+TEST_F(ScreensTest, TheBoosterIsBoughtGivenBackAndRefusedWithTooFewGems) {
+  if constexpr (!kHasBoosterEconomy<GameController>) {
+    GTEST_SKIP() << "the booster economy is not in this build";
+  } else {
+    GameSaveFile& d = GameSaveFile::Data();
+    d.currentAvatarUnlockTID = 3;  // a booster of 300 gems
+    d.boosterCount = 0;
+    d.boosterTotalCount = 0;
+    d.gemCount = 1000;
+    Frames(2);
+    Button* buy = ButtonAt(Title("Booster/btn_SetBooster"));
+    ASSERT_TRUE(buy && buy->interactable);
+    buy->Press();
+    Frames(2);
+    EXPECT_EQ(d.gemCount, 700);
+    EXPECT_EQ(d.boosterCount, 1);
+    EXPECT_EQ(d.boosterTotalCount, 1);
+    EXPECT_FALSE(Shown(Title("Booster/btn_SetBooster")));
+    EXPECT_TRUE(Shown(Title("Booster/pnl_BoosterOn")));
+    ButtonAt(Title("Booster/pnl_BoosterOn"))->Press();  // given back
+    Frames(2);
+    EXPECT_EQ(d.gemCount, 1000);
+    EXPECT_EQ(d.boosterCount, 0);
+    EXPECT_EQ(d.boosterTotalCount, 0);
+    EXPECT_TRUE(Shown(Title("Booster/btn_SetBooster")));
+    // Too few gems: nothing changes, on screen or in the record.
+    d.gemCount = 299;
+    Frames(2);
+    Log::Capture log;
+    buy->Press();
+    Frames(2);
+    EXPECT_TRUE(log.Contains("부스터 구매 실패"));
+    EXPECT_EQ(d.gemCount, 299);
+    EXPECT_EQ(d.boosterCount, 0);
+    EXPECT_TRUE(Shown(Title("Booster/btn_SetBooster")));
+    // Outside the title the offer does nothing.
+    d.gemCount = 1000;
+    gc->GameStart();
+    Frames(1);
+    buy->Press();
+    EXPECT_EQ(d.gemCount, 1000);
+  }
+}
+
 TEST_F(ScreensTest, TheFreeGemVideoPaysTwoHundredOnlyWhenWatched) {
   struct Case {
     ShowResult result;
