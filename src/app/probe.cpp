@@ -28,9 +28,9 @@ constexpr Named kButtons[] = {
     {ProbeTarget::PopupCancel, "cancel", nullptr},
     {ProbeTarget::ContinueButton, "continue", "Canvas_Ui/GameContinue/ContinueButton"},
     {ProbeTarget::PauseButton, "pause", "Canvas_Ui/Ingame/stop"},
-    {ProbeTarget::ShopButton, "shop", "Canvas_Ui/Main_Ui/UnderUi/Root/Shop1 (2)"},
-    {ProbeTarget::OptionButton, "option", "Canvas_Ui/Main_Ui/UnderUi/Root/Option"},
-    {ProbeTarget::FreeGemButton, "freegem", "Canvas_Ui/Main_Ui/UnderUi/Root/Share (5)"},
+    {ProbeTarget::TitleShop, "titleshop", "Canvas_Ui/Main_Ui/UnderUi/Root/Shop1 (2)"},
+    {ProbeTarget::TitleOption, "option", "Canvas_Ui/Main_Ui/UnderUi/Root/Option"},
+    {ProbeTarget::TitleFreeGem, "freegem", "Canvas_Ui/Main_Ui/UnderUi/Root/Share (5)"},
     {ProbeTarget::BoosterBuy, "boosterbuy", "Canvas_Ui/Main_Ui/Booster/btn_SetBooster"},
     {ProbeTarget::BoosterOn, "boosteron", "Canvas_Ui/Main_Ui/Booster/pnl_BoosterOn"},
     {ProbeTarget::PauseContinue, "pausecontinue", "Canvas_Ui/Pause/Panel/Button_CONTINUE"},
@@ -40,8 +40,8 @@ constexpr Named kButtons[] = {
     {ProbeTarget::OptionClose, "optionclose", "Canvas_Ui/Option/Close"},
     {ProbeTarget::OptionSound, "sound", "Canvas_Ui/Option/pnl_Option/sound"},
     {ProbeTarget::OptionMusic, "music", "Canvas_Ui/Option/pnl_Option/music"},
-    {ProbeTarget::CloudLoad, "cloudload", "Canvas_Ui/Option/pnl_Save/CloudLoad"},
-    {ProbeTarget::CloudSave, "cloudsave", "Canvas_Ui/Option/pnl_Save/CloudSave"},
+    {ProbeTarget::OptionCloudLoad, "optcloudload", "Canvas_Ui/Option/pnl_Save/CloudLoad"},
+    {ProbeTarget::OptionCloudSave, "optcloudsave", "Canvas_Ui/Option/pnl_Save/CloudSave"},
 };
 constexpr const char* kLanguagePath = "Canvas_Ui/Option/pnl_Language/grp_Languages/language (";
 

@@ -10,7 +10,7 @@ import { launchChromium, serve, siteDir, watchErrors } from './site.mjs';
 
 const TIMEOUT_MS = 90_000;
 const OUT = process.env.OUT || join(process.cwd(), 'build', 'e2e');
-const BUTTON = { start: 0, ok: 1, cancel: 2, continue: 3, pause: 4, resulttitle: 13 };
+const BUTTON = { start: 0, ok: 1, cancel: 2, continue: 3, pause: 4, resulttitle: 48 };
 const STATE = { Title: 0, Ingame: 1, GameOver: 2, GameContinueStandBy: 4 };
 
 function fail(message) {

@@ -13,9 +13,9 @@ const OUT = process.env.OUT || join(process.cwd(), 'build', 'e2e', 'screens');
 const LANGS = (process.env.LANGS || 'en').split(',');
 const SIZES = (process.env.SIZES || '390x844').split(',').map((s) => s.split('x').map(Number));
 const BUTTON = {
-  start: 0, ok: 1, cancel: 2, continue: 3, pause: 4, shop: 5, option: 6, freegem: 7, boosterbuy: 8,
-  boosteron: 9, pausecontinue: 10, pauserestart: 11, pausemenu: 12, resulttitle: 13, optionclose: 14,
-  sound: 15, music: 16,
+  start: 0, ok: 1, cancel: 2, continue: 3, pause: 4, titleshop: 40, option: 41, freegem: 42, boosterbuy: 43,
+  boosteron: 44, pausecontinue: 45, pauserestart: 46, pausemenu: 47, resulttitle: 48, optionclose: 49,
+  sound: 50, music: 51,
 };
 const STATE = { Title: 0, Ingame: 1, GameOver: 2, GameContinueStandBy: 4, Option: 6 };
 // The options' language buttons: 100 + the game's language number.
