@@ -39,6 +39,15 @@ std::unique_ptr<Component> ComponentRegistry::Create(std::string_view name) {
 
 bool ComponentRegistry::Has(std::string_view name) { return factories().count(name) != 0; }
 void ComponentRegistry::SetRectTransformFactory(RectFactory f) { rectFactory() = std::move(f); }
+
+namespace {
+ComponentRegistry::RectOverride& rectOverrideSlot() {
+  static ComponentRegistry::RectOverride f;
+  return f;
+}
+}  // namespace
+void ComponentRegistry::SetRectOverride(RectOverride f) { rectOverrideSlot() = std::move(f); }
+const ComponentRegistry::RectOverride& ComponentRegistry::rectOverride() { return rectOverrideSlot(); }
 const ComponentRegistry::RectFactory& ComponentRegistry::rectTransformFactory() { return rectFactory(); }
 
 GameObject* PrefabContext::ResolvePath(std::string_view path) const {

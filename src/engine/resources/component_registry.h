@@ -151,6 +151,10 @@ class ComponentRegistry {
   using RectFactory = std::function<std::unique_ptr<Transform>(const nlohmann::json& rect, PrefabContext&)>;
   static void SetRectTransformFactory(RectFactory f);
   static const RectFactory& rectTransformFactory();
+  // Places a nested prefab instance by its "rect" override (UI objects only).
+  using RectOverride = std::function<void(Transform* target, const nlohmann::json& rect, PrefabContext&)>;
+  static void SetRectOverride(RectOverride f);
+  static const RectOverride& rectOverride();
 };
 
 #define SG_REGISTER_COMPONENT(Type)                                                            \

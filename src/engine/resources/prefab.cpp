@@ -138,6 +138,9 @@ GameObject* Build(const json& node, Transform* parent, PrefabContext& ctx, const
       go = GameObject::CreateDetached(node.value("name", path), std::make_unique<Transform>(), parent, scene);
     }
     ApplyObjectFields(go, node, ctx);
+    // The instance may be placed anew where it is used.
+    if (node.contains("rect"))
+      if (auto& place = ComponentRegistry::rectOverride()) place(go->transform(), node["rect"], ctx);
     AddComponents(go, node, ctx);
     AddChildren(go, node, ctx, src);
     return go;

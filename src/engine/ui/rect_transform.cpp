@@ -123,6 +123,9 @@ void RectTransform::RegisterFactory() {
     t->ReadRect(j, ctx);
     return std::unique_ptr<Transform>(std::move(t));
   });
+  ComponentRegistry::SetRectOverride([](Transform* target, const nlohmann::json& j, PrefabContext& ctx) {
+    if (auto* rt = dynamic_cast<RectTransform*>(target)) rt->ReadRect(j, ctx);
+  });
 }
 
 namespace {

@@ -613,3 +613,24 @@ TEST_F(UiTest, RtlMirrorPutsTheCaptionAfterTheFigureInArabicAndBack) {
 
 }  // namespace
 }  // namespace sg::test
+
+namespace sg::test {
+namespace {
+
+// A nested screen is placed where it is used: its "rect" there overrides its own.
+TEST_F(UiTest, ANestedScreenTakesTheRectOfItsPlace) {
+  GameObject* root = Make(Canvas({json::parse(R"({"name": "Pause", "prefab": "Prefabs_UI/Pause",
+      "rect": {"anchors": [1, 1, 1, 1], "pivot": [1, 1], "sizeDelta": [300, 500], "anchoredPosition": [-20, -40]}})")}));
+  auto* rt = dynamic_cast<RectTransform*>(root->transform()->Find("Pause"));
+  ASSERT_NE(rt, nullptr);
+  EXPECT_EQ(rt->anchorMin, (Vector2{1, 1}));
+  EXPECT_EQ(rt->sizeDelta, (Vector2{300, 500}));
+  Rect r = rt->CanvasRect();
+  EXPECT_NEAR(r.x + r.width, 1060, 0.01);
+  EXPECT_NEAR(r.y + r.height, 1880, 0.01);
+  EXPECT_NE(root->transform()->Find("Pause/Panel/Button_CONTINUE"), nullptr) << "the screen's own parts are there";
+  scene().DestroyImmediate(root);
+}
+
+}  // namespace
+}  // namespace sg::test
