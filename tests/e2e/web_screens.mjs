@@ -116,15 +116,16 @@ async function session(browser, server, lang, [w, h]) {
     await page.waitForTimeout(300);
     await shot('run-hint');
     await drag(60);
-    await waitDistance(120);
-    await shot('run');
+    await waitDistance(40);
     await waitFor(STATE.Ingame, 'pause', 10);
+    await shot('run');
     await tap('pause');
     await waitFor(STATE.Ingame, 'pausecontinue', 10);
     await page.waitForTimeout(600);
     await shot('pause');
     await tap('pausecontinue');
-    await page.waitForTimeout(600);
+    // The offer needs a fall beyond the first hundred metres.
+    await waitDistance(120);
     const width = (await canvas.boundingBox()).width;
     await steerOff(width, 'ok');
     await page.waitForTimeout(800);

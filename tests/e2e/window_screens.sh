@@ -141,15 +141,16 @@ wait_for 1 "" 10
 sleep 0.4
 shot run-hint
 drag 80
-wait_distance 120
-shot run
+wait_distance 40
 wait_for 1 pause 10
+shot run
 click pause
 wait_for 1 pausecontinue 10
 sleep 0.6
 shot pause
 click pausecontinue
-sleep 0.6
+# The offer needs a fall beyond the first hundred metres.
+wait_distance 120
 steer_off "$W" ok
 sleep 0.8
 shot continue-offer
