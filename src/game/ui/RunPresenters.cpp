@@ -20,7 +20,6 @@ SG_REGISTER_COMPONENT(TitlePresenter);
 SG_REGISTER_COMPONENT(IngamePresenter);
 SG_REGISTER_COMPONENT(GamePausePresenter);
 SG_REGISTER_COMPONENT(GameContinuePresenter);
-SG_REGISTER_COMPONENT(ShopPresenter);
 
 namespace {
 // The scene's controller; quiet when there is none (screen previews and tests).
