@@ -57,6 +57,9 @@ void TitlePresenter::Start() {
   OnPress(gameObject(), "StartButton", [] {
     if (GameController* c = Controller()) c->GameStart();
   });
+  OnPress(gameObject(), "Shop1 (2)", [] {
+    if (GameController* c = Controller()) c->GotoShop(0);
+  });
   best_ = FindNamed<Text>(gameObject(), "BestLabel");
   if (GameObject* canvas = Finder::Find("Canvas_Ui")) scoreBest_ = FindNamed<Text>(canvas, "ScoreLabel");
 }

@@ -344,6 +344,7 @@ void CurrentMissionPresenter::ReadFields(FieldReader& r) {
   r.Field("missionDetailText", missionDetailText);
   r.Field("missionCompleteTitleText", missionCompleteTitleText);
   r.Field("missionCompleteDetailText", missionCompleteDetailText);
+  r.Field("missionIcon", missionIcon);
 }
 
 void CurrentMissionPresenter::CopyFieldsFrom(const Component& other) {
@@ -356,6 +357,7 @@ void CurrentMissionPresenter::CopyFieldsFrom(const Component& other) {
   missionDetailText = o.missionDetailText;
   missionCompleteTitleText = o.missionCompleteTitleText;
   missionCompleteDetailText = o.missionCompleteDetailText;
+  missionIcon = o.missionIcon;
 }
 
 void CurrentMissionPresenter::Awake() {
@@ -396,6 +398,11 @@ void CurrentMissionPresenter::MissionUpdate() {
   SetLabel(missionCompleteTitleText, title);
   SetLabel(missionCompleteDetailText, detail);
   if (Button* b = shopShotcutButton.get()) b->gameObject()->SetActive(row && row->Category == "buy");
+  const LT_AvatarUnlockTable* iconRow = row ? row : LT_AvatarUnlockTable::Get(U);
+  if (Image* icon = missionIcon.get(); icon && iconRow) {
+    std::string path = std::string(ShopPresenter::kIconFolder) + iconRow->IconFileName;
+    if (icon->sprite() != path) icon->SetSprite(path);
+  }
 }
 
 // ---- ShopItemPresenter -------------------------------------------------------------------

@@ -93,6 +93,8 @@ class CurrentMissionPresenter : public Component {
   Ref<GameObject> missionCompleteRoot;
   Ref<Button> shopShotcutButton;
   Ref<Text> missionTitleText, missionDetailText, missionCompleteTitleText, missionCompleteDetailText;
+  // The icon of the avatar that the mission unlocks (the last one once all are unlocked).
+  Ref<Image> missionIcon;
 
   void Awake() override;
   void ReadFields(FieldReader& r) override;
