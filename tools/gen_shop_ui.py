@@ -82,35 +82,33 @@ def centre(pos, size):
     return rect((0.5, 0.5, 0.5, 0.5), pos, size)
 
 
-def round_button(name, pos, anchors, icon, icon_scale=(1, 1, 1), delay=0.0):
+def round_button(name, pos, anchors, icon, delay=0.0):
     glyph = node("Icon", centre((0, 0), (76, 76)), [image(NAVY, icon)])
-    glyph["transform_scale"] = icon_scale
     return node(name, rect(anchors, pos, (140, 140)), [image("#FFFFFFE6", "Circle", raycast=True), {"type": "Button"},
                                                        pop(delay)], [glyph])
 
 
 def top_bar():
-    left = round_button("button_left", (80, 260), (0, 0.5, 0, 0.5), "IconChevron", delay=0.1)
-    right = round_button("button_right", (-80, 260), (1, 0.5, 1, 0.5), "IconChevron", delay=0.1)
-    left["children"][0]["rect"]["sizeDelta"] = [76, 76]
-    left["children"][0]["scaleX"] = -1
-    gem = node("grp_Gem", rect((1, 1, 1, 1), (-40, -55), (300, 110), (1, 1)), [image("#0B254566", "Pill"), pop(0.05)], [
+    left = round_button("button_left", (80, 330), (0, 0.5, 0, 0.5), "IconChevronLeft", delay=0.1)
+    right = round_button("button_right", (-80, 330), (1, 0.5, 1, 0.5), "IconChevron", delay=0.1)
+    gem = node("grp_Gem", rect((1, 1, 1, 1), (-30, -70), (270, 110), (1, 1)), [image("#0B254566", "Pill"), pop(0.05)], [
         node("Icon", rect((0, 0.5, 0, 0.5), (20, 0), (70, 70), (0, 0.5)), [image(YELLOW, "IconGem")], [
             node("Facet", rect((0, 0, 1, 1)), [image("#FFFFFF66", "IconGemFacet")])]),
-        node("txt_Gem", rect((0, 0, 1, 1), (50, 0), (-130, -20)), [text(56, WHITE, "MiddleCenter", 30, False)]),
+        node("txt_Gem", rect((0, 0, 1, 1), (45, 0), (-120, -20)), [text(54, WHITE, "MiddleCenter", 28, False)]),
     ])
-    title = node("txt_Title", rect((0.5, 1, 0.5, 1), (0, -55), (520, 110), (0.5, 1)), [], [
-        node("Shadow", rect((0, 0, 1, 1), (4, -6)), [text(70, "#0B254555", min_size=34, wrap=False),
+    # Left of the wallet, right of the close button: room on the narrowest canvas (979 wide).
+    title = node("txt_Title", rect((0, 1, 0, 1), (205, -70), (430, 110), (0, 1)), [], [
+        node("Shadow", rect((0, 0, 1, 1), (4, -6)), [text(66, "#0B254555", "MiddleLeft", 30, False),
                                                      localized("UI_Shop_Title")]),
-        node("Label", rect((0, 0, 1, 1)), [text(70, WHITE, min_size=34, wrap=False), localized("UI_Shop_Title")]),
+        node("Label", rect((0, 0, 1, 1)), [text(66, WHITE, "MiddleLeft", 30, False), localized("UI_Shop_Title")]),
     ])
-    name = node("pnl_Name", rect((0.5, 1, 0.5, 1), (0, -200), (640, 120), (0.5, 1)),
+    name = node("pnl_Name", rect((0.5, 1, 0.5, 1), (0, -215), (700, 120), (0.5, 1)),
                 [image("#FFFFFFE6", "Pill"), pop(0.1)], [
-        node("txt_CharacterName", rect((0, 0, 1, 1), (0, 0), (-80, -24)), [text(60, NAVY, min_size=30, wrap=False)]),
+        node("txt_CharacterName", rect((0, 0, 1, 1), (-50, 0), (-200, -24)), [text(58, NAVY, min_size=28, wrap=False)]),
+        node("txt_Page", rect((1, 0.5, 1, 0.5), (-40, 0), (120, 70), (1, 0.5)), [text(40, BLUE, min_size=24)]),
     ])
-    page = node("txt_Page", rect((0.5, 1, 0.5, 1), (0, -330), (240, 64), (0.5, 1)), [text(44, WHITE, min_size=28)])
     close = round_button("btn_closeshop", (110, -125), (0, 1, 0, 1), "IconClose")
-    return node("layout_top", rect((0, 0, 1, 1)), [], [close, title, gem, name, page, left, right])
+    return node("layout_top", rect((0, 0, 1, 1)), [], [close, title, gem, name, left, right])
 
 
 def slot(s):
@@ -145,7 +143,7 @@ def message_area():
                                                                localized("UI_Shop_Select")]),
     ])
     note = node("txt_Message", rect((0, 0, 1, 0), (0, 70), (-100, 230), (0.5, 0)),
-                [text(48, NAVY, min_size=26)], active=False)
+                [text(48, NAVY, min_size=26), localized("UI_Shop_Locked_Message")], active=False)
     header = node("txt_Header", rect((0, 1, 1, 1), (0, -14), (-60, 60), (0.5, 1)),
                   [text(38, BLUE, min_size=22, wrap=False), localized("UI_Shop_Mission")])
     game = node("grp_GameMission", rect((0, 0, 1, 1)), [], [
@@ -174,29 +172,18 @@ def sheet():
         node("grp_MissionIcons", rect((0, 0, 1, 1)), [], [slot(s) for s in range(8)]),
     ])
     return node("layout_Middle", rect((0, 0, 1, 0), (0, 0), (0, SHEET_H), (0.5, 0)),
-                [image("#FFFFFFF2", "Sheet"), tween("Scale", 0, endValueV3=[1, 0.85, 1], easeType="OutQuad")],
+                [image("#FFFFFFF2", "Sheet", raycast=True), tween("Scale", 0, endValueV3=[1, 0.85, 1], easeType="OutQuad")],
                 [grid, message_area()])
 
 
 def shop():
+    # Swipes on the sheet reach the presenter; above it a drag on the avatar turns her.
     root = node("Shop", rect((0, 0, 1, 1)), [
-        # Transparent, but catches swipes anywhere on the screen.
-        {"type": "Image", "color": "#00000000"},
         {"type": "SafeArea"},
         {"type": "TweenPlay", "id": "shop", "enableOnPlay": True, "isCompleteThenDestroy": True},
         {"type": "ShopPresenter", "characterNameText": {"ref": "layout_top/pnl_Name/txt_CharacterName"}},
     ], [top_bar(), sheet()])
-    fix_scales(root)
     return root
-
-
-def fix_scales(n):
-    # A mirrored glyph: the left arrow is the right one flipped.
-    if n.pop("scaleX", None) is not None:
-        n["transform"] = {"scale": [-1, 1, 1]}
-    n.pop("transform_scale", None)
-    for k in n.get("children", []):
-        fix_scales(k)
 
 
 def main():

@@ -110,7 +110,8 @@ void ShopPresenter::Awake() {
   missionValue_ = ComponentAt<Text>(root, "layout_Middle/pnl_Message/pnl_Mission/grp_GameMission/txt_GameMission1");
   price_ = ComponentAt<Text>(
       root, "layout_Middle/pnl_Message/pnl_Mission/grp_PurchaseMission/btn_PurchaseMission1/txt_GemValue");
-  pageLabel_ = ComponentAt<Text>(root, "layout_top/txt_Page");
+  pageLabel_ = ComponentAt<Text>(root, "layout_top/pnl_Name/txt_Page");
+  gems_ = ComponentAt<Text>(root, "layout_top/grp_Gem/txt_Gem");
 
   auto press = [this](const Ref<GameObject>& go, void (ShopPresenter::*action)()) {
     Button* b = go ? go->GetComponent<Button>() : nullptr;
@@ -128,8 +129,11 @@ void ShopPresenter::Awake() {
 
   watch_ = WatchEveryFrame(
       this,
-      [] { return std::pair<int, int>(selectedAvatarTID, GameSaveFile::Data().currentAvatarUnlockTID); },
-      [this](const std::pair<int, int>&) {
+      [] {
+        const GameSaveFile& d = GameSaveFile::Data();
+        return std::tuple<int, int, int>(selectedAvatarTID, d.currentAvatarUnlockTID, d.gemCount);
+      },
+      [this](const std::tuple<int, int, int>&) {
         if (isActiveAndEnabled()) DisplayUpdate();
       });
 }
@@ -230,6 +234,7 @@ void ShopPresenter::DisplayUpdate() {
                         : (LT_AvatarUnlockTable::dicTable.rbegin()->first + AVATAR_PER_CHARACTER - 1) /
                               AVATAR_PER_CHARACTER;
   SetLabel(pageLabel_, Format("{0}/{1}", CurrentPage() + 1, pages));
+  SetLabel(gems_, Extension::ToNumberString(data.gemCount));
 
   const std::string mission = GameLanguage::GetText("FEATURED_TEXT_MISSION");
   const std::string avatar = GameLanguage::GetText("FEATURED_TEXT_AVATAR");

@@ -75,7 +75,7 @@ class ShopPresenter : public Component, public IDragHandler {
   Slot slots_[AVATAR_PER_CHARACTER];
   Ref<GameObject> btnSelect_, pnlMission_, grpGameMission_, grpPurchaseMission_, txtMessage_, buttonLeft_,
       buttonRight_, closeButton_;
-  Ref<Text> missionTitle_, missionValue_, price_, pageLabel_;
+  Ref<Text> missionTitle_, missionValue_, price_, pageLabel_, gems_;
   Ref<GameObject> effect_;
   WatchHandle watch_;
   bool ceremonyRunning_ = false;
