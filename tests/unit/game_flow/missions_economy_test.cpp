@@ -32,7 +32,9 @@ class MissionTest : public EngineTest {
     gc = go->AddComponent<GameController>();
   }
   void TearDown() override {
+    // The tables live for the process: later tests find the shipped rows again.
     GameDataGenerator::Unload();
+    GameDataGenerator::Initialize(GameDataGenerator::ResourceLoader());
     EngineTest::TearDown();
   }
   // Avatar 1 owned, avatar 2's mission of `category` with `target`; avatar 3 exists beyond it.

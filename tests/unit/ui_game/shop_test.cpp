@@ -7,6 +7,8 @@
 #include "engine/app/prefs.h"
 #include "engine/ui/text.h"
 #include "game/data/DataTables.h"
+#include "game/data/GameDataGenerator.h"
+#include "game/localization/GameLanguage.h"
 #include "game/ui/ShopPresenter.h"
 #include "game/world/GameObjectManager.h"
 #include "support/main_scene_fixture.h"
@@ -17,7 +19,11 @@ namespace {
 class ShopTest : public MainSceneTest {
  protected:
   void SetUp() override {
+    // The start-up loads the tables once per process; a test before may have emptied them.
+    GameDataGenerator::Unload();
+    ASSERT_TRUE(GameDataGenerator::Initialize(GameDataGenerator::ResourceLoader()));
     MainSceneTest::SetUp();
+    GameLanguage::ChangeLanguage(ELanguage::English);
     PlayerPrefs::DeleteKey("store_review_avatar_unlock_4");
     PlayerPrefs::DeleteKey("store_review_avatar_unlock_8");
   }
