@@ -88,7 +88,8 @@ std::string ProbeLine() {
                      " unlock=" + std::to_string(d.currentAvatarUnlockTID) + " avatar=" +
                      std::to_string(d.currentAvatarTID) + " gems=" + std::to_string(d.gemCount) +
                      " selected=" + std::to_string(shop ? ShopPresenter::selectedAvatarTID : 0) +
-                     " ceremony=" + std::to_string(shop && shop->ceremonyRunning() ? 1 : 0);
+                     " ceremony=" + std::to_string(shop && shop->ceremonyRunning() ? 1 : 0) +
+                     " complete=" + std::to_string(GameController::LoadedApp && GameController::IsMissionComplete() ? 1 : 0);
   const char* names[] = {"start", "ok",    "cancel", "continue", "pause", "shop",  "close", "left", "right",
                          "select", "buy",  "slot0",  "slot1",    "slot2", "slot3", "slot4", "slot5", "slot6",
                          "slot7"};

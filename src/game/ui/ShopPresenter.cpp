@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <map>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "engine/app/prefs.h"
 #include "engine/core/log.h"
 #include "engine/render/particle_system.h"
+#include "engine/resources/resources.h"
 #include "engine/resources/component_registry.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/scene.h"
@@ -70,7 +72,49 @@ bool IsUnlockSkill(const LT_AvatarUnlockTable* row, std::string_view skill) {
   return true;
 }
 
+// The avatar icons download after the web page's first frame (they are not needed before
+// the title). An image asked for an icon that is not here yet shows it once it has come,
+// unless it was asked for another icon meanwhile.
+std::map<std::string, std::vector<Ref<Image>>>& Waiting() {
+  static std::map<std::string, std::vector<Ref<Image>>> w;
+  return w;
+}
+std::map<const Image*, std::string>& Wanted() {
+  static std::map<const Image*, std::string> w;
+  return w;
+}
+bool IconHere(const std::string& path) {
+  static const std::vector<std::string> png = {".png"};
+  return !Resources::Locate(path, png).empty();
+}
+void FetchIcon(const std::string& path) {
+  if (Waiting().count(path) || IconHere(path)) return;
+  Waiting()[path];
+  bool coming = Resources::FetchLate(path, ".png", [path](bool ok) {
+    auto node = Waiting().extract(path);
+    if (!ok || node.empty()) return;
+    for (Ref<Image>& r : node.mapped())
+      if (Image* i = r.get(); i && Wanted()[i] == path) i->SetSprite(path);
+  });
+  if (!coming) Waiting().erase(path);
+}
+void ShowIcon(Image* icon, const std::string& path) {
+  if (!icon || icon->sprite() == path) return;
+  Wanted()[icon] = path;
+  if (IconHere(path)) {
+    icon->SetSprite(path);
+    return;
+  }
+  FetchIcon(path);
+  auto it = Waiting().find(path);
+  if (it != Waiting().end()) it->second.push_back(icon);
+}
+
 }  // namespace
+
+void ShopPresenter::PrefetchIcons() {
+  for (const auto& [tid, row] : LT_AvatarUnlockTable::dicTable) FetchIcon(std::string(kIconFolder) + row.IconFileName);
+}
 
 // ---- ShopPresenter -------------------------------------------------------------------
 
@@ -245,11 +289,9 @@ void ShopPresenter::DisplayUpdate() {
     // A short last page: slots past the table are left out rather than shown empty.
     if (GameObject* b = slot.button ? slot.button->gameObject() : nullptr) b->SetActive(row != nullptr);
     if (!row) continue;
-    if (Image* icon = slot.icon.get()) {
-      iconPath_ = kIconFolder;
-      iconPath_ += row->IconFileName;
-      if (icon->sprite() != iconPath_) icon->SetSprite(iconPath_);
-    }
+    iconPath_ = kIconFolder;
+    iconPath_ += row->IconFileName;
+    ShowIcon(slot.icon.get(), iconPath_);
     SetShown(slot.current, a == U + 1);
     SetShown(slot.inactive, a > U);
     SetShown(slot.inactiveLock, a > U);
@@ -404,9 +446,11 @@ void CurrentMissionPresenter::MissionUpdate() {
   SetLabel(missionCompleteDetailText, detail);
   if (Button* b = shopShotcutButton.get()) b->gameObject()->SetActive(row && row->Category == "buy");
   const LT_AvatarUnlockTable* iconRow = row ? row : LT_AvatarUnlockTable::Get(U);
-  if (Image* icon = missionIcon.get(); icon && iconRow) {
-    std::string path = std::string(ShopPresenter::kIconFolder) + iconRow->IconFileName;
-    if (icon->sprite() != path) icon->SetSprite(path);
+  if (iconRow) ShowIcon(missionIcon.get(), std::string(ShopPresenter::kIconFolder) + iconRow->IconFileName);
+  static bool prefetched = false;
+  if (!prefetched) {
+    prefetched = true;
+    ShopPresenter::PrefetchIcons();
   }
 }
 

@@ -29,6 +29,8 @@ class ShopPresenter : public Component, public IDragHandler {
   // The avatar being looked at; kept between visits, set by every GotoShop.
   static inline int selectedAvatarTID = 0;
   static int CurrentPage() { return (selectedAvatarTID - 1) / AVATAR_PER_CHARACTER; }
+  // Starts downloading every avatar icon that is not here yet (the web page leaves them out).
+  static void PrefetchIcons();
 
   Ref<Text> characterNameText;
   // The avatar really in use, restored when the shop is left without choosing.
