@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/app/engine.h"
 #include "engine/core/log.h"
 #include "engine/scene/game_object.h"
 #include "game/data/DataTables.h"
@@ -300,6 +301,37 @@ TEST_F(MissionTest, ASaveOutOfRangeIsClampedToTheNearestValidValueAndLogged) {
   Log::Capture quiet;
   GameController::ClampAvatarProgress();
   EXPECT_FALSE(LogMentions(quiet, "out of range")) << "a sound save is left alone";
+}
+
+}  // namespace
+}  // namespace sg::test
+
+namespace sg::test {
+namespace {
+
+// The auto-play skill from the command line: a number from 0 to 1, anything else refused with a message.
+TEST(SkillOption, ANumberFromZeroToOne) {
+  struct Case {
+    std::vector<const char*> args;
+    bool ok;
+    float skill;
+  } cases[] = {{{"skyglide", "--autoplay", "--skill", "0.3"}, true, 0.3f},
+               {{"skyglide", "--skill", "1"}, true, 1.0f},
+               {{"skyglide", "--skill", "0"}, true, 0.0f},
+               {{"skyglide"}, true, 1.0f},
+               {{"skyglide", "--skill", "1.5"}, false, 1.0f},
+               {{"skyglide", "--skill", "-0.1"}, false, 1.0f},
+               {{"skyglide", "--skill", "fast"}, false, 1.0f},
+               {{"skyglide", "--skill"}, false, 1.0f}};
+  for (const Case& c : cases) {
+    EngineOptions o;
+    std::string error;
+    std::vector<char*> argv;
+    for (const char* a : c.args) argv.push_back(const_cast<char*>(a));
+    EXPECT_EQ(ParseCommandLine(static_cast<int>(argv.size()), argv.data(), o, error), c.ok) << c.args.size();
+    if (c.ok) EXPECT_FLOAT_EQ(o.skill, c.skill);
+    else EXPECT_NE(error.find("--skill"), std::string::npos) << error;
+  }
 }
 
 }  // namespace
