@@ -156,8 +156,8 @@ void GameController::ClampAvatarProgress() {
     if (v != was) Log::Warning(Format("GameSaveFile: {0} {1} is out of range {2}..{3}; using {4}", name, was, lo, hi, v));
   };
   clampInt("currentAvatarUnlockTID", data.currentAvatarUnlockTID, first, last);
-  // Only an unlocked avatar can be worn.
-  clampInt("currentAvatarTID", data.currentAvatarTID, first, data.currentAvatarUnlockTID);
+  // A locked avatar may be worn (she shows as a silhouette); one past the table cannot.
+  clampInt("currentAvatarTID", data.currentAvatarTID, first, last);
   float& progress = data.currentAvatarUnlockMissionValue;
   float was = progress;
   const LT_AvatarUnlockTable* row = CurrentMissionRow();

@@ -278,7 +278,7 @@ TEST_F(MissionTest, ASaveOutOfRangeIsClampedToTheNearestValidValueAndLogged) {
   } cases[] = {
       {-3, 1, 0, 1, 1, 0},
       {999, 999, 0, 56, 56, 0},  // all unlocked: no mission, no progress
-      {5, 30, 2, 5, 5, 2},       // only an unlocked avatar can be worn
+      {5, 57, 2, 5, 56, 2},
       {5, -2, 2, 5, 1, 2},
       {1, 1, nan, 1, 1, 0},
       {1, 1, -5, 1, 1, 0},
