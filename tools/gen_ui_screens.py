@@ -24,7 +24,7 @@ CONTENT = os.environ.get("SG_CONTENT", os.path.join(ROOT, "content"))
 # Places shared by the title and the run: the best chip stands in the same spot on both, so
 # that the two (shown together right after start-up) read as one.
 GEM_CHIP = dict(w=330, h=110, x=40, y=-60)
-BEST_CHIP = dict(w=500, h=130, y=-400)
+BEST_CHIP = dict(w=500, h=120, y=-370)
 
 
 def gem_chip(name, group):
@@ -70,6 +70,58 @@ def round_button(name, x, y, icon_name, key, group, delay):
     return btn + [caption]
 
 
+def shop_button(g):
+    """The row's shop button shows the avatar that the running mission unlocks, and a notice when
+    one waits in the shop (CurrentMissionPresenter sets both)."""
+    parts = round_button("Shop1 (2)", -345, 430, "Shop", "UI_Title_Shop", g, 0.22)
+    btn = parts[1]
+    btn["children"] = [
+        icon("Shop", box(78, 78), INK),
+        node("Icon", box(132, 132), [image("#FFFFFF00")]),
+        node("Notice", box(176, 56, x=40, y=14, anchor=TOP_RIGHT, pivot=(1, 1)), [pill(CORAL, 56)], [
+            label("Label", fill(14, 4, 14, 4), "UI_Shop_Notice", 34, WHITE, min_ratio=0.82)], active=False),
+    ]
+    return parts
+
+
+def current_mission(g):
+    """The running avatar mission in short, between the best chip and the avatar."""
+    def texts(prefix, caption_key, caption_color):
+        return [
+            label(prefix + "Caption" if prefix else "Caption", {"anchors": [0, 1, 1, 1], "anchoredPosition": [0, -18],
+                                                                 "sizeDelta": [0, 50], "pivot": [0.5, 1]},
+                  caption_key, 38, caption_color, "MiddleLeft", min_ratio=0.75),
+            node(prefix + "Title" if prefix else "Title", {"anchors": [0, 0, 1, 1], "anchoredPosition": [0, 0],
+                                                            "sizeDelta": [0, -100]},
+                 [text_component(48, INK, "MiddleLeft", min_ratio=0.6)]),
+            node(prefix + "Detail" if prefix else "Detail", {"anchors": [0, 0, 1, 0], "anchoredPosition": [0, 16],
+                                                              "sizeDelta": [0, 56], "pivot": [0.5, 0]},
+                 [text_component(46, SKY, "MiddleLeft", min_ratio=0.6)]),
+        ]
+    running = node("MissionRoot", fill(36, 0, 270, 0), [{"type": "RtlMirror"}], texts("", "UI_Mission_Title", SKY),
+                   active=False)
+    done = node("MissionCompleteRoot", fill(36, 0, 36, 0), [{"type": "RtlMirror"}],
+                texts("Complete", "UI_Mission_Complete", CORAL), active=False)
+    buy = button("ShortcutButton", box(230, 132, x=-24, anchor=RIGHT, pivot=(1, 0.5)), "primary", "UI_Shop_Buy", 48,
+                 shadow=False)
+    # The shortcut lives on the card (not the running texts), so it keeps its place in every language.
+    card = node("CurrentMission", box(880, 200, y=-505, anchor=TOP), [
+        rounded(PANEL, 48), pop(g, 0.12, 0.85), {"type": "RtlMirror"},
+        {"type": "CurrentMissionPresenter",
+         "shopNotice": {"ref": "Main_Ui/UnderUi/Root/Shop1 (2)/Notice"},
+         "missionRoot": {"ref": "Main_Ui/CurrentMission/MissionRoot"},
+         "missionCompleteRoot": {"ref": "Main_Ui/CurrentMission/MissionCompleteRoot"},
+         "shopShotcutButton": {"ref": "Main_Ui/CurrentMission/MissionRoot/ShortcutButton"},
+         "missionTitleText": {"ref": "Main_Ui/CurrentMission/MissionRoot/Title"},
+         "missionDetailText": {"ref": "Main_Ui/CurrentMission/MissionRoot/Detail"},
+         "missionCompleteTitleText": {"ref": "Main_Ui/CurrentMission/MissionCompleteRoot/CompleteTitle"},
+         "missionCompleteDetailText": {"ref": "Main_Ui/CurrentMission/MissionCompleteRoot/CompleteDetail"},
+         "missionIcon": {"ref": "Main_Ui/UnderUi/Root/Shop1 (2)/Icon"}},
+    ], [running, done])
+    running["children"].append(buy[0] | {"rect": box(230, 132, x=246, anchor=RIGHT, pivot=(1, 0.5))})
+    return card
+
+
 def booster():
     g = "main"
     buy = node("btn_SetBooster", box(320, 380, anchor=TOP_LEFT, pivot=(0, 1)),
@@ -100,9 +152,9 @@ def booster():
 
 def title_panel():
     g = "main"
-    logo = node("Title", box(1000, 220, y=-170, anchor=TOP), [pop(g, 0, 0.6, 0.45)], [
-        label("Shadow", fill() | {"anchoredPosition": [6, -10]}, None, 170, "#0B254555", text="Skyglide"),
-        label("TitleText", fill(), None, 170, WHITE, text="Skyglide"),
+    logo = node("Title", box(1000, 190, y=-165, anchor=TOP), [pop(g, 0, 0.6, 0.45)], [
+        label("Shadow", fill() | {"anchoredPosition": [6, -10]}, None, 150, "#0B254555", text="Skyglide"),
+        label("TitleText", fill(), None, 150, WHITE, text="Skyglide"),
     ])
     gems = gem_chip("GemChip", g)
     set_ref(gems, "GemPresenter", "currentGemText", "Main_Ui/GemChip/GemLabel")
@@ -113,7 +165,7 @@ def title_panel():
                         "pivot": [0.5, 0]}, [], [
         *button("Start (1)", box(620, 190, y=170, anchor=BOTTOM, pivot=(0.5, 0)), "primary", "UI_Title_Start", 84,
                 anim=[pop(g, 0.15, 0.5, 0.4)], sound="gamestart"),
-        *round_button("Shop1 (2)", -345, 430, "Shop", "UI_Title_Shop", g, 0.22),
+        *shop_button(g),
         *button("Share (5)", box(480, 150, y=430, anchor=BOTTOM, pivot=(0.5, 0)), "secondary", None,
                 anim=[pop(g, 0.26, 0.5, 0.35)], children=[
                     icon("Video", box(74, 74, x=34, anchor=LEFT, pivot=(0, 0.5)), WHITE),
@@ -129,7 +181,7 @@ def title_panel():
                              "pivot": [0.5, 0]},
                  [{"type": "LobbyUnderUiPresenter", "root": {"ref": "Main_Ui/UnderUi/Root"}}], [row])
     return node("Main_Ui", fill(), [{"type": "SafeArea"}, group(g), {"type": "TitlePresenter"}],
-                [gems, logo, best, *booster(), under])
+                [gems, logo, best, current_mission(g), *booster(), under])
 
 
 # ---- run --------------------------------------------------------------------------

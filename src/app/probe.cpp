@@ -10,13 +10,15 @@
 #include "engine/ui/widgets.h"
 #include "game/game_flow/GameController.h"
 #include "game/localization/GameLanguage.h"
+#include "game/persistence/GameSaveFile.h"
 #include "game/ui/GamePopup.h"
+#include "game/ui/ShopPresenter.h"
 #include "game/util/Finder.h"
 
 namespace sg::app {
 
 namespace {
-// Screens made from resources sit under the canvas by their prefab's name.
+// Buttons found by path; screens made from resources sit under the canvas by their prefab's name.
 struct Named {
   ProbeTarget target;
   const char* name;
@@ -24,11 +26,9 @@ struct Named {
 };
 constexpr Named kButtons[] = {
     {ProbeTarget::StartButton, "start", "Canvas_Ui/Main_Ui/UnderUi/Root/Start (1)"},
-    {ProbeTarget::PopupOk, "ok", nullptr},
-    {ProbeTarget::PopupCancel, "cancel", nullptr},
     {ProbeTarget::ContinueButton, "continue", "Canvas_Ui/GameContinue/ContinueButton"},
     {ProbeTarget::PauseButton, "pause", "Canvas_Ui/Ingame/stop"},
-    {ProbeTarget::TitleShop, "titleshop", "Canvas_Ui/Main_Ui/UnderUi/Root/Shop1 (2)"},
+    {ProbeTarget::ShopButton, "shop", "Canvas_Ui/Main_Ui/UnderUi/Root/Shop1 (2)"},
     {ProbeTarget::TitleOption, "option", "Canvas_Ui/Main_Ui/UnderUi/Root/Option"},
     {ProbeTarget::TitleFreeGem, "freegem", "Canvas_Ui/Main_Ui/UnderUi/Root/Share (5)"},
     {ProbeTarget::BoosterBuy, "boosterbuy", "Canvas_Ui/Main_Ui/Booster/btn_SetBooster"},
@@ -46,24 +46,42 @@ constexpr Named kButtons[] = {
 constexpr const char* kLanguagePath = "Canvas_Ui/Option/pnl_Language/grp_Languages/language (";
 
 GameObject* Button(ProbeTarget t) {
+  Scene* s = Scene::Current();
+  if (!s) return nullptr;
   int n = static_cast<int>(t) - static_cast<int>(ProbeTarget::LanguageFirst);
   if (n >= 0 && n < 16) return Finder::Find(std::string(kLanguagePath) + std::to_string(n + 1) + ")");
-  if (t == ProbeTarget::PopupOk || t == ProbeTarget::PopupCancel) {
-    Scene* s = Scene::Current();
-    if (!s) return nullptr;
-    std::vector<GamePopup*> popups;
-    s->FindObjectsOfType(popups);
-    // The newest open popup is drawn on top.
-    for (auto it = popups.rbegin(); it != popups.rend(); ++it)
-      if ((*it)->isOpen) {
-        auto& b = t == ProbeTarget::PopupOk ? (*it)->okButton : (*it)->cancelButton;
-        return b ? b->gameObject() : nullptr;
-      }
-    return nullptr;
-  }
   for (const Named& b : kButtons)
-    if (b.target == t && b.path) return Finder::Find(b.path);
-  return nullptr;
+    if (b.target == t) return Finder::Find(b.path);
+  switch (t) {
+    case ProbeTarget::PopupOk:
+    case ProbeTarget::PopupCancel: {
+      std::vector<GamePopup*> popups;
+      s->FindObjectsOfType(popups);
+      // The newest open popup is drawn on top.
+      for (auto it = popups.rbegin(); it != popups.rend(); ++it)
+        if ((*it)->isOpen) {
+          auto& b = t == ProbeTarget::PopupOk ? (*it)->okButton : (*it)->cancelButton;
+          return b ? b->gameObject() : nullptr;
+        }
+      return nullptr;
+    }
+    default: break;
+  }
+  ShopPresenter* shop = s->FindObjectOfType<ShopPresenter>();
+  if (!shop) return nullptr;
+  switch (t) {
+    case ProbeTarget::ShopClose: return shop->Part("layout_top/btn_closeshop");
+    case ProbeTarget::ShopLeft: return shop->Part("layout_top/button_left");
+    case ProbeTarget::ShopRight: return shop->Part("layout_top/button_right");
+    case ProbeTarget::ShopSelect: return shop->Part("layout_middle/pnl_message/btn_select");
+    case ProbeTarget::ShopBuy:
+      return shop->Part("layout_Middle/pnl_Message/pnl_Mission/grp_PurchaseMission/btn_PurchaseMission1");
+    default: break;
+  }
+  int slot = static_cast<int>(t) - static_cast<int>(ProbeTarget::ShopSlot0);
+  if (slot < 0 || slot >= ShopPresenter::AVATAR_PER_CHARACTER) return nullptr;
+  sg::Button* b = shop->slot(slot).button.get();
+  return b ? b->gameObject() : nullptr;
 }
 }  // namespace
 
@@ -92,8 +110,16 @@ int ProbeDistance() {
 }
 
 std::string ProbeLine() {
+  const GameSaveFile& d = GameSaveFile::Data();
+  Scene* s = Scene::Current();
+  ShopPresenter* shop = s ? s->FindObjectOfType<ShopPresenter>() : nullptr;
   std::string line = "state=" + std::to_string(ProbeGameState()) + " distance=" + std::to_string(ProbeDistance()) +
-                     " language=" + std::to_string(static_cast<int>(GameLanguage::language.Value()));
+                     " language=" + std::to_string(static_cast<int>(GameLanguage::language.Value())) +
+                     " unlock=" + std::to_string(d.currentAvatarUnlockTID) + " avatar=" +
+                     std::to_string(d.currentAvatarTID) + " gems=" + std::to_string(d.gemCount) +
+                     " selected=" + std::to_string(shop ? ShopPresenter::selectedAvatarTID : 0) +
+                     " ceremony=" + std::to_string(shop && shop->ceremonyRunning() ? 1 : 0) +
+                     " complete=" + std::to_string(GameController::LoadedApp && GameController::IsMissionComplete() ? 1 : 0);
   auto add = [&line](const std::string& name, ProbeTarget t) {
     float x = -1, y = -1;
     ProbeButton(t, x, y);
@@ -101,7 +127,13 @@ std::string ProbeLine() {
     std::snprintf(buf, sizeof buf, " %s=%d,%d", name.c_str(), static_cast<int>(x), static_cast<int>(y));
     line += buf;
   };
-  for (const Named& b : kButtons) add(b.name, b.target);
+  const char* names[] = {"start", "ok",    "cancel", "continue", "pause", "shop",  "close", "left", "right",
+                         "select", "buy",  "slot0",  "slot1",    "slot2", "slot3", "slot4", "slot5", "slot6",
+                         "slot7"};
+  static_assert(sizeof(names) / sizeof(names[0]) == kProbeTargetCount);
+  for (int i = 0; i < kProbeTargetCount; ++i) add(names[i], static_cast<ProbeTarget>(i));
+  for (const Named& b : kButtons)
+    if (static_cast<int>(b.target) >= kProbeTargetCount) add(b.name, b.target);
   for (int n = 0; n < 16; ++n)
     add("lang" + std::to_string(n), static_cast<ProbeTarget>(static_cast<int>(ProbeTarget::LanguageFirst) + n));
   return line;

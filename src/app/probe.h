@@ -12,8 +12,15 @@ enum class ProbeTarget {
   PopupCancel = 2,
   ContinueButton = 3,
   PauseButton = 4,
+  // The title's shop button and the shop's own; slots follow from ShopSlot0 on.
+  ShopButton = 5,
+  ShopClose = 6,
+  ShopLeft = 7,
+  ShopRight = 8,
+  ShopSelect = 9,
+  ShopBuy = 10,
+  ShopSlot0 = 11,
   // The screens of the run and around it (a range of their own, clear of other screens' targets).
-  TitleShop = 40,
   TitleOption = 41,
   TitleFreeGem = 42,
   BoosterBuy = 43,
@@ -30,6 +37,7 @@ enum class ProbeTarget {
   // The options' language buttons: LanguageFirst + the ELanguage number (0 Korean ... 15 Vietnamese).
   LanguageFirst = 100,
 };
+constexpr int kProbeTargetCount = static_cast<int>(ProbeTarget::ShopSlot0) + 8;
 
 // The game state's number, or -1 before the game controller exists.
 int ProbeGameState();
@@ -37,8 +45,8 @@ int ProbeGameState();
 int ProbeDistance();
 // Centre of a shown button in drawable pixels from the top left; false when it is not shown.
 bool ProbeButton(ProbeTarget target, float& x, float& y);
-// One line with the state, the language and every button: "state=1 distance=0 language=2 start=270,610
-// ok=-1,-1 ... lang5=..." (-1,-1: not shown).
+// One line with the state, the language, the avatar progress and every button: "state=1 distance=0
+// language=2 unlock=1 ... start=270,610 ok=-1,-1 ... lang5=..." (-1,-1: not shown).
 std::string ProbeLine();
 
 }  // namespace sg::app

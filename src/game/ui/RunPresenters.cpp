@@ -8,7 +8,6 @@
 
 namespace sg {
 
-SG_REGISTER_COMPONENT(ShopPresenter);
 
 void ShowResultScreen(GameController& controller) {
   GameObject* canvas = Finder::Find("Canvas_Ui");

@@ -381,9 +381,12 @@ TEST_F(GameFlowTest, TheShopOpensOnTheWornAvatarUnlessOneIsNamed) {
   GameSaveFile::Data().currentAvatarTID = 4;
   gc->GotoShop(0);
   EXPECT_EQ(ShopPresenter::selectedAvatarTID, 4);
-  // Without its screen the shop stays shut and the title stays usable.
-  EXPECT_EQ(gc->gameState.Value(), Resources::Load<Prefab>("Prefabs_UI/Shop") ? GameState::Shop : GameState::Title);
-  gc->GotoTitle();
+  EXPECT_EQ(gc->gameState.Value(), GameState::Shop);
+  // Left by its close button (one shop at a time: another GotoShop waits until it is gone).
+  Frames(2);
+  ASSERT_NE(scene().FindObjectOfType<ShopPresenter>(), nullptr);
+  scene().FindObjectOfType<ShopPresenter>()->PressClose();
+  Frames(60);
   gc->GotoShop(7);
   EXPECT_EQ(ShopPresenter::selectedAvatarTID, 7);
 }

@@ -450,6 +450,8 @@ class MissingScreensTest : public MainSceneTest {
   }
   void TearDown() override {
     MainSceneTest::TearDown();
+    // Suites that read resources before their engine starts find the real content again.
+    Resources::SetRoot(SKYGLIDE_SOURCE_DIR "/content");
     Resources::ClearCache();
     std::filesystem::remove_all(dir_);
   }
