@@ -76,8 +76,8 @@ def shop_button(g):
     parts = round_button("Shop1 (2)", -345, 430, "Shop", "UI_Title_Shop", g, 0.22)
     btn = parts[1]
     btn["children"] = [
-        icon("Shop", box(78, 78), INK),
-        node("Icon", box(132, 132), [image("#FFFFFF00")]),
+        # White on the white disc until the avatar's picture arrives; small enough to stay inside it.
+        node("Icon", box(104, 104), [image(WHITE)]),
         node("Notice", box(176, 56, x=40, y=14, anchor=TOP_RIGHT, pivot=(1, 1)), [pill(CORAL, 56)], [
             label("Label", fill(14, 4, 14, 4), "UI_Shop_Notice", 34, WHITE, min_ratio=0.82)], active=False),
     ]
