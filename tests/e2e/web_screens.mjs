@@ -1,6 +1,6 @@
-// Every screen of the web page on a phone, with touches: title (with the booster card),
-// options (the language's own button, the music switch), title, a run with the hint, pause
-// and resume, the continue offer and button, the result, the title. One screenshot per
+// Every screen of the web page on a phone, with touches: title, options (the language's own
+// button, the music switch), title, a run with the hint, pause and resume, the continue offer
+// and button, the result, the title, the shop, the title. One screenshot per
 // screen in OUT as web-<lang>-<w>x<h>-<screen>.png; nothing may log a console error.
 //   LANGS=en,de,ar,ja,th SIZES=390x844,360x640 node tests/e2e/web_screens.mjs
 import { mkdirSync } from 'node:fs';
@@ -13,7 +13,7 @@ const OUT = process.env.OUT || join(process.cwd(), 'build', 'e2e', 'screens');
 const LANGS = (process.env.LANGS || 'en').split(',');
 const SIZES = (process.env.SIZES || '390x844').split(',').map((s) => s.split('x').map(Number));
 const BUTTON = {
-  start: 0, ok: 1, cancel: 2, continue: 3, pause: 4, titleshop: 40, option: 41, freegem: 42, boosterbuy: 43,
+  start: 0, ok: 1, cancel: 2, continue: 3, pause: 4, shop: 5, close: 6, option: 41, freegem: 42, boosterbuy: 43,
   boosteron: 44, pausecontinue: 45, pauserestart: 46, pausemenu: 47, resulttitle: 48, optionclose: 49,
   sound: 50, music: 51,
 };
@@ -144,6 +144,12 @@ async function session(browser, server, lang, [w, h]) {
     await waitFor(STATE.Title, 'start', 15);
     await page.waitForTimeout(1200);
     await shot('title-after');
+    await tap('shop');
+    await waitFor(5, 'close', 15);
+    await page.waitForTimeout(1500);
+    await shot('shop');
+    await tap('close');
+    await waitFor(STATE.Title, 'start', 15);
     if (errors.length) throw new Error(`${tag}: console errors: ${errors.join(' | ')}`);
     console.log(`web screens: ${tag} ok`);
   } finally {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Every screen in a real window, played with the mouse: intro, title (with the booster
-# card), options (language button and music switch), title, a run with the hint, pause and
-# resume, the continue offer and button, the result, the title. A screenshot of each screen
+# Every screen in a real window, played with the mouse: intro, title, options (language
+# button and music switch), title, the booster bought, a run with the hint, pause and resume,
+# the continue offer and button, the result, the title, the shop, the title; then the game
+# starts again and must come up in the chosen language. A screenshot of each screen
 # lands in OUT_DIR as <lang>-<size>-<screen>.png.
 #   tests/e2e/window_screens.sh BINARY OUT_DIR [LANG] [WIDTHxHEIGHT]
 # SG_DISPLAY=:N uses (and starts) that X display instead of a private one from xvfb-run.
@@ -134,8 +135,12 @@ click music
 sleep 0.5
 shot options-changed
 click optionclose
-wait_for 0 start 10
+wait_for 0 boosterbuy 10
 sleep 1
+click boosterbuy
+wait_for 0 boosteron 10
+sleep 0.6
+shot title-booster
 click start
 wait_for 1 "" 10
 sleep 0.4
@@ -168,6 +173,12 @@ click resulttitle
 wait_for 0 start 15
 sleep 1.2
 shot title-after
+click shop
+wait_for 5 close 15
+sleep 1.5
+shot shop
+click close
+wait_for 0 start 15
 # The language chosen in the options is the one of the next start, whatever the device says.
 kill "$PID"
 wait "$PID" 2>/dev/null || true

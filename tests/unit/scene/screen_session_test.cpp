@@ -1,6 +1,7 @@
-// A whole session on headless, touched like a player would: intro, title,
-// options (language and music), title, a run with pause and resume, a fall,
-// the continue, a second fall, the result, the title; the states in order.
+// A whole session on headless, touched like a player would: title, options
+// (language and music), title, a booster bought, a run with pause and resume,
+// a fall, the continue, a second fall, the result, the title, the shop, the
+// title; the states in order.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -17,6 +18,7 @@
 #include "game/localization/GameLanguage.h"
 #include "game/ui/RunPresenters.h"
 #include "game/util/Format.h"
+#include "game/util/SceneExtension.h"
 #include "support/main_scene_fixture.h"
 
 namespace sg::test {
@@ -82,6 +84,16 @@ TEST_F(ScreenSessionTest, EveryScreenInTurnWithTheStatesInOrder) {
   Frames(40);
   EXPECT_EQ(Finder::Find<Text>(title + "Start (1)/Label")->text(), "Spielen");
 
+  // A booster, bought on the title.
+  GameSaveFile& save = GameSaveFile::Data();
+  save.currentAvatarUnlockTID = 3;  // the stage that offers one, for 300 gems
+  save.gemCount = 1000;
+  ASSERT_TRUE(WaitShown("Canvas_Ui/Main_Ui/Booster/btn_SetBooster", 10));
+  Tap("Canvas_Ui/Main_Ui/Booster/btn_SetBooster");
+  EXPECT_EQ(save.gemCount, 700);
+  EXPECT_EQ(save.boosterCount, 1);
+  ASSERT_TRUE(WaitShown("Canvas_Ui/Main_Ui/Booster/pnl_BoosterOn", 10));
+
   // A run: pause and resume, then off the track.
   Tap(title + "Start (1)");
   ASSERT_EQ(gc->gameState.Value(), GameState::Ingame);
@@ -130,10 +142,23 @@ TEST_F(ScreenSessionTest, EveryScreenInTurnWithTheStatesInOrder) {
   EXPECT_EQ(shown.gems, gc->gemCount);
   Tap("Canvas_Ui/Result/Safe/Panel/GotoTitle");
   ASSERT_TRUE(WaitState(GameState::Title, 30));
+  Frames(60);  // the result's closing animation
+
+  // The shop, and back by its close button.
+  Tap(title + "Shop1 (2)");
+  ASSERT_EQ(gc->gameState.Value(), GameState::Shop);
+  auto* shop = scene().FindObjectOfType<ShopPresenter>();
+  ASSERT_NE(shop, nullptr);
+  Frames(40);
+  GameObject* close = shop->Part("layout_top/btn_closeshop");
+  ASSERT_NE(close, nullptr);
+  Tap(SceneExtension::GetHierarchy(close));
+  ASSERT_TRUE(WaitState(GameState::Title, 60));
 
   std::vector<GameState> expected = {GameState::Title,    GameState::Option,   GameState::Title,
                                      GameState::Ingame,   GameState::GameOver, GameState::GameContinueStandBy,
-                                     GameState::Ingame,   GameState::GameOver, GameState::Title};
+                                     GameState::Ingame,   GameState::GameOver, GameState::Title,
+                                     GameState::Shop,     GameState::Title};
   EXPECT_EQ(states, expected);
   // The choices of the options are kept.
   EXPECT_EQ(PlayerPrefs::GetInt(GameLanguage::PrefKey, -1), static_cast<int>(ELanguage::German));
