@@ -60,8 +60,13 @@ async function session(browser, server, lang, [w, h]) {
       type, touchPoints: type === 'touchEnd' ? [] : [{ x, y, id: 1 }],
     });
     const tap = async (which) => {
-      const p = await buttonAt(which);
-      if (!p) throw new Error(`${tag}: ${which} is not shown`);
+      // A button may come back a moment later (the pause button after a show animation).
+      let p = await buttonAt(which);
+      for (let i = 0; !p && i < 30; i++) {
+        await page.waitForTimeout(100);
+        p = await buttonAt(which);
+      }
+      if (!p) throw new Error(`${tag}: ${which} is not shown (state ${await state()})`);
       await touch('touchStart', p.x, p.y);
       await page.waitForTimeout(120);
       await touch('touchEnd', p.x, p.y);

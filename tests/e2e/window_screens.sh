@@ -76,8 +76,13 @@ shot() {
   python3 "$ROOT/tools/check_screenshot.py" "$PREFIX-$1.png" >/dev/null || fail "screenshot $1 is blank"
 }
 click() {
-  local xy
-  xy="$(field "$1")"
+  local xy i
+  # A button may come back a moment later (the pause button after a show animation).
+  for ((i = 0; i < 30; i++)); do
+    xy="$(field "$1")"
+    [ "$xy" != "-1,-1" ] && [ -n "$xy" ] && break
+    sleep 0.1
+  done
   [ "$xy" != "-1,-1" ] && [ -n "$xy" ] || fail "$1 is not shown"
   xdotool mousemove "${xy%,*}" "${xy#*,}" mousedown 1
   sleep 0.15
