@@ -227,7 +227,8 @@ def fly_badge():
 def tutorial():
     g = "tutorial"
     fades = lambda: [fade(g, 0, 0.5, 3.5)]
-    return node("Tutorial", box(880, 230, y=560, anchor=BOTTOM, pivot=(0.5, 0)),
+    # Low on the screen, under her, where the thumb steers.
+    return node("Tutorial", box(880, 230, y=150, anchor=BOTTOM, pivot=(0.5, 0)),
                 [group(g), pill(GLASS, 230), pop(g, 0, 0.7, 0.35), *fades()], [
         with_components(icon("Back", box(70, 70, x=40, anchor=LEFT, pivot=(0, 0.5)), WHITE), *fades()),
         with_components(icon("Forward", box(70, 70, x=-40, anchor=RIGHT, pivot=(1, 0.5)), WHITE), *fades()),
