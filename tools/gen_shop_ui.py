@@ -131,7 +131,7 @@ def slot(s):
             node("img_Magnet", centre((0, 0), (96, 96)), [image("#FF5A6E", "IconMagnet")], [
                 node("Tips", fill, [image(WHITE, "IconMagnetTips")])], active=False),
         ], active=False),
-        node("txt_Description", rect((0.5, 0, 0.5, 0), (0, -8), (SLOT_PITCH_X - 8, 58), (0.5, 1)),
+        node("txt_Description", rect((0.5, 0, 0.5, 0), (0, -8), (SLOT_PITCH_X - 28, 58), (0.5, 1)),
              [text(38, NAVY, min_size=22, wrap=False)]),
     ])
 
