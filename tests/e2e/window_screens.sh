@@ -85,8 +85,19 @@ click() {
   done
   [ "$xy" != "-1,-1" ] && [ -n "$xy" ] || fail "$1 is not shown"
   xdotool mousemove "${xy%,*}" "${xy#*,}" mousedown 1
-  sleep 0.15
+  sleep 0.25
   xdotool mouseup 1
+}
+# press NAME: click it, and again if it is still there a moment later (a loaded machine's long
+# frame can swallow a short click).
+press() {
+  local i
+  click "$1"
+  for ((i = 0; i < 20; i++)); do
+    [ "$(field "$1")" = "-1,-1" ] && return 0
+    sleep 0.1
+  done
+  click "$1"
 }
 press_slide() {
   local dx="$1" steps="$2" x=$((W / 2)) y=$((H * 2 / 3)) i
@@ -139,7 +150,7 @@ click "lang$LANG_N"
 click music
 sleep 0.5
 shot options-changed
-click optionclose
+press optionclose
 wait_for 0 boosterbuy 10
 sleep 1
 click boosterbuy
@@ -158,7 +169,7 @@ click pause
 wait_for 1 pausecontinue 10
 sleep 0.6
 shot pause
-click pausecontinue
+press pausecontinue
 # The offer needs a fall beyond the first hundred metres.
 wait_distance 120
 steer_off "$W" ok
@@ -174,7 +185,7 @@ sleep 2
 steer_off "-$W" resulttitle
 sleep 1.5
 shot result
-click resulttitle
+press resulttitle
 wait_for 0 start 15
 sleep 1.2
 shot title-after
