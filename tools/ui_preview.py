@@ -68,10 +68,10 @@ def scene(name, active, extra=(), tweak=None):
                                            {"name": "Canvas_Ui", "prefab": "Prefabs_UI/Preview_" + name}]}, f)
 
 def ingame_numbers(c):
-    set_text(c, "Ingame/DistanceLabel", "12,345"); set_text(c, "Ingame/GemLabel", "1,280")
-    set_text(c, "score/ScoreChip/ScoreLabel", "20,480")
-    combo = find(c, "Ingame/ComboLabel"); combo["active"] = True
-    set_text(c, "Ingame/ComboLabel/Count", "x12"); set_text(c, "Ingame/ComboLabel/Score", "+120%")
+    set_text(c, "Ingame/DistanceChip/DistanceLabel", "12,345"); set_text(c, "Ingame/GemChip/GemLabel", "1,280")
+    set_text(c, "score/BestChip/BestLabel", "20,480")
+    combo = find(c, "Ingame/Badges/ComboLabel"); combo["active"] = True
+    set_text(c, "Ingame/Badges/ComboLabel/Disc/Count", "12"); set_text(c, "Ingame/Badges/ComboLabel/Caption/Score", "120")
 
 def title_numbers(c): set_text(c, "Main_Ui/BestPanel/BestLabel", "20,480")
 
