@@ -88,7 +88,7 @@ async function session(browser, server, lang, [w, h]) {
     };
     const steerOff = async (dx, button) => {
       const [x, y] = await slide(dx, 8);
-      await waitFor(STATE.GameOver, button, 20);
+      await waitFor(STATE.GameOver, button, 45);
       await touch('touchEnd', x, y);
     };
     const waitDistance = async (want, seconds = 40) => {

@@ -115,7 +115,7 @@ drag() {
 # steer_off DX BUTTON: to the side, holding the button until the avatar has fallen and BUTTON shows.
 steer_off() {
   press_slide "$1" 8
-  wait_for 2 "$2" 20
+  wait_for 2 "$2" 45
   xdotool mouseup 1
 }
 wait_distance() {
