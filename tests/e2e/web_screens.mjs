@@ -120,7 +120,6 @@ async function session(browser, server, lang, [w, h]) {
     await waitFor(STATE.Ingame, null, 10);
     await page.waitForTimeout(300);
     await shot('run-hint');
-    await drag(60);
     await waitDistance(40);
     await waitFor(STATE.Ingame, 'pause', 10);
     await shot('run');

@@ -161,7 +161,6 @@ click start
 wait_for 1 "" 10
 sleep 0.4
 shot run-hint
-drag 80
 wait_distance 40
 wait_for 1 pause 10
 shot run
