@@ -4,6 +4,7 @@
 #include "engine/scene/game_object.h"
 #include "engine/scene/scene.h"
 #include "engine/time/time.h"
+#include "game/services/GameServiceScreens.h"
 #include "platform/services/game_service_backend.h"
 
 namespace sg {
@@ -58,6 +59,7 @@ void GameServiceCommon::Pump() {
   }
   // Real time: answers keep coming while the game is paused, as the platform's would.
   if (platform::GameServiceBackend* social = _social) social->Update(Time::realtimeAsDouble());
+  GameServiceScreens::WatchSignIn(_social);
 }
 
 }  // namespace sg

@@ -145,10 +145,10 @@ LocalGameService::LocalGameService(Options options)
   if (!options_.folder.empty() && options_.folder.back() == '/') options_.folder.pop_back();
 }
 
-LocalGameService::~LocalGameService() {
-  *alive_ = false;
-  if (started_) SaveDevice();
-}
+// Nothing is written here: the service may outlive the platform it syncs through
+// (a process-wide owner is destroyed after the engine). Played time is kept at
+// every commit and once a minute.
+LocalGameService::~LocalGameService() { *alive_ = false; }
 
 void LocalGameService::Log(LogLevel level, const std::string& text) const {
   if (options_.log) options_.log(level, "LocalGameService: " + text);
