@@ -108,7 +108,7 @@ def sheet(kind, title_key, body):
 
 def list_view(top, template):
     return node("List", rect(FULL, (0, -(top) / 2 + 20), (-60, -(top) - 40)),
-                [{"type": "ScrollRect", "content": {"ref": "Content"}, "horizontal": False}, {"type": "RectMask2D"},
+                [{"type": "ScrollRect", "content": {"ref": "Safe/Sheet/List/Content"}, "horizontal": False}, {"type": "RectMask2D"},
                  image("#00000000")],
                 [node("Content", rect((0, 1, 1, 1), (0, 0), (0, 0), (0.5, 1)), [], [template])])
 
@@ -185,7 +185,7 @@ def pill_button(name, pos, size, color, label_key, label_color, field_ref=None, 
 
 def cloud():
     column = lambda name, x, icon: node(name, rect((0.5, 1, 0.5, 1), (x, -300), (400, 420), (0.5, 1)),
-                                        [image(G_PALE, "Textures/UI/Rounded")], [
+                                        [image(G_PALE, TEX + "Column")], [
         node("Icon", rect((0.5, 1, 0.5, 1), (0, -20), (110, 110), (0.5, 1)), [image(G_TITLE, TEX + icon, False)]),
         node("Heading", rect((0, 1, 1, 1), (0, -134), (-30, 60), (0.5, 1)), [text(40, G_TITLE, "MiddleCenter", 24)]),
         node("Data", rect((0, 0, 1, 1), (0, -60), (-30, -220)), [text(32, G_TEXT, "MiddleCenter", 18, True)]),
@@ -203,8 +203,8 @@ def cloud():
                   "localDataText": {"ref": "Panel/DeviceColumn/Data"},
                   "confirmButtonText": {"ref": "Panel/ConfirmButton/Label"},
                   "confirmButton": {"ref": "Panel/ConfirmButton"}, "cancelButton": {"ref": "Panel/CancelButton"}}],
-                [node("Panel", rect(size=(960, 1180)), [
-                    image(G_PANEL, "Textures/UI/PanelTall"),
+                [node("Panel", rect(size=(960, 980)), [
+                    image(G_PANEL, TEX + "PanelSquare"),
                     {"type": "TweenAnimation", "animationType": "Scale", "duration": 0.3, "easeType": "OutBack",
                      "autoPlay": False, "isIndependentUpdate": True, "endValueV3": [0.85, 0.85, 1], "isFrom": True}], [
                     node("Title", rect((0.5, 1, 0.5, 1), (0, -40), (860, 100), (0.5, 1)),
@@ -212,8 +212,8 @@ def cloud():
                     node("Message", rect((0.5, 1, 0.5, 1), (0, -150), (860, 140), (0.5, 1)),
                          [text(36, G_TEXT, "MiddleCenter", 22, True)]),
                     column("CloudColumn", -225, "CloudUp"),
-                    node("Arrow", rect((0.5, 1, 0.5, 1), (0, -470), (80, 80), (0.5, 0.5)),
-                         [image(G_TITLE + "99", "Textures/UI/Circle", False)]),
+                    node("Arrow", rect((0.5, 1, 0.5, 1), (0, -510), (72, 72), (0.5, 0.5)),
+                         [image(G_TITLE, TEX + "ArrowLeft", False)]),
                     column("DeviceColumn", 225, "Person"),
                 ] + pill_button("CancelButton", (-215, 60), (400, 150), G_PALE, "UI_Button_Cancel", G_TITLE, escape=True)
                   + pill_button("ConfirmButton", (215, 60), (400, 150), G_YELLOW, None, G_TEXT))])
@@ -234,7 +234,7 @@ def title_services():
                  [node("Label", rect(FULL, size=(-26, -6)), [text(27, "#FFFFFF", "MiddleCenter", 15)] +
                        ([key(label_key)] if label_key else []))]),
         ])
-    login = round_button("Login", -540, "Person")
+    login = round_button("Login", -520, "Person")
     return node("TitleServices", rect(FULL, size=(0, 0)), [
         {"type": "SocialLoginPresenter", "loginButton": {"ref": "Login/Button"},
          "loginStateText": {"ref": "Login/Caption/Label"}},
@@ -243,10 +243,10 @@ def title_services():
         {"type": "TitleCloudButtons", "cloudLoadButtton": {"ref": "CloudLoad/Button"},
          "cloudSaveButtton": {"ref": "CloudSave/Button"}}], [
         login,
-        round_button("Achievements", -735, "Trophy", "UI_Achievement"),
-        round_button("Leaderboard", -930, "Podium", "UI_Leaderboard"),
-        round_button("CloudSave", -1125, "CloudUp", "MainUI_TXT_Cloud_Save"),
-        round_button("CloudLoad", -1320, "CloudDown", "MainUI_TXT_Cloud_Load"),
+        round_button("Achievements", -705, "Trophy", "UI_Achievement"),
+        round_button("Leaderboard", -890, "Podium", "UI_Leaderboard"),
+        round_button("CloudSave", -1075, "CloudUp", "MainUI_TXT_Cloud_Save"),
+        round_button("CloudLoad", -1260, "CloudDown", "MainUI_TXT_Cloud_Load"),
     ])
 
 

@@ -116,7 +116,15 @@ def cloud_down(x, y):
     return body and not arrow
 
 
-ICONS = {"Trophy": trophy, "Lock": lock, "Close": close, "Star": star, "Podium": podium, "Person": person,
+def arrow_left(x, y):
+    return polygon(x, y, [(14, 64), (62, 20), (62, 46), (114, 46), (114, 82), (62, 82), (62, 108)])
+
+
+def arrow_right(x, y):
+    return arrow_left(128 - x, y)
+
+
+ICONS = {"ArrowLeft": arrow_left, "ArrowRight": arrow_right, "Trophy": trophy, "Lock": lock, "Close": close, "Star": star, "Podium": podium, "Person": person,
          "CloudUp": cloud_up, "CloudDown": cloud_down}
 
 # Boxes: (width, height, radius, top corners only). Drawn at half the canvas size of their boxes.
@@ -126,6 +134,8 @@ SHAPES = {
     "Banner": (470, 90, 45, False),   # the unlock banner, 940 x 180
     "Tag": (150, 56, 28, False),      # small tags ("You"), 150 x 56
     "Header": (490, 50, 25, False),   # the leaderboard's column band, 980 x 100
+    "PanelSquare": (480, 490, 36, False),  # the cloud panel, 960 x 980
+    "Column": (200, 210, 24, False),  # the cloud panel's two columns, 400 x 420
 }
 
 

@@ -8,6 +8,8 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/widgets.h"
 #include "game/game_flow/GameController.h"
+#include "game/services/CloudPresenter.h"
+#include "game/services/GameServiceScreens.h"
 #include "game/ui/GamePopup.h"
 #include "game/util/Finder.h"
 
@@ -19,6 +21,24 @@ GameObject* Button(ProbeTarget t) {
     case ProbeTarget::StartButton: return Finder::Find("Canvas_Ui/Main_Ui/StartButton");
     case ProbeTarget::ContinueButton: return Finder::Find("Canvas_Ui/GameContinue/ContinueButton");
     case ProbeTarget::PauseButton: return Finder::Find("Canvas_Ui/Ingame/PauseButton");
+    case ProbeTarget::LoginButton: return Finder::Find("Canvas_Ui/Main_Ui/TitleServices/Login/Button");
+    case ProbeTarget::AchievementsButton: return Finder::Find("Canvas_Ui/Main_Ui/TitleServices/Achievements/Button");
+    case ProbeTarget::LeaderboardButton: return Finder::Find("Canvas_Ui/Main_Ui/TitleServices/Leaderboard/Button");
+    case ProbeTarget::CloudSaveButton: return Finder::Find("Canvas_Ui/Main_Ui/TitleServices/CloudSave/Button");
+    case ProbeTarget::CloudLoadButton: return Finder::Find("Canvas_Ui/Main_Ui/TitleServices/CloudLoad/Button");
+    case ProbeTarget::ServiceClose: {
+      // Only once the sheet has slid in, so a press lands on it.
+      GameServiceScreen* screen = GameServiceScreens::OpenScreen();
+      if (!screen || !screen->settled()) return nullptr;
+      Transform* t = screen->transform()->Find("Safe/Sheet/CloseButton");
+      return t ? t->gameObject() : nullptr;
+    }
+    case ProbeTarget::CloudConfirm: {
+      Scene* s = Scene::Current();
+      CloudPresenter* panel = s ? s->FindObjectOfType<CloudPresenter>() : nullptr;
+      sg::Button* b = panel ? panel->confirmButton.get() : nullptr;
+      return b && b->interactable ? b->gameObject() : nullptr;
+    }
     case ProbeTarget::PopupOk:
     case ProbeTarget::PopupCancel: {
       Scene* s = Scene::Current();
@@ -64,8 +84,9 @@ int ProbeDistance() {
 
 std::string ProbeLine() {
   std::string line = "state=" + std::to_string(ProbeGameState()) + " distance=" + std::to_string(ProbeDistance());
-  const char* names[] = {"start", "ok", "cancel", "continue", "pause"};
-  for (int i = 0; i < 5; ++i) {
+  const char* names[] = {"start",       "ok",        "cancel",    "continue", "pause",  "login",
+                         "achievements", "leaderboard", "cloudsave", "cloudload", "close", "confirm"};
+  for (int i = 0; i < 12; ++i) {
     float x = -1, y = -1;
     ProbeButton(static_cast<ProbeTarget>(i), x, y);
     char buf[64];

@@ -6,7 +6,21 @@
 
 namespace sg::app {
 
-enum class ProbeTarget { StartButton = 0, PopupOk = 1, PopupCancel = 2, ContinueButton = 3, PauseButton = 4 };
+enum class ProbeTarget {
+  StartButton = 0,
+  PopupOk = 1,
+  PopupCancel = 2,
+  ContinueButton = 3,
+  PauseButton = 4,
+  // The game service's buttons and screens.
+  LoginButton = 5,
+  AchievementsButton = 6,
+  LeaderboardButton = 7,
+  CloudSaveButton = 8,
+  CloudLoadButton = 9,
+  ServiceClose = 10,
+  CloudConfirm = 11,
+};
 
 // The game state's number, or -1 before the game controller exists.
 int ProbeGameState();

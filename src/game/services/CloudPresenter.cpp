@@ -3,6 +3,7 @@
 #include "engine/core/log.h"
 #include "engine/resources/component_registry.h"
 #include "engine/scene/game_object.h"
+#include "engine/ui/graphic.h"
 #include "engine/ui/text.h"
 #include "engine/ui/widgets.h"
 #include "game/game_flow/GameController.h"
@@ -105,6 +106,10 @@ void CloudPresenter::UpdateInfo() {
   LocalizedText::SetText(cloudTitleText.get(), "UI_Cloud_Data_Cloud");
   LocalizedText::SetText(localTitleText.get(), "UI_Cloud_Data_Device");
   if (Text* t = localDataText.get()) t->SetText(Summary(GameSaveFile::Data(), true));
+  // The design's arrow points the way the record goes (the cloud column is on the left).
+  if (Transform* arrow = transform()->Find("Panel/Arrow"))
+    if (Image* img = arrow->gameObject()->GetComponent<Image>())
+      img->SetSprite(save ? "Textures/GameService/ArrowLeft" : "Textures/GameService/ArrowRight");
 }
 
 namespace {

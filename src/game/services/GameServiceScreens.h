@@ -48,6 +48,8 @@ class GameServiceScreen : public Component {
   // Slides away and is destroyed.
   void Close();
   bool closing() const { return closing_; }
+  // Slid in and open.
+  bool settled() const { return !closing_ && t_ >= 0.28f; }
 
   void ReadFields(FieldReader& r) override;
   void Awake() override;

@@ -331,6 +331,9 @@ void LocalGameService::Update(double nowSeconds) {
       SaveDevice();
     }
   }
+  // Requests made before the first Update had no clock: their delays start now.
+  if (updates_ == 0)
+    for (Pending& p : pending_) p.due += nowSeconds - now_;
   now_ = std::max(now_, nowSeconds);
   ++updates_;
   std::shared_ptr<bool> alive = alive_;
@@ -338,7 +341,9 @@ void LocalGameService::Update(double nowSeconds) {
   while (true) {
     auto best = pending_.end();
     for (auto it = pending_.begin(); it != pending_.end(); ++it) {
-      if (it->frame >= updates_) continue;
+      // A request may come in the frame's own Update before ours: one more Update makes
+      // sure its answer lands on a later frame.
+      if (it->frame + 1 >= updates_) continue;
       if (it->due > now_) continue;
       if (best == pending_.end() || it->due < best->due || (it->due == best->due && it->seq < best->seq)) best = it;
     }
