@@ -31,6 +31,13 @@ class GameServiceManager {
   void Initialize(std::function<void()> showLoginRetryAction, std::function<void()> showLoginNeededAction,
                   EServiceFlag serviceFlag);
 
+  // The openers of the two questions (Initialize sets them too); for an
+  // implementation installed with SetService.
+  void SetQuestionActions(std::function<void()> showLoginRetryAction, std::function<void()> showLoginNeededAction) {
+    _showLoginRetryAction = std::move(showLoginRetryAction);
+    _showLoginNeededAction = std::move(showLoginNeededAction);
+  }
+
   // An explicit sign-in: turns the switch on, then signs in without asking.
   void Login(std::function<void(EResult)> onFinish);
   // Turns the switch off and signs out; onFinish runs before this returns.

@@ -380,6 +380,7 @@ void GameServiceBanner::Awake() {
 }
 
 void GameServiceBanner::Enqueue(Message m) {
+  ++received_;
   queue_.push_back(std::move(m));
   if (!showing_) Begin();
 }

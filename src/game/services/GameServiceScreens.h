@@ -95,6 +95,8 @@ class GameServiceBanner : public Component {
   };
   void Enqueue(Message m);
   bool showing() const { return showing_; }
+  // Messages taken so far (shown or waiting).
+  int received() const { return received_; }
   const Message& current() const { return current_; }
   void Awake() override;
   void Update() override;
@@ -104,6 +106,7 @@ class GameServiceBanner : public Component {
   std::deque<Message> queue_;
   Message current_;
   bool showing_ = false;
+  int received_ = 0;
   float t_ = 0;
   Ref<RectTransform> body_;
 };
