@@ -63,6 +63,9 @@ CloudPresenter* CloudPresenter::Open(CloudActionType type) {
   return panel;
 }
 
+// Until its preload has answered, the panel takes no confirm.
+void CloudPresenter::Awake() { SetConfirmInteractable(false); }
+
 void CloudPresenter::Start() {
   if (Button* b = cancelButton.get()) b->onClick.Add(this, [this] { Close(); });
   if (Button* b = confirmButton.get())

@@ -40,6 +40,7 @@ class CloudPresenter : public Component {
   Routine LoadToCloud();
   Routine SaveToCloud();
 
+  void Awake() override;
   void Start() override;
   void ReadFields(FieldReader& r) override;
   void CopyFieldsFrom(const Component& other) override;
