@@ -105,6 +105,9 @@ std::string DateText(int64_t unixMs) {
   return buf;
 }
 
+// Distances read as in the run's own display: the number and " m".
+std::string Meters(int64_t value) { return Extension::ToNumberString(static_cast<long long>(value)) + " m"; }
+
 float EaseOut(float x) {
   x = std::clamp(x, 0.0f, 1.0f);
   return 1 - (1 - x) * (1 - x) * (1 - x);
@@ -340,7 +343,7 @@ void GameServiceScreen::FillLeaderboard() {
     if (r.isPlayer) mine = &r;
     RowView view;
     view.name = r.name;
-    view.detail = GameLanguage::GetTextFormat("GameService_Distance_Value", Extension::ToNumberString(static_cast<long long>(r.score)));
+    view.detail = Meters(r.score);
     view.highlighted = r.isPlayer;
     GameObject* row = AddRow(static_cast<int>(i), height);
     if (!row) continue;
@@ -358,9 +361,7 @@ void GameServiceScreen::FillLeaderboard() {
   if (RectTransform* c = content_.get()) c->sizeDelta.y = scores_.size() * (height + kRowGap);
   if (Text* t = subtitle_.get()) {
     if (mine)
-      t->SetText(GameLanguage::GetTextFormat("GameService_Your_Rank", mine->rank,
-                                             GameLanguage::GetTextFormat("GameService_Distance_Value",
-                                                                         Extension::ToNumberString(static_cast<long long>(mine->score)))));
+      t->SetText(GameLanguage::GetTextFormat("GameService_Your_Rank", mine->rank, Meters(mine->score)));
     else
       t->SetText(GameLanguage::GetText("GameService_No_Score"));
   }

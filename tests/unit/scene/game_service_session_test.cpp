@@ -158,8 +158,7 @@ TEST_F(GameServiceSessionTest, SignInPlayUnlockLookAndMoveTheSaveToAnotherDevice
   for (const auto& row : board->rows())
     if (row.highlighted) {
       ++mine;
-      EXPECT_EQ(row.detail, GameLanguage::GetTextFormat("GameService_Distance_Value",
-                                                        Extension::ToNumberString(static_cast<int>(GameSaveFile::Data().bestScore))));
+      EXPECT_EQ(row.detail, Extension::ToNumberString(static_cast<int>(GameSaveFile::Data().bestScore)) + " m");
     }
   EXPECT_EQ(mine, 1);
   board->Close();

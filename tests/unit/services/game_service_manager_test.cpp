@@ -260,7 +260,7 @@ TEST_F(GameServiceTest, TheScreensShowTheServicesStateAndDropLateAnswers) {
   for (const auto& row : board->rows())
     if (row.highlighted) {
       ++mine;
-      EXPECT_EQ(row.detail, GameLanguage::GetTextFormat("GameService_Distance_Value", "2,600"));
+      EXPECT_EQ(row.detail, "2,600 m");
     }
   EXPECT_EQ(mine, 1);
   board->Close();
