@@ -223,18 +223,18 @@ def title_services():
     """The title's column of service buttons on the right edge. The cloud pair stays here
     only until the options screen carries its own cloud buttons."""
     def round_button(name, y, icon, label_key=None):
-        return node(name, rect((1, 1, 1, 1), (-20, y), (210, 188), (1, 1)), [], [
+        return node(name, rect((1, 1, 1, 1), (-16, y), (200, 188), (1, 1)), [], [
             node("Shadow", rect((0.5, 1, 0.5, 1), (0, -8), (132, 132), (0.5, 1)),
                  [image(G_SHADOW, "Textures/UI/Circle", False)]),
             node("Button", rect((0.5, 1, 0.5, 1), (0, 0), (132, 132), (0.5, 1)),
                  [image(G_PANEL, "Textures/UI/Circle"), {"type": "Button"}],
                  [node("Icon", rect(size=(80, 80)), [image(G_TITLE, TEX + icon, False)])]),
-            node("Caption", rect((0.5, 0, 0.5, 0), (0, 0), (210, 50), (0.5, 0)),
+            node("Caption", rect((0.5, 0, 0.5, 0), (0, 0), (200, 50), (0.5, 0)),
                  [image("#0B2545B8", "Textures/UI/Pill", False)],
                  [node("Label", rect(FULL, size=(-26, -6)), [text(27, "#FFFFFF", "MiddleCenter", 15)] +
                        ([key(label_key)] if label_key else []))]),
         ])
-    login = round_button("Login", -520, "Person")
+    login = round_button("Login", -500, "Person")
     return node("TitleServices", rect(FULL, size=(0, 0)), [
         {"type": "SocialLoginPresenter", "loginButton": {"ref": "Login/Button"},
          "loginStateText": {"ref": "Login/Caption/Label"}},
@@ -243,10 +243,10 @@ def title_services():
         {"type": "TitleCloudButtons", "cloudLoadButtton": {"ref": "CloudLoad/Button"},
          "cloudSaveButtton": {"ref": "CloudSave/Button"}}], [
         login,
-        round_button("Achievements", -705, "Trophy", "UI_Achievement"),
-        round_button("Leaderboard", -890, "Podium", "UI_Leaderboard"),
-        round_button("CloudSave", -1075, "CloudUp", "MainUI_TXT_Cloud_Save"),
-        round_button("CloudLoad", -1260, "CloudDown", "MainUI_TXT_Cloud_Load"),
+        round_button("Achievements", -700, "Trophy", "UI_Achievement"),
+        round_button("Leaderboard", -900, "Podium", "UI_Leaderboard"),
+        round_button("CloudSave", -1100, "CloudUp", "MainUI_TXT_Cloud_Save"),
+        round_button("CloudLoad", -1300, "CloudDown", "MainUI_TXT_Cloud_Load"),
     ])
 
 

@@ -9,7 +9,7 @@ Like tools/gen_ui_sprites.py: drawn at the aspect ratio of the boxes that use
 them, anti-aliased by 4x4 supersampling, standard library only, same bytes on
 every run.
 
-  python3 tools/gen_service_sprites.py [content-dir]
+  python3 tools/gen_service_sprites.py [--check] [content-dir]
 """
 import math
 import os
@@ -139,6 +139,10 @@ SHAPES = {
 }
 
 
+STALE = []
+CHECK = "--check" in sys.argv
+
+
 def write_png(path, width, height, rows):
     def chunk(kind, data):
         c = kind + data
@@ -148,6 +152,15 @@ def write_png(path, width, height, rows):
     png = b"\x89PNG\r\n\x1a\n"
     png += chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
     png += chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
+    if CHECK:
+        try:
+            with open(path, "rb") as f:
+                if f.read() == png:
+                    return
+        except FileNotFoundError:
+            pass
+        STALE.append(path)
+        return
     with open(path, "wb") as f:
         f.write(png)
 
@@ -168,7 +181,8 @@ def render(w, h, inside):
 
 
 def main():
-    content = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "content")
+    args = [a for a in sys.argv[1:] if a != "--check"]
+    content = args[0] if args else os.path.join(os.path.dirname(__file__), "..", "content")
     out = os.path.join(content, "Textures", "GameService")
     os.makedirs(out, exist_ok=True)
     for name, (w, h, r, top) in SHAPES.items():
@@ -176,8 +190,13 @@ def main():
                   render(w, h, lambda x, y: rounded(x, y, 0, 0, w, h, r, top)))
     for name, fn in ICONS.items():
         write_png(os.path.join(out, name + ".png"), 128, 128, render(128, 128, fn))
-    print("wrote", out)
+    if STALE:
+        print("out of date: " + ", ".join(STALE) + ": run tools/gen_service_sprites.py", file=sys.stderr)
+        return 1
+    if not CHECK:
+        print("wrote", out)
+    return 0
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

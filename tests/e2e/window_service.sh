@@ -85,8 +85,9 @@ wait_log() {
 for lang in "${LANGS[@]}"; do
   rm -rf "$DATA/game"
   mkdir -p "$DATA/game"
-  # A best distance and an unlocked achievement, so the screens have something to show.
+  # A player who has played before: a best distance on the board and two achievements.
   python3 "$ROOT/tools/make_save.py" "$DATA/game" bestScore=1240 gemCount=3560 currentAvatarUnlockTID=4 >/dev/null
+  python3 "$ROOT/tools/seed_game_service.py" "$DATA/game" best=1240 >/dev/null
   "$BIN" --data-dir "$DATA/game" --probe "$PROBE" --seconds 300 --lang "$lang" >"$DATA/out.log" 2>&1 &
   PID=$!
   wait_shown login 60

@@ -246,8 +246,12 @@ void GameServiceScreen::Close() {
   if (closing_) return;
   closing_ = true;
   t_ = 0;
-  // The back button has done its work; the screen no longer takes presses while it slides away.
+  // The back button has done its work; while it slides away the screen lets presses through
+  // to the game, as a dismissed sheet does.
   if (ButtonEscape* esc = At<ButtonEscape>(gameObject(), "Safe/Sheet/CloseButton")) esc->SetEnabled(false);
+  std::vector<Graphic*> graphics;
+  gameObject()->GetComponentsInChildren(graphics, true);
+  for (Graphic* g : graphics) g->raycastTarget = false;
 }
 
 void GameServiceScreen::Update() {
