@@ -54,13 +54,13 @@ async function main() {
 
       await page.goto(base, { timeout: TIMEOUT_MS });
       await title();
-      const account = await readFile('/data/game_service/cloud/account.json');
-      if (!account.includes('playerId')) fail(`no account after the automatic sign-in (${lang})`);
+      const first = await readFile('/data/game_service/cloud/account.json');
+      if (!first.includes('playerId')) fail(`no account after the automatic sign-in (${lang})`);
       // A player who has played before: a best distance on the board and two achievements,
       // written into the page's data folder for its account, then a reload.
       const seed = mkdtempSync(join(tmpdir(), 'sg-seed-'));
       mkdirSync(join(seed, 'game_service', 'cloud'), { recursive: true });
-      writeFileSync(join(seed, 'game_service', 'cloud', 'account.json'), account);
+      writeFileSync(join(seed, 'game_service', 'cloud', 'account.json'), first);
       const r = spawnSync('python3', [join(ROOT, 'tools', 'seed_game_service.py'), seed, 'best=1240'], { stdio: 'ignore' });
       if (r.status !== 0) fail('tools/seed_game_service.py failed');
       const files = {};
@@ -74,6 +74,8 @@ async function main() {
       await page.waitForFunction(() => !window.skyglide.syncing(), null, { timeout: TIMEOUT_MS });
       await page.reload({ timeout: TIMEOUT_MS });
       await title();
+      const account = await readFile('/data/game_service/cloud/account.json');
+      if (JSON.parse(account).playerId !== JSON.parse(first).playerId) fail(`the seeded account lost its id (${lang})`);
       await page.screenshot({ path: join(OUT, `web-service-${lang}-title.png`) });
 
       await tap(B.login);  // sign out

@@ -13,10 +13,6 @@ namespace sg {
 
 platform::GameServiceBackend* GameServiceImpl::Social() { return GameServiceCommon::Social(); }
 
-void GameServiceImpl::Initialize(EServiceFlag) {}
-void GameServiceImpl::MarkLoginFail() {}
-void GameServiceImpl::Logout() {}
-
 bool GameServiceImpl::IsLogin() const {
   platform::GameServiceBackend* s = Social();
   return s && s->IsAuthenticated();
@@ -73,7 +69,7 @@ void GameServiceImpl::Attempt(bool retry, std::function<void(EResult, std::strin
   });
 }
 
-void GameServiceImpl::Login(std::function<void(EResult, std::string)> onLogin, bool neededAlert) {
+void GameServiceImpl::SignIn(std::function<void(EResult, std::string)> onLogin, bool neededAlert) {
   GameServiceManager& manager = GameServiceManager::Instance();
   if (manager.LoginEnabled()) {
     Attempt(true, std::move(onLogin));

@@ -32,19 +32,24 @@ namespace platform {
 class GameServiceBackend;
 }
 
+// Every virtual operation is pure or defined here, so the class has no key function:
+// code that only holds and calls an implementation (the save file) links without the
+// sign-in rules.
 class GameServiceImpl {
  public:
   virtual ~GameServiceImpl() = default;
 
   // Set-up with the platform; CloudSave turns the saved games on.
-  virtual void Initialize(EServiceFlag serviceFlag);
+  virtual void Initialize(EServiceFlag /*serviceFlag*/) {}
   // Nothing calls it; kept for implementations that count failed sign-ins.
-  virtual void MarkLoginFail();
+  virtual void MarkLoginFail() {}
   // Signs in. With the login switch on: authenticate, offering the retry question
   // once when it fails. With it off: ask the sign-in-needed question when
   // `neededAlert`, else answer LoginDisabled. The text is the player id.
-  virtual void Login(std::function<void(EResult, std::string)> onLogin, bool neededAlert);
-  virtual void Logout();
+  virtual void Login(std::function<void(EResult, std::string)> onLogin, bool neededAlert) {
+    SignIn(std::move(onLogin), neededAlert);
+  }
+  virtual void Logout() {}
   // Opens the platform's leaderboard screen (an empty id: all boards) after
   // signing in; onLogin runs after the sign-in step whatever its result, before
   // the screen opens.
@@ -72,6 +77,8 @@ class GameServiceImpl {
   void DoAfterLogin(std::function<void(EResult)> loginAction, bool neededAlert);
 
  protected:
+  // The sign-in rules of Login, for implementations that add to it.
+  static void SignIn(std::function<void(EResult, std::string)> onLogin, bool neededAlert);
   // The platform the base's sign-in, score and screens run on: the active social
   // platform (GameServiceCommon::Social()), which an implementation's Initialize sets.
   static platform::GameServiceBackend* Social();

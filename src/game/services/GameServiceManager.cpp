@@ -3,7 +3,6 @@
 #include "engine/app/prefs.h"
 #include "engine/core/log.h"
 #include "game/util/BuildConfig.h"
-#include "game/util/Format.h"
 
 namespace sg {
 
@@ -64,10 +63,13 @@ bool GameServiceManager::LoginEnabled() const {
 void GameServiceManager::SetLoginEnabled(bool value) {
   std::string key = LoginEnabledKey();
   if (key.empty()) return;
-  Log::Info(Format("Set LoginEnabled : {0}", value ? "True" : "False"));
+  Log::Info(std::string("Set LoginEnabled : ") + (value ? "True" : "False"));
   PlayerPrefs::SetInt(key, value ? 1 : 0);
   LoginStateChanged.Invoke(value);
 }
+
+// Kept free of the game's formatting and of the implementation's own code: the
+// save-file fuzzers link this file alone.
 
 // ---- sign-in ------------------------------------------------------------------------
 
@@ -80,7 +82,7 @@ void GameServiceManager::Login(std::function<void(EResult)> onFinish) {
   }
   _gameServiceImpl->Login(
       [onFinish = std::move(onFinish)](EResult result, std::string message) {
-        Log::Info(Format("GameServiceManager::LoginAll : {0} -> {1}", EResultName(result), message));
+        Log::Info(std::string("GameServiceManager::LoginAll : ") + EResultName(result) + " -> " + message);
         if (onFinish) onFinish(result);
       },
       false);
@@ -96,7 +98,7 @@ void GameServiceManager::Logout(std::function<void()> onFinish) {
 
 bool GameServiceManager::ShowLoginRetry(std::function<void()> onContinue, std::function<void()> onRefused) {
   std::string key = LoginEnabledKey();
-  Log::Info(Format("LoginEnabledKey : {0}", key));
+  Log::Info("LoginEnabledKey : " + key);
   if (key.empty() || !LoginEnabled()) return false;
   if (_showingAlert) {
     Log::Error("ShowLoginRetry : Can't call this function during alerting.");
@@ -170,15 +172,6 @@ void GameServiceManager::LoadFromCloud(const std::string& filename,
   }
   Log::Warning("GameServiceManager: no game service, cloud load of " + filename + " failed");
   if (onFinish) onFinish(EResult::Fail, std::string());
-}
-
-void GameServiceManager::PostScoreToLeaderBoard(long long score, const std::string& leaderboardId,
-                                                std::function<void(EResult)> onFinish) {
-  if (_gameServiceImpl) {
-    _gameServiceImpl->PostScoreToLeaderBoard(score, leaderboardId, std::move(onFinish));
-    return;
-  }
-  if (onFinish) onFinish(EResult::Fail);
 }
 
 }  // namespace sg

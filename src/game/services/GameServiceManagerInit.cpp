@@ -1,5 +1,6 @@
-// Kept apart from the facade's rules: making the platform implementation pulls in
-// the service's screens, which the save-file fuzzers do not link.
+// The facade's parts that reach into the implementations' own code (making the
+// platform one, the base's score post), kept apart from its rules: the save-file
+// fuzzers link GameServiceManager.cpp alone.
 #include "engine/core/log.h"
 #include "game/services/GameServiceManager.h"
 #include "game/services/PlatformGameService.h"
@@ -15,6 +16,15 @@ void GameServiceManager::Initialize(std::function<void()> showLoginRetryAction,
   _gameServiceImpl.reset();
   _gameServiceImpl = std::make_unique<PlatformGameService>(PlatformGameService::MakeBackend());
   _gameServiceImpl->Initialize(serviceFlag);
+}
+
+void GameServiceManager::PostScoreToLeaderBoard(long long score, const std::string& leaderboardId,
+                                                std::function<void(EResult)> onFinish) {
+  if (_gameServiceImpl) {
+    _gameServiceImpl->PostScoreToLeaderBoard(score, leaderboardId, std::move(onFinish));
+    return;
+  }
+  if (onFinish) onFinish(EResult::Fail);
 }
 
 }  // namespace sg
