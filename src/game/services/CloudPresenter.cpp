@@ -113,6 +113,9 @@ void CloudPresenter::UpdateInfo() {
   if (Transform* arrow = transform()->Find("Panel/Arrow"))
     if (Image* img = arrow->gameObject()->GetComponent<Image>())
       img->SetSprite(save ? "Textures/GameService/ArrowLeft" : "Textures/GameService/ArrowRight");
+  if (Transform* icon = transform()->Find("Panel/CloudColumn/Icon"))
+    if (Image* img = icon->gameObject()->GetComponent<Image>())
+      img->SetSprite(save ? "Textures/GameService/CloudUp" : "Textures/GameService/CloudDown");
 }
 
 namespace {

@@ -105,8 +105,38 @@ std::string DateText(int64_t unixMs) {
   return buf;
 }
 
-// Distances read as in the run's own display: the number and " m".
-std::string Meters(int64_t value) { return Extension::ToNumberString(static_cast<long long>(value)) + " m"; }
+
+
+// Right-to-left languages read the sheet from the right: the boxes at `paths` below
+// `root` swap sides and their labels their alignment. Applying it twice undoes it.
+void Mirror(GameObject* root, std::initializer_list<const char*> paths) {
+  for (const char* path : paths) {
+    Transform* t = root->transform()->Find(path);
+    auto* rt = t ? dynamic_cast<RectTransform*>(t) : nullptr;
+    if (!rt) continue;
+    float minX = rt->anchorMin.x;
+    rt->anchorMin.x = 1 - rt->anchorMax.x;
+    rt->anchorMax.x = 1 - minX;
+    rt->pivot.x = 1 - rt->pivot.x;
+    rt->anchoredPosition.x = -rt->anchoredPosition.x;
+    if (Text* label = t->gameObject()->GetComponent<Text>()) {
+      int a = static_cast<int>(label->alignment());
+      int column = a % 3;  // left, centre, right
+      if (column != 1) label->SetAlignment(static_cast<TextAnchor>(a - column + (2 - column)));
+    }
+  }
+}
+
+bool RightToLeft() { return GameLanguage::language.Value() == ELanguage::Arabic; }
+
+// An ISO date kept in its own order inside right-to-left text.
+std::string DateForText(const std::string& date) { return RightToLeft() ? "\u200E" + date + "\u200E" : date; }
+
+// Distances read as in the run's own display: the number and " m" (kept in that order
+// inside right-to-left text).
+std::string Meters(int64_t value) {
+  return DateForText(Extension::ToNumberString(static_cast<long long>(value)) + " m");
+}
 
 float EaseOut(float x) {
   x = std::clamp(x, 0.0f, 1.0f);
@@ -276,6 +306,7 @@ GameObject* GameServiceScreen::AddRow(int index, float height) {
   if (!tpl || !content) return nullptr;
   GameObject* row = Instantiate(tpl, content);
   if (!row) return nullptr;
+  if (mirrored_) Mirror(row, {"IconBack", "Name", "State", "Description", "Medal", "You", "Score"});
   row->SetActive(true);
   if (auto* rt = dynamic_cast<RectTransform*>(row->transform())) rt->anchoredPosition = {0, -index * (height + kRowGap)};
   rows_.push_back(row);
@@ -285,6 +316,11 @@ GameObject* GameServiceScreen::AddRow(int index, float height) {
 void GameServiceScreen::Fill() {
   shownLanguage_ = static_cast<int>(GameLanguage::language.Value());
   ClearRows();
+  if (RightToLeft() != mirrored_) {
+    mirrored_ = !mirrored_;
+    Mirror(gameObject(), {"Safe/Sheet/Title", "Safe/Sheet/Subtitle", "Safe/Sheet/CloseButton",
+                          "Safe/Sheet/Columns/Rank", "Safe/Sheet/Columns/Player", "Safe/Sheet/Columns/Distance"});
+  }
   if (Text* s = status_.get()) {
     s->SetText(state_ == State::Loading  ? GameLanguage::GetText("UI_Loading")
                : state_ == State::Failed ? GameLanguage::GetText("GameService_Load_Fail")
@@ -315,7 +351,7 @@ void GameServiceScreen::FillAchievements() {
     unlocked += done ? 1 : 0;
     RowView view;
     view.name = GameLanguage::GetText(AchievementController::NameKey(table[i].name));
-    view.detail = done ? GameLanguage::GetTextFormat("GameService_Unlocked_At", DateText(st->unlockedUnixMs))
+    view.detail = done ? GameLanguage::GetTextFormat("GameService_Unlocked_At", DateForText(DateText(st->unlockedUnixMs)))
                        : GameLanguage::GetText("GameService_Locked");
     view.highlighted = done;
     GameObject* row = AddRow(static_cast<int>(i), height);

@@ -84,6 +84,7 @@ class GameServiceScreen : public Component {
   std::vector<platform::LeaderboardRow> scores_;
   std::string playerName_;
   int shownLanguage_ = -1;
+  bool mirrored_ = false;
 };
 
 // The small banner at the top: one message at a time, each for a few seconds.
