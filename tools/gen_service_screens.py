@@ -142,8 +142,8 @@ def leaderboard():
     row = node("Row", rect((0, 1, 1, 1), (0, 0), (0, 132), (0.5, 1)), [image(ROW, TEX + "Row")], [
         node("Medal", rect((0, 0.5, 0, 0.5), (40, 0), (96, 96), (0, 0.5)), [image(LOCKED, "Textures/UI/Circle")],
              [node("Rank", rect(FULL, size=(-8, -8)), [text(40, TEXT, "MiddleCenter", 22)])]),
-        node("Name", rect((0, 0, 1, 1), (180, 0), (-560, -20), (0, 0.5)), [text(42, TEXT, "MiddleLeft", 26)]),
-        node("You", rect((1, 0.5, 1, 0.5), (-360, 0), (150, 56), (1, 0.5)), [image(ACCENT, TEX + "Tag")],
+        node("Name", rect((0, 0, 1, 1), (180, 0), (-720, -20), (0, 0.5)), [text(42, TEXT, "MiddleLeft", 24)]),
+        node("You", rect((1, 0.5, 1, 0.5), (-366, 0), (150, 56), (1, 0.5)), [image(ACCENT, TEX + "Tag")],
              [node("Label", rect(FULL, size=(-16, -8)), [text(30, "#0E2A1E", "MiddleCenter", 18), key("GameService_You")])],
              active=False),
         node("Score", rect((1, 0, 1, 1), (-40, 0), (300, 0), (1, 0.5)), [text(42, TEXT, "MiddleRight", 24)]),
