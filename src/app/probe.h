@@ -12,15 +12,24 @@ enum class ProbeTarget {
   PopupCancel = 2,
   ContinueButton = 3,
   PauseButton = 4,
+  // The title's shop button and the shop's own; slots follow from ShopSlot0 on.
+  ShopButton = 5,
+  ShopClose = 6,
+  ShopLeft = 7,
+  ShopRight = 8,
+  ShopSelect = 9,
+  ShopBuy = 10,
+  ShopSlot0 = 11,  // .. 18
   // The game service's buttons and screens.
-  LoginButton = 5,
-  AchievementsButton = 6,
-  LeaderboardButton = 7,
-  CloudSaveButton = 8,
-  CloudLoadButton = 9,
-  ServiceClose = 10,
-  CloudConfirm = 11,
+  LoginButton = 19,
+  AchievementsButton = 20,
+  LeaderboardButton = 21,
+  CloudSaveButton = 22,
+  CloudLoadButton = 23,
+  ServiceClose = 24,
+  CloudConfirm = 25,
 };
+constexpr int kProbeTargetCount = static_cast<int>(ProbeTarget::CloudConfirm) + 1;
 
 // The game state's number, or -1 before the game controller exists.
 int ProbeGameState();
@@ -28,7 +37,7 @@ int ProbeGameState();
 int ProbeDistance();
 // Centre of a shown button in drawable pixels from the top left; false when it is not shown.
 bool ProbeButton(ProbeTarget target, float& x, float& y);
-// One line with the state and every shown button: "state=1 start=270,610 ok=-1,-1 ...".
+// One line with the state, the avatar progress and every shown button: "state=1 start=270,610 ok=-1,-1 ...".
 std::string ProbeLine();
 
 }  // namespace sg::app

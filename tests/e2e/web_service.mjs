@@ -15,7 +15,7 @@ const TIMEOUT_MS = 90_000;
 const OUT = process.env.OUT || join(ROOT, 'build', 'e2e');
 const LANGS = process.argv.slice(2).length ? process.argv.slice(2) : ['en', 'ko'];
 // The probe's button numbers (src/app/probe.h).
-const B = { start: 0, ok: 1, login: 5, achievements: 6, leaderboard: 7, cloudSave: 8, close: 10, confirm: 11 };
+const B = { start: 0, ok: 1, login: 19, achievements: 20, leaderboard: 21, cloudSave: 22, close: 24, confirm: 25 };
 
 function fail(message) {
   console.error(`web service: FAILED: ${message}`);
@@ -48,7 +48,7 @@ async function main() {
       }, path);
       const title = async () => {
         await page.waitForFunction(() => window.skyglide && window.skyglide.ready && Module._sg_game_state() === 0 &&
-          Module._sg_button(5, 0) >= 0, null, { timeout: TIMEOUT_MS, polling: 50 });
+          Module._sg_button(19, 0) >= 0, null, { timeout: TIMEOUT_MS, polling: 50 });
         await page.waitForTimeout(3600);  // the sign-in banner comes and goes
       };
 

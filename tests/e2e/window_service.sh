@@ -106,26 +106,26 @@ for lang in "${LANGS[@]}"; do
   shot "service-$lang-welcome"
 
   click achievements
-  wait_shown close 10
+  wait_shown sheetclose 10
   sleep 0.6
   shot "service-$lang-achievements"
-  click close
-  wait_gone close 5
+  click sheetclose
+  wait_gone sheetclose 5
 
   click leaderboard
-  wait_shown close 10
+  wait_shown sheetclose 10
   sleep 0.6
   shot "service-$lang-leaderboard"
   # The back key closes it too.
   xdotool key Escape
-  wait_gone close 5
+  wait_gone sheetclose 5
   sleep 0.5
 
   click cloudsave
-  wait_shown confirm 10
+  wait_shown cloudconfirm 10
   sleep 0.6
   shot "service-$lang-cloud-save"
-  click confirm
+  click cloudconfirm
   wait_shown ok 10
   sleep 0.5
   shot "service-$lang-cloud-saved"
@@ -134,10 +134,10 @@ for lang in "${LANGS[@]}"; do
   sleep 0.6  # the popup fades out before the title takes presses again
 
   click cloudload
-  wait_shown confirm 10
+  wait_shown cloudconfirm 10
   sleep 0.6
   shot "service-$lang-cloud-load"
-  click confirm
+  click cloudconfirm
   wait_shown ok 10
   log_has "LoadGameDataToCloud Decrypt:" || fail "the cloud copy was not read back"
   click ok
