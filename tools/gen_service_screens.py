@@ -220,10 +220,11 @@ def cloud():
 
 
 def title_services():
-    """The title's column of service buttons on the right edge. The cloud pair stays here
-    only until the options screen carries its own cloud buttons."""
-    def round_button(name, y, icon, label_key=None):
-        return node(name, rect((1, 1, 1, 1), (-16, y), (200, 188), (1, 1)), [], [
+    """The title's service buttons: sign-in, achievements and the leaderboard down the right
+    edge; the cloud pair on the left stays only until the options screen carries its own."""
+    def round_button(name, y, icon, label_key=None, left=False):
+        place = rect((0, 1, 0, 1), (16, y), (200, 188), (0, 1)) if left else rect((1, 1, 1, 1), (-16, y), (200, 188), (1, 1))
+        return node(name, place, [], [
             node("Shadow", rect((0.5, 1, 0.5, 1), (0, -8), (132, 132), (0.5, 1)),
                  [image(G_SHADOW, "Textures/UI/Circle", False)]),
             node("Button", rect((0.5, 1, 0.5, 1), (0, 0), (132, 132), (0.5, 1)),
@@ -234,7 +235,7 @@ def title_services():
                  [node("Label", rect(FULL, size=(-26, -6)), [text(27, "#FFFFFF", "MiddleCenter", 15)] +
                        ([key(label_key)] if label_key else []))]),
         ])
-    login = round_button("Login", -500, "Person")
+    login = round_button("Login", -440, "Person")
     return node("TitleServices", rect(FULL, size=(0, 0)), [
         {"type": "SocialLoginPresenter", "loginButton": {"ref": "Login/Button"},
          "loginStateText": {"ref": "Login/Caption/Label"}},
@@ -243,10 +244,10 @@ def title_services():
         {"type": "TitleCloudButtons", "cloudLoadButtton": {"ref": "CloudLoad/Button"},
          "cloudSaveButtton": {"ref": "CloudSave/Button"}}], [
         login,
-        round_button("Achievements", -700, "Trophy", "UI_Achievement"),
-        round_button("Leaderboard", -900, "Podium", "UI_Leaderboard"),
-        round_button("CloudSave", -1100, "CloudUp", "MainUI_TXT_Cloud_Save"),
-        round_button("CloudLoad", -1300, "CloudDown", "MainUI_TXT_Cloud_Load"),
+        round_button("Achievements", -640, "Trophy", "UI_Achievement"),
+        round_button("Leaderboard", -840, "Podium", "UI_Leaderboard"),
+        round_button("CloudSave", -640, "CloudUp", "MainUI_TXT_Cloud_Save", left=True),
+        round_button("CloudLoad", -840, "CloudDown", "MainUI_TXT_Cloud_Load", left=True),
     ])
 
 
