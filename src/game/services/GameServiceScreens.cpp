@@ -170,6 +170,8 @@ void Open(const char* path, const std::string& boardId) {
   }
   screen->boardId = boardId;
   ScreenSlot() = screen;
+  // The banner stays above the sheets.
+  if (GameServiceBanner* banner = BannerSlot().get()) banner->transform()->SetAsLastSibling();
 }
 }  // namespace
 
