@@ -62,10 +62,13 @@ def set_ref(n, type_name, field, path):
 
 # ---- title ------------------------------------------------------------------------
 def round_button(name, x, y, icon_name, key, group, delay):
-    """A round icon button with its caption under it."""
+    """A round icon button with its caption under it (none for a key of None)."""
     btn = button(name, box(150, 150, x=x, y=y, anchor=BOTTOM, pivot=(0.5, 0)), "icon", icon_name=icon_name,
                  shape="circle", anim=[pop(group, delay, 0.5, 0.35)])
-    caption = label(name + "Caption", box(230, 56, x=x, y=y - 62, anchor=BOTTOM, pivot=(0.5, 0)), key, 40, INK,
+    if key is None:
+        return btn
+    caption = label(name + "Caption", box(200, 92, x=x, y=y - 96, anchor=BOTTOM, pivot=(0.5, 0)), key, 38, INK,
+                    wrap=True,
                     extra=[pop(group, delay, 0.5, 0.35)])
     return btn + [caption]
 
@@ -73,7 +76,7 @@ def round_button(name, x, y, icon_name, key, group, delay):
 def shop_button(g):
     """The row's shop button shows the avatar that the running mission unlocks, and a notice when
     one waits in the shop (CurrentMissionPresenter sets both)."""
-    parts = round_button("Shop1 (2)", -345, 430, "Shop", "UI_Title_Shop", g, 0.22)
+    parts = round_button("Shop1 (2)", -390, 455, "Shop", "UI_Title_Shop", g, 0.22)
     btn = parts[1]
     btn["children"] = [
         # White on the white disc until the avatar's picture arrives; small enough to stay inside it.
@@ -92,8 +95,8 @@ def current_mission(g):
                                                                  "sizeDelta": [0, 50], "pivot": [0.5, 1]},
                   caption_key, 38, caption_color, "MiddleLeft", min_ratio=0.75),
             node(prefix + "Title" if prefix else "Title", {"anchors": [0, 0, 1, 1], "anchoredPosition": [0, 0],
-                                                            "sizeDelta": [0, -100]},
-                 [text_component(48, INK, "MiddleLeft", min_ratio=0.6)]),
+                                                            "sizeDelta": [0, -96]},
+                 [text_component(46, INK, "MiddleLeft", wrap=True, min_ratio=0.6)]),
             node(prefix + "Detail" if prefix else "Detail", {"anchors": [0, 0, 1, 0], "anchoredPosition": [0, 16],
                                                               "sizeDelta": [0, 56], "pivot": [0.5, 0]},
                  [text_component(46, SKY, "MiddleLeft", min_ratio=0.6)]),
@@ -105,7 +108,8 @@ def current_mission(g):
     buy = button("ShortcutButton", box(230, 132, x=-24, anchor=RIGHT, pivot=(1, 0.5)), "primary", "UI_Shop_Buy", 48,
                  shadow=False)
     # The shortcut lives on the card (not the running texts), so it keeps its place in every language.
-    card = node("CurrentMission", box(880, 200, y=-505, anchor=TOP), [
+    # Left-aligned: the right edge below the best chip is the game service's column.
+    card = node("CurrentMission", box(640, 200, x=40, y=-505, anchor=TOP_LEFT), [
         rounded(PANEL, 48), pop(g, 0.12, 0.85), {"type": "RtlMirror"},
         {"type": "CurrentMissionPresenter",
          "shopNotice": {"ref": "Main_Ui/UnderUi/Root/Shop1 (2)/Notice"},
@@ -150,6 +154,15 @@ def booster():
                  [pop(g, 0.2, 0.5, 0.35)], [card_shadow, buy, on])]
 
 
+def nested_title_panels():
+    """Other screens' parts of the title, each its own prefab, placed by their own designs."""
+    out = []
+    # The game service's buttons: a column down the right edge, from under the best chip.
+    if os.path.exists(os.path.join(CONTENT, "Prefabs_UI", "TitleServices.json")):
+        out.append({"name": "TitleServices", "prefab": "Prefabs_UI/TitleServices"})
+    return out
+
+
 def title_panel():
     g = "main"
     logo = node("Title", box(1000, 190, y=-165, anchor=TOP), [pop(g, 0, 0.6, 0.45)], [
@@ -163,25 +176,26 @@ def title_panel():
     # The row sits 110 higher while a banner is shown (LobbyUnderUiPresenter moves Root).
     row = node("Root", {"anchors": [0, 0, 1, 0], "anchoredPosition": [0, -110], "sizeDelta": [0, 600],
                         "pivot": [0.5, 0]}, [], [
-        *button("Start (1)", box(620, 190, y=170, anchor=BOTTOM, pivot=(0.5, 0)), "primary", "UI_Title_Start", 84,
+        *button("Start (1)", box(620, 180, y=170, anchor=BOTTOM, pivot=(0.5, 0)), "primary", "UI_Title_Start", 84,
                 anim=[pop(g, 0.15, 0.5, 0.4)], sound="gamestart"),
         *shop_button(g),
-        *button("Share (5)", box(480, 150, y=430, anchor=BOTTOM, pivot=(0.5, 0)), "secondary", None,
+        *button("Share (5)", box(420, 160, x=60, y=455, anchor=BOTTOM, pivot=(0.5, 0)), "secondary", None,
                 anim=[pop(g, 0.26, 0.5, 0.35)], children=[
                     icon("Video", box(74, 74, x=34, anchor=LEFT, pivot=(0, 0.5)), WHITE),
-                    node("Reward", {"anchors": [0, 0.5, 1, 1], "anchoredPosition": [40, -4], "sizeDelta": [-170, -8]},
+                    node("Reward", {"anchors": [0, 0.55, 1, 1], "anchoredPosition": [40, -4], "sizeDelta": [-170, -8]},
                          [text_component(52, WHITE, "MiddleCenter", "+200")]),
                     icon("Gem", box(44, 44, x=-64, y=20, anchor=RIGHT, pivot=(1, 0.5)), GEM),
-                    label("Caption", {"anchors": [0, 0, 1, 0.5], "anchoredPosition": [40, 10], "sizeDelta": [-120, -10]},
-                          "UI_Title_FreeGem", 36, WHITE, min_ratio=0.78),
+                    label("Caption", {"anchors": [0, 0, 1, 0.55], "anchoredPosition": [40, 6], "sizeDelta": [-100, -6]},
+                          "UI_Title_FreeGem", 36, WHITE, min_ratio=0.78, wrap=True),
                 ], extra=[{"type": "RtlMirror"}]),
-        *round_button("Option", 345, 430, "Gear", "UI_Title_Option", g, 0.3),
+        # The gear says what it is: no caption, so the row keeps clear of the services' column.
+        *round_button("Option", -215, 455, "Gear", None, g, 0.3),
     ])
     under = node("UnderUi", {"anchors": [0, 0, 1, 0], "anchoredPosition": [0, 0], "sizeDelta": [0, 600],
                              "pivot": [0.5, 0]},
                  [{"type": "LobbyUnderUiPresenter", "root": {"ref": "Main_Ui/UnderUi/Root"}}], [row])
     return node("Main_Ui", fill(), [{"type": "SafeArea"}, group(g), {"type": "TitlePresenter"}],
-                [gems, logo, best, current_mission(g), *booster(), under])
+                [gems, logo, best, current_mission(g), *booster(), under, *nested_title_panels()])
 
 
 # ---- run --------------------------------------------------------------------------

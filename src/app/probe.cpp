@@ -11,6 +11,8 @@
 #include "game/game_flow/GameController.h"
 #include "game/localization/GameLanguage.h"
 #include "game/persistence/GameSaveFile.h"
+#include "game/services/CloudPresenter.h"
+#include "game/services/GameServiceScreens.h"
 #include "game/ui/GamePopup.h"
 #include "game/ui/ShopPresenter.h"
 #include "game/util/Finder.h"
@@ -53,6 +55,23 @@ GameObject* Button(ProbeTarget t) {
   for (const Named& b : kButtons)
     if (b.target == t) return Finder::Find(b.path);
   switch (t) {
+    case ProbeTarget::LoginButton: return Finder::Find("Canvas_Ui/Main_Ui/TitleServices/Login/Button");
+    case ProbeTarget::AchievementsButton: return Finder::Find("Canvas_Ui/Main_Ui/TitleServices/Achievements/Button");
+    case ProbeTarget::LeaderboardButton: return Finder::Find("Canvas_Ui/Main_Ui/TitleServices/Leaderboard/Button");
+    case ProbeTarget::CloudSaveButton: return Finder::Find("Canvas_Ui/Main_Ui/TitleServices/CloudSave/Button");
+    case ProbeTarget::CloudLoadButton: return Finder::Find("Canvas_Ui/Main_Ui/TitleServices/CloudLoad/Button");
+    case ProbeTarget::ServiceClose: {
+      // Only once the sheet has slid in, so a press lands on it.
+      GameServiceScreen* screen = GameServiceScreens::OpenScreen();
+      if (!screen || !screen->settled()) return nullptr;
+      Transform* tr = screen->transform()->Find("Safe/Sheet/CloseButton");
+      return tr ? tr->gameObject() : nullptr;
+    }
+    case ProbeTarget::CloudConfirm: {
+      CloudPresenter* panel = s->FindObjectOfType<CloudPresenter>();
+      sg::Button* b = panel ? panel->confirmButton.get() : nullptr;
+      return b && b->interactable ? b->gameObject() : nullptr;
+    }
     case ProbeTarget::PopupOk:
     case ProbeTarget::PopupCancel: {
       std::vector<GamePopup*> popups;
@@ -129,7 +148,8 @@ std::string ProbeLine() {
   };
   const char* names[] = {"start", "ok",    "cancel", "continue", "pause", "shop",  "close", "left", "right",
                          "select", "buy",  "slot0",  "slot1",    "slot2", "slot3", "slot4", "slot5", "slot6",
-                         "slot7"};
+                         "slot7", "login", "achievements", "leaderboard", "cloudsave", "cloudload", "sheetclose",
+                         "cloudconfirm"};
   static_assert(sizeof(names) / sizeof(names[0]) == kProbeTargetCount);
   for (int i = 0; i < kProbeTargetCount; ++i) add(names[i], static_cast<ProbeTarget>(i));
   for (const Named& b : kButtons)
