@@ -8,15 +8,12 @@
 #include "game/audio/SoundController.h"
 #include "game/game_flow/GameController.h"
 #include "game/localization/GameLanguagePresenters.h"
+#include "game/services/CloudPresenter.h"
 #include "game/ui/ButtonEscape.h"
 #include "game/ui/ScreenUtil.h"
 #include "game/util/Format.h"
 #include "game/util/SceneExtension.h"
 #include "game/util/TweenPlay.h"
-#if __has_include("game/services/CloudPresenter.h")
-#include "game/services/CloudPresenter.h"
-#define SG_HAS_CLOUD_PRESENTER 1
-#endif
 
 namespace sg {
 
@@ -69,16 +66,12 @@ void OptionPresenter::Awake() {
   }
 }
 
-// The cloud dialog comes with the cloud save; without it the buttons are shown disabled.
+// Each press opens a new dialog over the options, which stay open beneath it. Without the
+// dialog's screen the buttons are shown disabled.
 void OptionPresenter::Start() {
-  bool cloud = Resources::Load<Prefab>(kCloudPath) != nullptr;
-#ifdef SG_HAS_CLOUD_PRESENTER
-  // Each press opens a new dialog over the options, which stay open beneath it.
   if (Button* b = cloudLoadButtton.get()) b->onClick.Add(this, [] { CloudPresenter::Open(CloudActionType::Load); });
   if (Button* b = cloudSaveButtton.get()) b->onClick.Add(this, [] { CloudPresenter::Open(CloudActionType::Save); });
-#else
-  cloud = false;
-#endif
+  bool cloud = Resources::Load<Prefab>(CloudPresenter::kPath) != nullptr;
   for (Button* b : {cloudLoadButtton.get(), cloudSaveButtton.get()})
     if (b) b->interactable = cloud;
 }

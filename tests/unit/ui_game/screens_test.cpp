@@ -483,3 +483,34 @@ TEST_F(MissingScreensTest, AMissingScreenIsNamedAndTheGameStaysPlayable) {
 
 }  // namespace
 }  // namespace sg::test
+
+#include "game/services/CloudPresenter.h"
+
+namespace sg::test {
+namespace {
+
+TEST_F(ScreensTest, TheCloudButtonsOpenTheCloudDialogOverTheOptions) {
+  gc->GotoOption();
+  Frames(30);
+  Button* load = Finder::Find<Button>("Canvas_Ui/Option/pnl_Save/CloudLoad");
+  Button* save = Finder::Find<Button>("Canvas_Ui/Option/pnl_Save/CloudSave");
+  ASSERT_TRUE(load && save);
+  ASSERT_TRUE(load->interactable && save->interactable);
+  load->Press();
+  Frames(1);
+  std::vector<CloudPresenter*> dialogs;
+  scene().FindObjectsOfType(dialogs);
+  ASSERT_EQ(dialogs.size(), 1u);
+  EXPECT_EQ(dialogs[0]->actionType, CloudActionType::Load);
+  save->Press();
+  Frames(1);
+  dialogs.clear();
+  scene().FindObjectsOfType(dialogs);
+  ASSERT_EQ(dialogs.size(), 2u) << "each press opens a dialog of its own";
+  EXPECT_TRUE(dialogs[0]->actionType == CloudActionType::Save || dialogs[1]->actionType == CloudActionType::Save);
+  EXPECT_NE(Options(), nullptr) << "the options stay open beneath";
+  EXPECT_EQ(gc->gameState.Value(), GameState::Option);
+}
+
+}  // namespace
+}  // namespace sg::test
