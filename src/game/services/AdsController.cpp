@@ -129,6 +129,11 @@ bool AdsController::IsReadyInterstitial(const std::string& key) const {
 
 void AdsController::ShowInterstitial(const std::string& key, std::function<void(ShowResult)> resultCallback) {
   Log::Info("ShowInterstitial:" + key);
+  // One on the screen already: its caller keeps its answer, this one fails at once.
+  if (enableInterstitial && interstitial && interstitial->IsShowing()) {
+    Extension::SafeInvoke(resultCallback, ShowResult::Failed);
+    return;
+  }
   onInterstitialShowResult = std::move(resultCallback);
   ShowResult result = ShowResult::Finished;
   if (enableInterstitial) {
@@ -163,6 +168,11 @@ bool AdsController::IsReadyRewardBasedVideo(const std::string& key) const {
 }
 
 void AdsController::ShowRewardBasedVideo(const std::string& key, std::function<void(ShowResult)> resultCallback) {
+  // A video on the screen already: its caller keeps its answer (and reward), this one fails at once.
+  if (enableRewardBasedVideo && rewardBasedVideo && rewardBasedVideo->IsShowing()) {
+    Extension::SafeInvoke(resultCallback, ShowResult::Failed);
+    return;
+  }
   onRewardBasedVideoShowResult = std::move(resultCallback);
   ShowResult result = ShowResult::Finished;
   if (enableRewardBasedVideo) {

@@ -235,7 +235,7 @@ bool BannerView::visible() const { return s_->visible && s_->loaded && !s_->dest
 
 struct InterstitialAd::State {
   std::string unitId;
-  bool destroyed = false, loading = false, loaded = false, shown = false;
+  bool destroyed = false, loading = false, loaded = false, shown = false, closed = false;
 };
 
 InterstitialAd::InterstitialAd(std::string unitId) : s_(std::make_shared<State>()) { s_->unitId = std::move(unitId); }
@@ -281,11 +281,16 @@ void InterstitialAd::Show() {
     switch (e) {
       case ScreenEvent::Opened: OnAdOpening.Raise(); break;
       case ScreenEvent::LeftApplication: OnAdLeavingApplication.Raise(); break;
-      case ScreenEvent::Closed: OnAdClosed.Raise(); break;
+      case ScreenEvent::Closed:
+        s->closed = true;
+        OnAdClosed.Raise();
+        break;
       default: break;
     }
   });
 }
+
+bool InterstitialAd::IsShowing() const { return s_->shown && !s_->closed && !s_->destroyed; }
 
 void InterstitialAd::Destroy() {
   if (s_) s_->destroyed = true;

@@ -147,6 +147,8 @@ class InterstitialAd {
   void LoadAd(const AdRequest& request);
   bool IsLoaded() const;
   void Show();
+  // Shown and not yet closed.
+  bool IsShowing() const;
   void Destroy();
 
  private:
@@ -167,6 +169,8 @@ class RewardBasedVideoAd {
   void LoadAd(const AdRequest& request, const std::string& unitId);
   bool IsLoaded() const;
   void Show();
+  // A video is on the screen now.
+  bool IsShowing() const { return showing_; }
   // Loads begun and shows made since the last Reset (tests).
   int loadsStarted() const { return loadsStarted_; }
   int showsStarted() const { return showsStarted_; }
