@@ -25,7 +25,7 @@ ServicesModule::ServicesModule() {
       case s::LogLevel::Error: Log::Error(text); break;
     }
   });
-  s::ClearPending();
+  s::ClearPending(Time::realtimeAsDouble());
   const std::string& data = Application::persistentDataPath();
   platform::ads::MobileAds::SetSettingsPath(data + "/house_ads.json");
   platform::analytics::SetLogFile(data + "/analytics.jsonl");
@@ -34,7 +34,7 @@ ServicesModule::ServicesModule() {
 }
 
 ServicesModule::~ServicesModule() {
-  platform::services::ClearPending();
+  platform::services::ClearPending(0);
   platform::services::SetLogSink(nullptr);
   if (unsynced_ || platform::analytics::TakeWritten()) Application::SyncDataFolder();
 }

@@ -44,7 +44,9 @@ Routine InitRoutine(RemoteConfigController* self, std::function<void(bool)> onIn
       if (onInitialized) onInitialized(false);
     }
   });
-  co_await WaitUntil([waiting] { return !*waiting; });
+  // The wait holds a plain pointer: the frame keeps `waiting` alive until it ends.
+  std::atomic<bool>* mark = waiting.get();
+  co_await WaitUntil([mark] { return !*mark; });
   self->SetDefaultRemoteConfigValue(defaults);
   self->FetchRemoteConfigDataAsync(0);
 }

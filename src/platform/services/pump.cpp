@@ -46,7 +46,10 @@ void After(double seconds, std::function<void()> fn) { Queue().push_back({g_now 
 
 void EveryPump(std::function<void()> fn) { Polls().push_back(std::move(fn)); }
 
-void ClearPending() { Queue().clear(); }
+void ClearPending(double nowSeconds) {
+  Queue().clear();
+  g_now = nowSeconds;
+}
 
 int PendingCount() { return static_cast<int>(Queue().size()); }
 

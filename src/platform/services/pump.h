@@ -16,8 +16,8 @@ double Now();
 void After(double seconds, std::function<void()> fn);
 // Runs `fn` at every pump (the web request poll); never removed.
 void EveryPump(std::function<void()> fn);
-// Drops every queued action (tests start from nothing).
-void ClearPending();
+// Drops every queued action and sets the clock (a new engine starts its real time again).
+void ClearPending(double nowSeconds = 0);
 int PendingCount();
 
 }  // namespace sg::platform::services
