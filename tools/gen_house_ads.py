@@ -338,7 +338,7 @@ def offers():
 
 def prefabs():
     out = os.path.join(CONTENT, "Prefabs_UI")
-    canvas = {"name": "Canvas_Ads", "components": [{"type": "Canvas", "sortingOrder": 50},
+    canvas = {"name": "Canvas_Ads", "rect": {}, "components": [{"type": "Canvas", "sortingOrder": 50},
                                                    {"type": "CanvasScaler", "referenceResolution": [1080, 1920],
                                                     "matchWidthOrHeight": 0.5},
                                                    {"type": "HouseAdPresenter"}], "children": []}
