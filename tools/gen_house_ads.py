@@ -192,6 +192,46 @@ def art():
         write(os.path.join(out, f"{name}_icon.png"), c.png())
 
 
+# ---- glyphs the screens tint -------------------------------------------------------------
+
+def seg_dist(px, py, ax, ay, bx, by):
+    vx, vy, wx, wy = bx - ax, by - ay, px - ax, py - ay
+    t = max(0.0, min(1.0, (wx * vx + wy * vy) / (vx * vx + vy * vy)))
+    return math.hypot(px - (ax + t * vx), py - (ay + t * vy))
+
+
+def glyph_png(size, sdf):
+    """A white glyph, its edge anti-aliased by the signed distance (RGBA)."""
+    rows = []
+    for y in range(size):
+        row = bytearray()
+        for x in range(size):
+            a = max(0.0, min(1.0, 0.5 - sdf(x + 0.5, y + 0.5)))
+            row += bytes((255, 255, 255, int(round(255 * a))))
+        rows.append(b"\x00" + bytes(row))
+
+    def chunk(kind, data):
+        c = kind + data
+        return struct.pack(">I", len(data)) + c + struct.pack(">I", zlib.crc32(c) & 0xFFFFFFFF)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(b"".join(rows), 9)) + chunk(b"IEND", b""))
+
+
+def glyphs():
+    out = os.path.join(CONTENT, "UI", "HouseAds")
+    n = 96
+    # Close: two rounded strokes crossing.
+    write(os.path.join(out, "Close.png"), glyph_png(n, lambda x, y: min(
+        seg_dist(x, y, 24, 24, 72, 72), seg_dist(x, y, 72, 24, 24, 72)) - 7))
+    # Play: a rounded triangle pointing right.
+    def tri(x, y):
+        pts = [(30, 18), (30, 78), (80, 48)]
+        inside = all((bx - ax) * (y - ay) - (by - ay) * (x - ax) <= 0 for (ax, ay), (bx, by) in zip(pts, pts[1:] + pts[:1]))
+        d = min(seg_dist(x, y, *a, *b) for a, b in zip(pts, pts[1:] + pts[:1]))
+        return (-d if inside else d) - 4
+    write(os.path.join(out, "Play.png"), glyph_png(n, tri))
+
+
 # ---- screens ---------------------------------------------------------------------------
 
 def rect(anchors, pos=(0, 0), size=(0, 0), pivot=None):
@@ -232,8 +272,7 @@ def pill_button(name, r, color, label_key, label_color, font=52):
 
 def close_button(name, r):
     return node(name, r, [image("#FFFFFF", "Textures/UI/Circle", True), {"type": "Button"}], [
-        node("BarA", rect((0.5, 0.5, 0.5, 0.5), size=(56, 10)), [image("#0B2545", "Textures/UI/Pill")]),
-        node("BarB", rect((0.5, 0.5, 0.5, 0.5), size=(10, 56)), [image("#0B2545", "Textures/UI/Pill")]),
+        node("Cross", rect((0.5, 0.5, 0.5, 0.5), size=(84, 84)), [image("#0B2545", "UI/HouseAds/Close")]),
     ])
 
 
@@ -288,7 +327,7 @@ def full_screen(name, rewarded):
         comp.update({"earned": {"ref": "Safe/Earned"}, "confirm": {"ref": "Safe/Confirm"},
                      "keepButton": {"ref": "Safe/Confirm/Panel/KeepButton"},
                      "closeAnywayButton": {"ref": "Safe/Confirm/Panel/CloseAnywayButton"}})
-    return node(name, rect((0, 0, 1, 1)), [image("#0B1630F2", raycast=True), comp],
+    return node(name, rect((0, 0, 1, 1)), [image("#0B1630", raycast=True), comp],
                 [node("Safe", rect((0, 0, 1, 1)), [{"type": "SafeArea"}], children)])
 
 
@@ -299,7 +338,7 @@ def banner():
         node("Icon", rect((0, 0.5, 0, 0.5), (20, 0), (130, 130), (0, 0.5)), [image("#FFFFFF")]),
         node("Name", rect((0, 0.5, 1, 1), (170, -6), (-480, -12), (0, 0.5)), text(44, "#0B2545", "MiddleLeft", 28)),
         node("Tagline", rect((0, 0, 1, 0.5), (170, 6), (-480, -12), (0, 0.5)), text(32, "#0277BD", "MiddleLeft", 22, "Ad_Tagline")),
-        node("AdBadge", rect((1, 1, 1, 1), (-14, -12), (90, 46), (1, 1)), [image("#FFC61A", "Textures/UI/PillShort")],
+        node("AdBadge", rect((0, 1, 0, 1), (8, -8), (84, 44), (0, 1)), [image("#FFC61A", "Textures/UI/PillShort")],
              [node("Label", rect((0, 0, 1, 1), size=(-12, -6)), text(28, "#0B2545", key="Ad_Label"))]),
         node("Play", rect((1, 0.5, 1, 0.5), (-24, -14), (240, 96), (1, 0.5)), [image("#FFC61A", "Textures/UI/Pill")],
              [node("Label", rect((0, 0, 1, 1), size=(-30, -10)), text(40, "#0B2545", key="Ad_Install"))]),
@@ -315,21 +354,25 @@ def offers():
         return node(name, rect((0.5, 1, 0.5, 1), (0, y), (280, 290), (0.5, 1)), [], [
             node("Button", rect((0.5, 1, 0.5, 1), (0, 0), (190, 190), (0.5, 1)),
                  [image(color, "Textures/UI/Circle", True), {"type": "Button"}], list(glyph) + list(extra)),
-            node("Label", rect((0, 0, 1, 0), (0, 0), (0, 90), (0.5, 0)), text(34, "#FFFFFF", min_size=22, key=label_key)),
+            node("Chip", rect((0, 0, 1, 0), (0, 0), (0, 80), (0.5, 0)), [image("#FFFFFF", "Textures/UI/Pill")],
+                 [node("Label", rect((0, 0, 1, 1), size=(-36, -12)), text(34, "#0B2545", min_size=20, key=label_key))]),
         ])
-    play = [node("Screen", rect((0.5, 0.5, 0.5, 0.5), (0, 0), (110, 80)), [image("#FFFFFF", "Textures/UI/Rounded")], [
-        node("Tri", rect((0.5, 0.5, 0.5, 0.5), (4, 0), (34, 34)), [image("#FF8F00", "Textures/UI/Circle")])])]
+    play = [node("Screen", rect((0.5, 0.5, 0.5, 0.5), (0, 0), (112, 84)), [image("#FFFFFF", "Textures/UI/Rounded")], [
+        node("Tri", rect((0.5, 0.5, 0.5, 0.5), (4, 0), (60, 60)), [image("#FF8F00", "UI/HouseAds/Play")])])]
     gem = [node("Gem", rect((1, 1, 1, 1), (6, 6), (64, 64), (1, 1)), [image("#29B6F6", "Textures/UI/Circle")],
                 [node("Shine", rect((0.5, 0.5, 0.5, 0.5), (-8, 8), (20, 20)), [image("#FFFFFFCC", "Textures/UI/Circle")])])]
-    people = [node("HeadA", rect((0.5, 0.5, 0.5, 0.5), (-26, 22), (46, 46)), [image("#FFFFFF", "Textures/UI/Circle")]),
-              node("HeadB", rect((0.5, 0.5, 0.5, 0.5), (26, 22), (46, 46)), [image("#FFFFFF", "Textures/UI/Circle")]),
-              node("Body", rect((0.5, 0.5, 0.5, 0.5), (0, -34), (120, 50)), [image("#FFFFFF", "Textures/UI/Pill")])]
+    # A speech bubble: the community's chatter.
+    people = [node("Tail", rect((0.5, 0.5, 0.5, 0.5), (-30, -34), (36, 36)), [image("#FFFFFF", "Textures/UI/Circle")]),
+              node("Bubble", rect((0.5, 0.5, 0.5, 0.5), (0, 6), (120, 84)), [image("#FFFFFF", "Textures/UI/Rounded")], [
+                  node(f"Dot{i}", rect((0.5, 0.5, 0.5, 0.5), (-32 + 32 * i, 0), (20, 20)), [image("#7E57C2", "Textures/UI/Circle")])
+                  for i in range(3)])]
     notice = [node("Notice", rect((1, 1, 1, 1), (0, 0), (54, 54), (1, 1)), [image("#FF5252", "Textures/UI/Circle")],
                    [node("Mark", rect((0, 0, 1, 1), size=(-10, -10)), text(38, "#FFFFFF"))], active=False)]
     random_offer = round_button("RandomOffer", 0, "#FF8F00", play, "UI_RandomReward_Button", gem)
     random_offer["active"] = False
     social = round_button("SocialOffer", -300, "#7E57C2", people, "UI_Social_Button", notice)
     social["children"][0]["children"][-1]["children"][0]["components"][0]["text"] = "!"
+    social["children"][0]["children"][-1]["children"][0]["components"][0]["bestFit"] = False
     comps = [{"type": "RandomRewardPresenter", "root": {"ref": "RandomOffer"}, "rewardButton": {"ref": "RandomOffer/Button"}},
              {"type": "FacebookPresenter", "url": "https://skyglide.example/community", "button": {"ref": "SocialOffer/Button"},
               "notice": {"ref": "SocialOffer/Button/Notice"}}]
@@ -350,6 +393,7 @@ def prefabs():
 
 def main():
     art()
+    glyphs()
     prefabs()
     if STALE:
         print("stale (run tools/gen_house_ads.py):", *STALE, sep="\n  ", file=sys.stderr)

@@ -133,6 +133,7 @@ def scene():
             {"type": "AttributionSdk"},
             {"type": "StoreReview"},
             {"type": "GameRemoteConfig"},
+            {"type": "DevAdsSwitch"},
             {"type": "SoundController", "listener": {"ref": "/main camera"},
              "bgmAudioSource": {"ref": "/Services/BGM"}, "soundEffectAudioSource": {"ref": "/Services/SoundEffect"}},
         ],

@@ -8,6 +8,7 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/widgets.h"
 #include "game/game_flow/GameController.h"
+#include "game/services/HouseAdPresenter.h"
 #include "game/ui/GamePopup.h"
 #include "game/util/Finder.h"
 
@@ -33,6 +34,17 @@ GameObject* Button(ProbeTarget t) {
         }
       return nullptr;
     }
+    case ProbeTarget::AdClose:
+    case ProbeTarget::AdKeepWatching:
+    case ProbeTarget::AdCloseAnyway: {
+      HouseAdPresenter* ads = Finder::FindObjectOfType<HouseAdPresenter>();
+      HouseAdPanel* panel = ads ? ads->CurrentPanel() : nullptr;
+      if (!panel) return nullptr;
+      auto& b = t == ProbeTarget::AdClose ? panel->closeButton
+                : t == ProbeTarget::AdKeepWatching ? panel->keepButton : panel->closeAnywayButton;
+      return b ? b->gameObject() : nullptr;
+    }
+    case ProbeTarget::VideoOffer: return Finder::Find("Canvas_Ui/Main_Ui/RewardOffers/RandomOffer/Button");
   }
   return nullptr;
 }
@@ -64,8 +76,9 @@ int ProbeDistance() {
 
 std::string ProbeLine() {
   std::string line = "state=" + std::to_string(ProbeGameState()) + " distance=" + std::to_string(ProbeDistance());
-  const char* names[] = {"start", "ok", "cancel", "continue", "pause"};
-  for (int i = 0; i < 5; ++i) {
+  const char* names[] = {"start", "ok", "cancel", "continue", "pause", "adclose", "adkeep", "adany", "offer"};
+  static_assert(sizeof names / sizeof names[0] == kProbeTargets);
+  for (int i = 0; i < kProbeTargets; ++i) {
     float x = -1, y = -1;
     ProbeButton(static_cast<ProbeTarget>(i), x, y);
     char buf[64];

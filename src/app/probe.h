@@ -6,7 +6,19 @@
 
 namespace sg::app {
 
-enum class ProbeTarget { StartButton = 0, PopupOk = 1, PopupCancel = 2, ContinueButton = 3, PauseButton = 4 };
+enum class ProbeTarget {
+  StartButton = 0,
+  PopupOk = 1,
+  PopupCancel = 2,
+  ContinueButton = 3,
+  PauseButton = 4,
+  // The house ad on the screen and the title's video offer.
+  AdClose = 5,
+  AdKeepWatching = 6,
+  AdCloseAnyway = 7,
+  VideoOffer = 8,
+};
+inline constexpr int kProbeTargets = 9;
 
 // The game state's number, or -1 before the game controller exists.
 int ProbeGameState();
