@@ -295,7 +295,7 @@ def full_screen(name, rewarded):
                                                    fillMethod="Horizontal", fillAmount=0)]),
         ]),
     ])
-    card = node("Card", rect((0.5, 0, 0.5, 0), (0, 40), (960, 230), (0.5, 0)), [image("#FFFFFF", "Textures/UI/Panel")], [
+    card = node("Card", rect((0, 0, 1, 0), (0, 40), (-80, 230), (0.5, 0)), [image("#FFFFFF", "Textures/UI/Panel")], [
         node("Icon", rect((0, 0.5, 0, 0.5), (30, 0), (170, 170), (0, 0.5)), [image("#FFFFFF")]),
         node("Name", rect((0, 0.5, 1, 1), (215, -8), (-560, -16), (0, 0.5)), text(50, "#0B2545", "MiddleLeft", 30)),
         node("Tagline", rect((0, 0, 1, 0.5), (215, 8), (-560, -16), (0, 0.5)),

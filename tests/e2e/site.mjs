@@ -60,7 +60,8 @@ export function serve(dir) {
     });
     createReadStream(file).pipe(res);
   });
-  return new Promise((ok) => server.listen(0, '127.0.0.1', () => ok(server)));
+  // SG_PORT: a fixed port where the machine hands out port ranges.
+  return new Promise((ok) => server.listen(Number(process.env.SG_PORT || 0), '127.0.0.1', () => ok(server)));
 }
 
 // Headless Chromium with software WebGL2, as every page test runs it.
