@@ -82,6 +82,10 @@ TEST_F(OffersTest, TheCommunityRewardWaitsItsIntervalOnTheUtcClock) {
   FacebookPresenter::utcNowForTests = [&] { return now; };
   std::vector<std::string> opened;
   Subscription sub = Application::urlOpened().Add([&](const std::string& url) { opened.push_back(url); });
+  struct Unsubscribe {
+    Subscription& s;
+    ~Unsubscribe() { s.Dispose(); }
+  } unsubscribe{sub};  // the event outlives the test
   auto& data = GameSaveFile::Data();
   Frames(2);
   EXPECT_TRUE(social->notice->activeSelf()) << "a fresh save: available at once";

@@ -272,6 +272,10 @@ TEST_F(StoreReviewTest, AskedUntilAcceptedOnceThenNeverAgain) {
     opened.push_back(url);
     order.push_back("store");
   });
+  struct Unsubscribe {
+    Subscription& s;
+    ~Unsubscribe() { s.Dispose(); }
+  } unsubscribe{sub};  // the event outlives the test
   ASSERT_TRUE(StoreReview::CanRequestStoreReview());
   // Declined: the cancel event with its occasion, nothing stored, asked again next time.
   platform::analytics::ClearSent();
