@@ -283,7 +283,7 @@ def full_screen(name, rewarded):
              [node("Label", rect((0, 0, 1, 1), size=(-20, -8)), text(40, "#0B2545", key="Ad_Label"))]),
         node("Countdown", rect((0, 0.5, 1, 0.5), (0, 0), (-520, 72)), [image("#FFFFFF33", "Textures/UI/Pill")],
              [node("Label", rect((0, 0, 1, 1), size=(-40, -8)), text(40, "#FFFFFF"))]),
-        close_button("CloseButton", rect((1, 0.5, 1, 0.5), (0, 0), (120, 120), (1, 0.5))),
+        close_button("CloseButton", rect((1, 0.5, 1, 0.5), (0, 0), (132, 132), (1, 0.5))),
     ])
     frame = node("Frame", rect((0.5, 0.5, 0.5, 0.5), (0, 120), (780, 1300)), [image("#0B2545", "Textures/UI/Rounded")], [
         node("Screen", rect((0, 0, 1, 1), size=(-40, -40)), [{"type": "RectMask2D"}], [
@@ -300,7 +300,7 @@ def full_screen(name, rewarded):
         node("Name", rect((0, 0.5, 1, 1), (215, -8), (-560, -16), (0, 0.5)), text(50, "#0B2545", "MiddleLeft", 30)),
         node("Tagline", rect((0, 0, 1, 0.5), (215, 8), (-560, -16), (0, 0.5)),
              text(36, "#0277BD", "MiddleLeft", 24, "Ad_Tagline")),
-        pill_button("InstallButton", rect((1, 0.5, 1, 0.5), (-30, 0), (300, 120), (1, 0.5)), "#FFC61A", "Ad_Install",
+        pill_button("InstallButton", rect((1, 0.5, 1, 0.5), (-30, 0), (300, 132), (1, 0.5)), "#FFC61A", "Ad_Install",
                     "#0B2545", 48),
     ])
     children = [top_bar, frame, card]
@@ -333,14 +333,14 @@ def full_screen(name, rewarded):
 
 def banner():
     """The strip at the bottom of the safe area: one of our games, tappable."""
-    strip = node("Strip", rect((0, 0, 1, 0), (0, 0), (0, 170), (0.5, 0)), [image("#FFFFFF", "Textures/UI/Rounded", True),
+    strip = node("Strip", rect((0, 0, 1, 0), (0, 0), (0, 180), (0.5, 0)), [image("#FFFFFF", "Textures/UI/Rounded", True),
                                                                          {"type": "Button"}], [
         node("Icon", rect((0, 0.5, 0, 0.5), (20, 0), (130, 130), (0, 0.5)), [image("#FFFFFF")]),
         node("Name", rect((0, 0.5, 1, 1), (170, -6), (-480, -12), (0, 0.5)), text(44, "#0B2545", "MiddleLeft", 28)),
         node("Tagline", rect((0, 0, 1, 0.5), (170, 6), (-480, -12), (0, 0.5)), text(32, "#0277BD", "MiddleLeft", 22, "Ad_Tagline")),
         node("AdBadge", rect((0, 1, 0, 1), (8, -8), (84, 44), (0, 1)), [image("#FFC61A", "Textures/UI/PillShort")],
              [node("Label", rect((0, 0, 1, 1), size=(-12, -6)), text(28, "#0B2545", key="Ad_Label"))]),
-        node("Play", rect((1, 0.5, 1, 0.5), (-24, -14), (240, 96), (1, 0.5)), [image("#FFC61A", "Textures/UI/Pill")],
+        node("Play", rect((1, 0.5, 1, 0.5), (-20, 0), (250, 132), (1, 0.5)), [image("#FFC61A", "Textures/UI/Pill")],
              [node("Label", rect((0, 0, 1, 1), size=(-30, -10)), text(40, "#0B2545", key="Ad_Install"))]),
     ])
     comp = {"type": "HouseAdBanner", "icon": {"ref": "Safe/Strip/Icon"}, "gameName": {"ref": "Safe/Strip/Name"},
