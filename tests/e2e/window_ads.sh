@@ -28,7 +28,7 @@ PROBE="$DATA/probe.txt"
 python3 "$ROOT/tools/make_save.py" "$DATA" playCount=2 gemCount=100 >/dev/null
 # Shorter videos than the network's default keep the test quick (docs/house-ads.md).
 echo '{"videoSeconds": 6, "endCardSeconds": 2, "closeDelaySeconds": 3}' >"$DATA/house_ads.json"
-"$BIN" --data-dir "$DATA" --probe "$PROBE" --seconds 300 --pilot --ads-on --lang en >"$DATA/out.log" 2>&1 &
+"$BIN" --data-dir "$DATA" --probe "$PROBE" --seconds 300 --pilot --ads-on --lang "${SG_LANG:-en}" >"$DATA/out.log" 2>&1 &
 PID=$!
 cleanup() {
   kill "$PID" 2>/dev/null || true
