@@ -171,6 +171,7 @@ void LogController::StoreReviewCancel(const std::string& id) {
   Log::Info(Format("StoreReviewCancel, {0}", id));
 }
 
+
 int LogController::Count(const std::string& name) {
   int n = 0;
   for (const auto& e : an::Sent())
