@@ -129,6 +129,7 @@ async function main() {
     await page.waitForTimeout(2500);
     await shot('video');
     await waitFor(STATE.GameContinueStandBy, 'continue', 20);
+    await page.waitForTimeout(800);  // the button's entrance
     await tap('continue');
     await waitFor(STATE.Ingame, null, 10);
     await page.waitForTimeout(1500);

@@ -114,6 +114,7 @@ wait_for 2 adclose 15
 sleep 2.5
 shot video
 wait_for 4 continue 20
+sleep 0.8  # the button's entrance
 click continue
 wait_for 1 "" 10
 sleep 1.5
