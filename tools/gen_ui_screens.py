@@ -160,6 +160,9 @@ def nested_title_panels():
     # The game service's buttons: a column down the right edge, from under the best chip.
     if os.path.exists(os.path.join(CONTENT, "Prefabs_UI", "TitleServices.json")):
         out.append({"name": "TitleServices", "prefab": "Prefabs_UI/TitleServices"})
+    # The advertisement offers (a video every few runs, the community reward).
+    if os.path.exists(os.path.join(CONTENT, "Prefabs_UI", "RewardOffers.json")):
+        out.append({"name": "RewardOffers", "prefab": "Prefabs_UI/RewardOffers"})
     return out
 
 

@@ -28,6 +28,11 @@ enum class ProbeTarget {
   CloudLoadButton = 23,
   ServiceClose = 24,
   CloudConfirm = 25,
+  // The house ad on the screen and the title's video offer.
+  AdClose = 26,
+  AdKeepWatching = 27,
+  AdCloseAnyway = 28,
+  VideoOffer = 29,
   // The screens of the run and around it (a range of their own, clear of other screens' targets).
   TitleOption = 41,
   TitleFreeGem = 42,
@@ -45,7 +50,7 @@ enum class ProbeTarget {
   // The options' language buttons: LanguageFirst + the ELanguage number (0 Korean ... 15 Vietnamese).
   LanguageFirst = 100,
 };
-constexpr int kProbeTargetCount = static_cast<int>(ProbeTarget::CloudConfirm) + 1;
+constexpr int kProbeTargetCount = static_cast<int>(ProbeTarget::VideoOffer) + 1;
 
 // The game state's number, or -1 before the game controller exists.
 int ProbeGameState();

@@ -115,11 +115,19 @@ bool AutoPlayDriver::PressOpenPopupOk() {
   return false;
 }
 
+// On the result: its button, then a store-review question on the way is declined.
 bool AutoPlayDriver::PressResultToTitle() {
   Scene* s = gameObject()->scene();
   GameResultPresenter* result = s ? s->FindObjectOfType<GameResultPresenter>() : nullptr;
-  if (!result || !result->gotoTitleButton) return false;
-  result->gotoTitleButton->Press();
+  if (!result) return false;
+  std::vector<GamePopup*> popups;
+  s->FindObjectsOfType(popups);
+  for (GamePopup* p : popups)
+    if (p->isOpen) {
+      if (Button* b = (p->cancelButton ? p->cancelButton : p->okButton).get()) b->Press();
+      return true;
+    }
+  if (result->gotoTitleButton) result->gotoTitleButton->Press();
   return true;
 }
 
@@ -142,7 +150,7 @@ void AutoPlayDriver::Update() {
       waitUntil_ = Time::realtimeSinceStartup() + kReactionSeconds;
       break;
     case GameState::GameOver:
-      if (PressOpenPopupOk() || PressResultToTitle()) waitUntil_ = Time::realtimeSinceStartup() + kReactionSeconds;
+      if (PressResultToTitle() || PressOpenPopupOk()) waitUntil_ = Time::realtimeSinceStartup() + kReactionSeconds;
       break;
     case GameState::GameContinueStandBy:
       Press("Canvas_Ui/GameContinue/ContinueButton");

@@ -12,14 +12,11 @@
 #include "engine/ui/widgets.h"
 #include "game/game_flow/GameController.h"
 #include "game/persistence/GameSaveFile.h"
+#include "game/services/StoreReview.h"
 #include "game/ui/ScreenUtil.h"
 #include "game/util/TweenPlay.h"
 #include "game/world/BlockController.h"
 #include "game/world/ObjectScrollController.h"
-#if __has_include("game/services/StoreReview.h")
-#include "game/services/StoreReview.h"
-#define SG_HAS_STORE_REVIEW 1
-#endif
 
 namespace sg {
 
@@ -124,7 +121,6 @@ void GameResultPresenter::GotoTitle() {
     Leave();
     return;
   }
-#ifdef SG_HAS_STORE_REVIEW
   Ref<GameResultPresenter> self = this;
   auto leave = [self] {
     if (GameResultPresenter* p = self.get()) p->Leave();
@@ -136,9 +132,6 @@ void GameResultPresenter::GotoTitle() {
         Application::OpenURL(ios ? StoreReview::iosMarketUrl() : StoreReview::aosMarketUrl());
       },
       leave, leave);
-#else
-  Leave();
-#endif
 }
 
 void GameResultPresenter::Leave() {

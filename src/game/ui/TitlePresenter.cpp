@@ -151,10 +151,8 @@ void LobbyUnderUiPresenter::CopyFieldsFrom(const Component& other) {
 
 void LobbyUnderUiPresenter::Start() {
   if (!root) screen::ReportMissing(gameObject(), "design field root", "LobbyUnderUiPresenter.root");
-  // Looked up once: without an advertisement controller (screen previews) there is no banner.
-  Ref<AdsController> ads = gameObject()->scene() ? gameObject()->scene()->FindObjectOfType<AdsController>() : nullptr;
   WatchEveryFixedStep(
-      this, [ads] { return ads && ads->enableBanner; },
+      this, [] { return AdsController::enableBanner; },
       [this](const bool& banner) {
         if (RectTransform* r = root.get()) r->anchoredPosition.y = banner ? 0 : kWithoutBanner;
       });

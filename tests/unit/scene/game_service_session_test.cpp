@@ -128,7 +128,8 @@ TEST_F(GameServiceSessionTest, SignInPlayUnlockLookAndMoveTheSaveToAnotherDevice
   // Back to the title by the result's button.
   ASSERT_TRUE(RunUntil([&] {
     if (gc->gameState.Value() == GameState::Title) return true;
-    if (GamePopup* p = OpenPopup()) p->okButton->Press();
+    // A store-review question on the way is declined.
+    if (GamePopup* p = OpenPopup()) (p->cancelButton ? p->cancelButton : p->okButton)->Press();
     if (auto* r = scene().FindObjectOfType<GameResultPresenter>()) r->GotoTitle();
     return false;
   }, 60 * 30));

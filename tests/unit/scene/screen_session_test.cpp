@@ -141,6 +141,11 @@ TEST_F(ScreenSessionTest, EveryScreenInTurnWithTheStatesInOrder) {
   EXPECT_EQ(result->ingameGemTotalCountText->text(), std::to_string(shown.total));
   EXPECT_EQ(shown.gems, gc->gemCount);
   Tap("Canvas_Ui/Result/Safe/Panel/GotoTitle");
+  // The first booster bought is a review milestone: the question comes, declined.
+  ASSERT_TRUE(RunUntil([&] { return OpenPopup() != nullptr; }, 60)) << "the store-review question";
+  EXPECT_EQ(PlayerPrefs::GetInt("store_review_first_booster", 0), 1);
+  Frames(30);
+  OpenPopup()->cancelButton->Press();
   ASSERT_TRUE(WaitState(GameState::Title, 30));
   Frames(60);  // the result's closing animation
 

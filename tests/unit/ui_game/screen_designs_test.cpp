@@ -232,6 +232,10 @@ TEST_F(ScreenDesignsTest, EveryLabelFitsItsBoxInAllSixteenLanguages) {
         GameLanguage::ChangeLanguage(lang);
         Frames(2);  // labels follow within a frame; language buttons name their own language
         for (Text* t : labels) {
+          // Other screens' panels nested in the title are held to this by their own tests.
+          std::string where = SceneExtension::GetHierarchy(t->gameObject());
+          if (where.find("/RewardOffers/") != std::string::npos || where.find("/TitleServices/") != std::string::npos)
+            continue;
           auto* rt = dynamic_cast<RectTransform*>(t->transform());
           ASSERT_NE(rt, nullptr);
           Rect box;

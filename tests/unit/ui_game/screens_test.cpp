@@ -94,10 +94,9 @@ TEST_F(ScreensTest, EachTitleButtonCallsItsOneTransitionOnlyOnTheTitle) {
   Frames(1);
   ButtonAt(Title("UnderUi/Root/Option"))->Press();
   ButtonAt(Title("UnderUi/Root/Shop1 (2)"))->Press();
-  int videos = ads->rewardedShown;
   ButtonAt(Title("UnderUi/Root/Share (5)"))->Press();
-  Frames(120);
-  EXPECT_EQ(ads->rewardedShown, videos);
+  Frames(2);
+  EXPECT_FALSE(GameController::IsVisibleLoadingPanel()) << "no video asked for during the run";
   EXPECT_EQ(Options(), nullptr);
   EXPECT_EQ((std::vector<GameState>{GameState::Option, GameState::Title, GameState::Ingame}), states_);
 }
@@ -235,25 +234,25 @@ TEST_F(ScreensTest, TheBoosterIsBoughtGivenBackAndRefusedWithTooFewGems) {
 }
 
 TEST_F(ScreensTest, TheFreeGemVideoPaysTwoHundredOnlyWhenWatched) {
+  enum class Way { Watched, ClosedEarly, NotLoaded };
   struct Case {
-    ShowResult result;
-    RequestResult request;
+    Way way;
     int gained;
-  } cases[] = {{ShowResult::Finished, RequestResult::Loaded, 200},
-               {ShowResult::Skipped, RequestResult::Loaded, 0},
-               {ShowResult::Failed, RequestResult::Loaded, 0},
-               {ShowResult::Finished, RequestResult::Failed, 0}};
+  } cases[] = {{Way::Watched, 200}, {Way::ClosedEarly, 0}, {Way::NotLoaded, 0}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.result) * 10 + static_cast<int>(c.request));
-    ads->standInShowResult = c.result;
-    ads->standInRequestResult = c.request;
+    SCOPED_TRACE(static_cast<int>(c.way));
+    houseAds.rewarded = c.way == Way::NotLoaded ? platform::ads::LoadOutcome::Fail : platform::ads::LoadOutcome::Fill;
+    ApplyHouseAds();
     int before = GameSaveFile::Data().gemCount;
     Button* share = ButtonAt(Title("UnderUi/Root/Share (5)"));
     share->Press();
     EXPECT_TRUE(GameController::IsVisibleLoadingPanel());
     Frames(1);
     share->Press();  // a second tap while the first video is on its way changes nothing
-    ASSERT_TRUE(RunUntil([&] { return !GameController::IsVisibleLoadingPanel(); }, 600));
+    if (c.way == Way::ClosedEarly) {
+      ASSERT_TRUE(CloseVideoEarly());
+    }
+    ASSERT_TRUE(RunUntil([&] { return !GameController::IsVisibleLoadingPanel() && AdPanel() == nullptr; }, 1200));
     Frames(5);
     EXPECT_EQ(GameSaveFile::Data().gemCount, before + c.gained);
   }
@@ -263,10 +262,10 @@ TEST_F(ScreensTest, TheBottomRowMakesRoomForABanner) {
   auto* root = dynamic_cast<RectTransform*>(Finder::Find(Title("UnderUi/Root"))->transform());
   ASSERT_NE(root, nullptr);
   EXPECT_EQ(root->anchoredPosition.y, -110);
-  ads->enableBanner = true;
+  AdsController::enableBanner = true;
   Frames(2);
   EXPECT_EQ(root->anchoredPosition.y, 0);
-  ads->enableBanner = false;
+  AdsController::enableBanner = false;
   Frames(2);
   EXPECT_EQ(root->anchoredPosition.y, -110);
 }
