@@ -101,15 +101,15 @@ def current_mission(g):
                                                               "sizeDelta": [0, 56], "pivot": [0.5, 0]},
                  [text_component(46, SKY, "MiddleLeft", min_ratio=0.6)]),
         ]
-    running = node("MissionRoot", fill(36, 0, 270, 0), [{"type": "RtlMirror"}], texts("", "UI_Mission_Title", SKY),
+    running = node("MissionRoot", fill(30, 0, 30, 0), [{"type": "RtlMirror"}], texts("", "UI_Mission_Title", SKY),
                    active=False)
-    done = node("MissionCompleteRoot", fill(36, 0, 36, 0), [{"type": "RtlMirror"}],
+    done = node("MissionCompleteRoot", fill(30, 0, 30, 0), [{"type": "RtlMirror"}],
                 texts("Complete", "UI_Mission_Complete", CORAL), active=False)
-    buy = button("ShortcutButton", box(230, 132, x=-24, anchor=RIGHT, pivot=(1, 0.5)), "primary", "UI_Shop_Buy", 48,
+    buy = button("ShortcutButton", box(200, 132, x=-24, anchor=RIGHT, pivot=(1, 0.5)), "primary", "UI_Shop_Buy", 44,
                  shadow=False)
     # The shortcut lives on the card (not the running texts), so it keeps its place in every language.
-    # Left-aligned: the right edge below the best chip is the game service's column.
-    card = node("CurrentMission", box(640, 200, x=40, y=-505, anchor=TOP_LEFT), [
+    # Between the game service's columns on both edges, under the best chip.
+    card = node("CurrentMission", box(520, 200, y=-500, anchor=TOP), [
         rounded(PANEL, 48), pop(g, 0.12, 0.85), {"type": "RtlMirror"},
         {"type": "CurrentMissionPresenter",
          "shopNotice": {"ref": "Main_Ui/UnderUi/Root/Shop1 (2)/Notice"},
@@ -122,35 +122,38 @@ def current_mission(g):
          "missionCompleteDetailText": {"ref": "Main_Ui/CurrentMission/MissionCompleteRoot/CompleteDetail"},
          "missionIcon": {"ref": "Main_Ui/UnderUi/Root/Shop1 (2)/Icon"}},
     ], [running, done])
-    running["children"].append(buy[0] | {"rect": box(230, 132, x=246, anchor=RIGHT, pivot=(1, 0.5))})
+    # Over the detail line's right end: shown only for a mission that is paid in gems.
+    running["children"].append(buy[0] | {"rect": box(200, 132, x=6, y=-8, anchor=BOTTOM_RIGHT, pivot=(1, 0))})
     return card
 
 
 def booster():
     g = "main"
-    buy = node("btn_SetBooster", box(320, 380, anchor=TOP_LEFT, pivot=(0, 1)),
-               [rounded(PANEL, 48, raycast=True), {"type": "Button"}, {"type": "ButtonPlaySound", "id": "booster_equip"}], [
-        node("Badge", box(110, 110, y=-24, anchor=TOP), [circle(SUN)], [icon("Booster", box(64, 64), INK)]),
-        node("grp_Booster", box(280, 64, y=-140, anchor=TOP), [], [
-            label("txt_Level", fill(), None, 52, INK, text="Lv.1")]),
-        label("Desc", box(280, 80, y=-206, anchor=TOP), "UI_Booster_Buy", 38, SKY, wrap=True),
-        node("grp_Coin", box(250, 90, y=24, anchor=BOTTOM, pivot=(0.5, 0)), [pill(SUN, 90), {"type": "RtlMirror"}], [
-            icon("Gem", box(56, 56, x=26, anchor=LEFT, pivot=(0, 0.5)), GEM),
-            node("txt_Coin", {"anchors": [0, 0, 1, 1], "anchoredPosition": [36, 0], "sizeDelta": [-112, -10]},
-                 [text_component(52, INK, "MiddleCenter", "0")]),
+    W, H = 300, 270
+    buy = node("btn_SetBooster", box(W, H, anchor=TOP_LEFT, pivot=(0, 1)),
+               [rounded(PANEL, 44, raycast=True), {"type": "Button"}, {"type": "ButtonPlaySound", "id": "booster_equip"}], [
+        node("Badge", box(84, 84, x=-58, y=-18, anchor=TOP), [circle(SUN)], [icon("Booster", box(50, 50), INK)]),
+        node("grp_Booster", box(130, 84, x=54, y=-18, anchor=TOP), [], [
+            label("txt_Level", fill(), None, 50, INK, text="Lv.1")]),
+        label("Desc", box(284, 64, y=-104, anchor=TOP), "UI_Booster_Buy", 36, SKY, min_ratio=0.78, wrap=True),
+        node("grp_Coin", box(240, 84, y=18, anchor=BOTTOM, pivot=(0.5, 0)), [pill(SUN, 84), {"type": "RtlMirror"}], [
+            icon("Gem", box(54, 54, x=24, anchor=LEFT, pivot=(0, 0.5)), GEM),
+            node("txt_Coin", {"anchors": [0, 0, 1, 1], "anchoredPosition": [34, 0], "sizeDelta": [-108, -10]},
+                 [text_component(50, INK, "MiddleCenter", "0")]),
         ]),
     ])
-    on = node("pnl_BoosterOn", box(320, 380, anchor=TOP_LEFT, pivot=(0, 1)),
-              [rounded(MINT, 48, raycast=True), {"type": "Button"}, {"type": "ButtonPlaySound", "id": "uibutton"}], [
-        node("Badge", box(110, 110, y=-24, anchor=TOP), [circle(WHITE)], [icon("Booster", box(64, 64), MINT)]),
-        node("grp_Booster", box(280, 64, y=-140, anchor=TOP), [], [
-            label("txt_level", fill(), None, 52, WHITE, text="Lv.1")]),
-        label("Ready", box(280, 60, y=-204, anchor=TOP), "UI_Booster_On", 42, WHITE),
-        label("GiveBack", box(280, 96, y=24, anchor=BOTTOM, pivot=(0.5, 0)), "UI_Booster_Cancel", 34, WHITE,
-              wrap=True, min_ratio=0.85),
+    on = node("pnl_BoosterOn", box(W, H, anchor=TOP_LEFT, pivot=(0, 1)),
+              [rounded(MINT, 44, raycast=True), {"type": "Button"}, {"type": "ButtonPlaySound", "id": "uibutton"}], [
+        node("Badge", box(84, 84, x=-58, y=-18, anchor=TOP), [circle(WHITE)], [icon("Booster", box(50, 50), MINT)]),
+        node("grp_Booster", box(130, 84, x=54, y=-18, anchor=TOP), [], [
+            label("txt_level", fill(), None, 50, WHITE, text="Lv.1")]),
+        label("Ready", box(270, 52, y=-106, anchor=TOP), "UI_Booster_On", 40, WHITE, min_ratio=0.75),
+        label("GiveBack", box(270, 96, y=14, anchor=BOTTOM, pivot=(0.5, 0)), "UI_Booster_Cancel", 32, WHITE,
+              wrap=True, min_ratio=0.9),
     ], active=False)
-    card_shadow = node("Shadow", fill() | {"anchoredPosition": [0, -10]}, [rounded(SHADOW, 48)])
-    return [node("Booster", box(320, 380, x=40, y=700, anchor=BOTTOM_LEFT, pivot=(0, 0)),
+    card_shadow = node("Shadow", fill() | {"anchoredPosition": [0, -10]}, [rounded(SHADOW, 44)])
+    # On the right, under the game service's column and above the bottom row.
+    return [node("Booster", box(W, H, x=-24, y=625, anchor=BOTTOM_RIGHT, pivot=(1, 0)),
                  [pop(g, 0.2, 0.5, 0.35)], [card_shadow, buy, on])]
 
 
