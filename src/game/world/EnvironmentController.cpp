@@ -127,6 +127,7 @@ void EnvironmentController::ReadFields(FieldReader& r) {
       settings.push_back(std::move(s));
     }
     ValidateSettings();
+    parsed_ = true;
   });
 }
 
@@ -146,6 +147,7 @@ void EnvironmentController::CopyFieldsFrom(const Component& other) {
   skyColor0 = o.skyColor0, skyColor1 = o.skyColor1;
   environmentLight = o.environmentLight;
   settings = o.settings;
+  parsed_ = o.parsed_;
 }
 
 void EnvironmentController::ValidateSettings() {
@@ -175,15 +177,12 @@ void EnvironmentController::PrevCurrentSettings() {
 
 void EnvironmentController::Awake() {
   if (!scrollController) scrollController = gameObject()->GetComponentInChildren<ObjectScrollController>(true);
-  // A list set in code (tests, tools) has not been through ReadFields.
-  for (const auto& s : settings)
-    if (!s.valid && s.levels.empty()) {
-      ValidateSettings();
-      break;
-    }
 }
 
 void EnvironmentController::Start() {
+  // A list set in code (tests, tools) has not been through ReadFields.
+  if (!parsed_) ValidateSettings();
+  parsed_ = true;
   Scene* scene = Scene::Current();
   if (scene) skyBox_ = scene->FindObjectOfType<SkyBoxController>();
   fogColor0 = RenderSettings::fogColor;

@@ -93,6 +93,7 @@ class EnvironmentController : public Component {
   Coroutine blendRoutine_;
   bool blendRunning_ = false;
   bool started_ = false;
+  bool parsed_ = false;
 };
 
 }  // namespace sg
