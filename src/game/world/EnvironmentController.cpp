@@ -210,7 +210,16 @@ void EnvironmentController::Start() {
   // after its first frame); ask for them now so they are here when needed.
   for (const auto& s : settings) {
     if (s.skyCube.empty() || !Resources::Locate(s.skyCube, Cubemap::Extensions()).empty()) continue;
-    Resources::FetchLate(s.skyCube, ".png", nullptr);
+    Ref<EnvironmentController> self = this;
+    std::string path = s.skyCube;
+    Resources::FetchLate(s.skyCube, ".png", [self, path](bool ok) {
+      EnvironmentController* c = self.get();
+      if (!ok || !c) return;
+      // Arrived while its preset was already showing a plain sky: put it in now.
+      int i = c->currentSettingIndex;
+      if (i < 0 || i >= static_cast<int>(c->settings.size()) || c->settings[i].skyCube != path) return;
+      c->SetCube(c->direction == 1 ? "_CubeNext" : "_Cube", c->settings[i]);
+    });
   }
 
   WatchEveryFixedStep(
