@@ -142,7 +142,7 @@ def lzw(indices, min_size):
         if next_code < 4096:
             table[nxt] = next_code
             next_code += 1
-            if next_code == (1 << width) and width < 12:
+            if next_code - 1 == (1 << width) and width < 12:  # giflib widens one code later than the table grows
                 width += 1
         else:
             emit(clear)
@@ -328,6 +328,180 @@ def build():
     return files
 
 
+# ---- the screens: both badges, the link popup with its slot designs, the reward popup ----
+
+import json  # noqa: E402
+
+INK, SKY, GOLD, WHITE = "#0B2545", "#0277BD", "#FFC61A", "#FFFFFF"
+
+
+def node(name, rect, components=(), children=(), active=True):
+    n = {"name": name, "rect": rect}
+    if not active:
+        n["active"] = False
+    if components:
+        n["components"] = list(components)
+    if children:
+        n["children"] = list(children)
+    return n
+
+
+def box(anchors, pos, size, pivot=None):
+    r = {"anchors": list(anchors), "anchoredPosition": list(pos), "sizeDelta": list(size)}
+    if pivot:
+        r["pivot"] = list(pivot)
+    return r
+
+
+FILL = box([0, 0, 1, 1], [0, 0], [0, 0])
+
+
+def image(color, sprite=None, raycast=False):
+    c = {"type": "Image", "color": color}
+    if sprite:
+        c["sprite"] = sprite
+    if not raycast:
+        c["raycastTarget"] = False
+    return c
+
+
+def text(value, size, color, align="MiddleCenter", key=None, min_size=None):
+    c = [{"type": "Text", "text": value, "fontSize": size, "alignment": align, "color": color, "raycastTarget": False,
+          "bestFit": True, "minFontSize": min_size or max(20, size * 6 // 10)}]
+    if key:
+        c.append({"type": "LocalizedText", "stringId": key})
+    return c
+
+
+def pop_in(delay=0.0):
+    return {"type": "TweenAnimation", "animationType": "Scale", "duration": 0.35, "easeType": "OutBack",
+            "autoPlay": True, "isIndependentUpdate": True, "endValueV3": [0.6, 0.6, 1], "isFrom": True, "delay": delay}
+
+
+def gem(name, pos, size, anchors=(0, 0.5, 0, 0.5), pivot=(0, 0.5)):
+    return node(name, box(anchors, pos, [size, size], pivot), [image(GOLD, "Textures/UI/Circle")], [
+        node("Shine", box([0.5, 0.5, 0.5, 0.5], [-size * 0.14, size * 0.14], [size * 0.32, size * 0.32]),
+             [image("#FFFFFFCC", "Textures/UI/Circle")])])
+
+
+def tile(name, icon_components):
+    # A white rounded tile with the game's icon, a soft shadow under it; the tile is the button.
+    return [
+        node("Shadow", box([0.5, 1, 0.5, 1], [0, -14], [200, 200], [0.5, 1]), [image("#0B254540", "Textures/UI/Rounded")]),
+        node(name, box([0.5, 1, 0.5, 1], [0, 0], [200, 200], [0.5, 1]),
+             [image(WHITE, "Textures/UI/Rounded", raycast=True), {"type": "Button"},
+              {"type": "TweenAnimation", "animationType": "PunchScale", "duration": 0.5, "endValueV3": [0.08, 0.08, 0],
+               "autoPlay": False, "id": "tap"}],
+             [node("Icon", box([0, 0, 1, 1], [0, 0], [-22, -22]), icon_components)]),
+    ]
+
+
+def reward_badge():
+    gift = node("Gift", box([0.5, 0, 0.5, 0], [0, 0], [180, 70], [0.5, 0]),
+                [image(GOLD, "Textures/UI/Pill"), pop_in(0.2)],
+                [gem("Gem", [14, 0], 46),
+                 node("Plus", box([0, 0, 1, 1], [34, 0], [-80, -8]), text("+", 40, INK, "MiddleLeft")),
+                 node("Amount", box([0, 0, 1, 1], [34, 0], [-60, -8]), text("0", 40, INK, "MiddleCenter"))])
+    root = node("root", FILL, [], tile("Tile", [image(WHITE, raycast=False), {"type": "GifPlayer"}]) + [gift])
+    return node("CrossPromotion2", box([1, 1, 1, 1], [-36, -640], [210, 300], [1, 1]), [{
+        "type": "CrossPromotion2Presenter", "root": {"ref": "root"}, "gifPlayer": {"ref": "root/Tile/Icon"},
+        "button": {"ref": "root/Tile"}, "rewardAmountText": {"ref": "root/Gift/Amount"},
+        "giftObject": {"ref": "root/Gift"}}], [root])
+
+
+def link_badge():
+    caption = node("Caption", box([0.5, 0, 0.5, 0], [0, 0], [210, 70], [0.5, 0]), [image("#0B254599", "Textures/UI/Pill")],
+                   [node("Label", box([0, 0, 1, 1], [0, 0], [-28, -10]), text("", 34, WHITE, key="UI_CrossPromo_Title"))])
+    gift = node("Gift", box([1, 1, 1, 1], [14, 14], [72, 72], [1, 1]), [image("#FF5A5F", "Textures/UI/Circle"), pop_in(0.3)],
+                [gem("Gem", [0, 0], 40, (0.5, 0.5, 0.5, 0.5), (0.5, 0.5))])
+    root = node("root", FILL, [], tile("Tile", [image(WHITE), {"type": "GifPlayer"}]) + [caption])
+    root["children"][1]["children"].append(gift)
+    return node("CrossPromotionButton", box([0, 1, 0, 1], [36, -640], [210, 300], [0, 1]), [{
+        "type": "CrossPromotionButton", "root": {"ref": "root"}, "iconImage": {"ref": "root/Tile/Icon"},
+        "gifPlayer": {"ref": "root/Tile/Icon"}, "button": {"ref": "root/Tile"}, "giftObject": {"ref": "root/Tile/Gift"}}],
+        [root])
+
+
+def layout(name, horizontal):
+    slot_h = 300 if horizontal else 520
+    panel = node("panel", FILL, [], [
+        node("icon_bg", box([0, 1, 0, 1], [60, -150], [190, 190], [0, 1]), [image(WHITE, "Textures/UI/Rounded")],
+             [node("Icon", box([0, 0, 1, 1], [0, 0], [-16, -16]), [image(WHITE)])]),
+        node("Text_Title", box([0, 1, 1, 1], [150, -170], [-340, 110], [0.5, 1]), text("", 64, INK, "MiddleLeft")),
+        node("Text_Desc", box([0, 1, 1, 1], [150, -270], [-340, 70], [0.5, 1]),
+             text("", 38, SKY, "MiddleLeft", key="UI_CrossPromo_Reward")),
+        node("scroll view", box([0, 1, 1, 1], [0, -380], [-80, slot_h + 20], [0.5, 1]),
+             [image("#EAF4FB", "Textures/UI/Rounded", raycast=True)],
+             [node("viewport", box([0, 0, 1, 1], [0, 0], [-30, -20]), [{"type": "RectMask2D"}], [
+                 node("Content", box([0, 0, 0, 1], [0, 0], [0, 0], [0, 0.5]))])]),
+    ])
+    # References run from the popup's root.
+    view = "Panel/" + name + "/panel/scroll view/viewport"
+    panel["children"][3]["components"].append({"type": "ScrollRect", "content": {"ref": view + "/Content"},
+                                               "viewport": {"ref": view}, "horizontal": True,
+                                               "vertical": False})
+    return node(name, FILL, [], [panel], active=False)
+
+
+def link_popup():
+    ok = node("Button_OK_And", box([0.5, 0, 0.5, 0], [170, 60], [480, 170], [0.5, 0]),
+              [image(GOLD, "Textures/UI/Pill", raycast=True), {"type": "Button"}], [
+                  node("Text", box([0, 0.5, 1, 0.5], [0, 22], [-40, 80]), text("", 52, INK, key="UI_CrossPromo_PlayNow")),
+                  node("StarIcon", box([0.5, 0.5, 0.5, 0.5], [-40, -40], [44, 44]), [image("#FFF3C4", "Textures/UI/Circle")]),
+                  node("Image", box([0.5, 0.5, 0.5, 0.5], [24, -40], [110, 46]), [image("#0B254522", "Textures/UI/Pill")],
+                       [node("Amount", box([0, 0, 1, 1], [0, 0], [-10, -4]), text("", 36, INK))])])
+    ios = node("Button_OK_Ios", box([0.5, 0, 0.5, 0], [170, 60], [480, 170], [0.5, 0]),
+               [image(GOLD, "Textures/UI/Pill", raycast=True), {"type": "Button"}],
+               [node("Text", box([0, 0, 1, 1], [0, 0], [-40, -20]), text("", 52, INK, key="UI_CrossPromo_PlayNow"))])
+    close = node("btn_close", box([0.5, 0, 0.5, 0], [-250, 60], [300, 170], [0.5, 0]),
+                 [image("#E3ECF5", "Textures/UI/Pill", raycast=True), {"type": "Button"}, {"type": "ButtonEscape"}],
+                 [node("Label", box([0, 0, 1, 1], [0, 0], [-30, -20]), text("", 48, INK, key="UI_Button_Close"))])
+    panel = node("Panel", box([0.5, 0.5, 0.5, 0.5], [0, 0], [960, 1060]),
+                 [image(WHITE, "Textures/UI/PanelTall", raycast=True), pop_in()],
+                 [node("Header", box([0, 1, 1, 1], [0, -40], [-80, 80], [0.5, 1]),
+                       text("", 46, SKY, key="UI_CrossPromo_Title")),
+                  layout("Horizontal_CP", True), layout("Vertical_CP", False), ok, ios, close])
+    return node("QuorinGameLinkPopup", FILL, [
+        image("#0B163088", raycast=True),
+        {"type": "CrossPromotionPresenter", "PlayNow_Aos": {"ref": "Panel/Button_OK_And"},
+         "PlayNow_Ios": {"ref": "Panel/Button_OK_Ios"}, "Close": {"ref": "Panel/btn_close"},
+         "RewardText": {"ref": "Panel/Button_OK_And/Image/Amount"}}], [panel])
+
+
+def reward_popup():
+    panel = node("Panel", box([0.5, 0.5, 0.5, 0.5], [0, 0], [860, 640]),
+                 [image(WHITE, "Textures/UI/Panel", raycast=True), pop_in()], [
+                     node("Title", box([0, 1, 1, 1], [0, -50], [-80, 160], [0.5, 1]),
+                          text("", 48, INK, key="UI_CrossPromo_RewardDone")),
+                     gem("Gem", [-70, 20], 110, (0.5, 0.5, 0.5, 0.5), (0.5, 0.5)),
+                     node("Reward", box([0.5, 0.5, 0.5, 0.5], [70, 20], [220, 110]), text("", 80, INK, "MiddleLeft")),
+                     node("Ok", box([0.5, 0, 0.5, 0], [0, 50], [480, 160], [0.5, 0]),
+                          [image(GOLD, "Textures/UI/Pill", raycast=True), {"type": "Button"}, {"type": "ButtonEscape"}],
+                          [node("Label", box([0, 0, 1, 1], [0, 0], [-30, -20]), text("", 56, INK, key="UI_Button_OK"))])])
+    return node("QuorinGameRewardPopup", FILL, [
+        image("#0B163088", raycast=True),
+        {"type": "CrossPromotionSuccessPresenter", "Ok": {"ref": "Panel/Ok"}, "RewardText": {"ref": "Panel/Reward"}}],
+        [panel])
+
+
+def slot(horizontal):
+    w, h = (480, 270) if horizontal else (270, 480)
+    return node("CP_Slot_" + ("Horizontal" if horizontal else "Vertical"), box([0, 0.5, 0, 0.5], [0, 0], [w, h], [0, 0.5]),
+                [image(WHITE)])
+
+
+def ui_files():
+    dump = lambda o: (json.dumps(o, indent=1, ensure_ascii=False) + "\n").encode()
+    return {
+        "Prefabs_UI/CrossPromotion2Badge.json": dump(reward_badge()),
+        "Prefabs_UI/CrossPromotionBadge.json": dump(link_badge()),
+        "UI/QuorinGameLinkPopup.json": dump(link_popup()),
+        "UI/QuorinGameRewardPopup.json": dump(reward_popup()),
+        "UI/CP_Slot_Horizontal.json": dump(slot(True)),
+        "UI/CP_Slot_Vertical.json": dump(slot(False)),
+    }
+
+
 def main():
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
@@ -335,6 +509,7 @@ def main():
     ap.add_argument("--out", default=os.path.join(root, "content"))
     args = ap.parse_args()
     files = build()
+    files.update(ui_files())
     if args.check:
         bad = [p for p, b in sorted(files.items())
                if not os.path.isfile(os.path.join(args.out, p)) or open(os.path.join(args.out, p), "rb").read() != b]

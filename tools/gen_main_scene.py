@@ -103,7 +103,7 @@ def scene():
     sky = {"name": "SkyBox", "components": [{"type": "SkyBoxController", "m_RotationSpeed": 0.5, "_RotationX": 0}]}
     # Behind the title, off to the left over the first islands; a new ship each time the title opens.
     ship = {"name": "BackShip", "components": [{"type": "BackgroundShipController", "root": {"ref": "/BackShip/root"}}],
-            "children": [{"name": "root", "transform": {"position": [-13, 5.5, 46], "rotation": [0, 28, 0]}}]}
+            "children": [{"name": "root", "transform": {"position": [19, 6.5, 120], "rotation": [0, -24, 0]}}]}
     sun = {"name": "Directional Light", "transform": {"rotation": [50, -30, 0]},
            "components": [{"type": "Light", "color": [1, 0.96, 0.88, 1], "intensity": 1.0,
                            "lightType": "Directional"}]}
@@ -139,6 +139,7 @@ def scene():
         "name": "Services",
         "components": [
             {"type": "AdsController"},
+            {"type": "CrossPromotionController"},
             {"type": "SoundController", "listener": {"ref": "/main camera"},
              "bgmAudioSource": {"ref": "/Services/BGM"}, "soundEffectAudioSource": {"ref": "/Services/SoundEffect"}},
         ],

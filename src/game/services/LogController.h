@@ -14,6 +14,7 @@ class LogController {
   static void Total_Play() { Send("Total_Play"); }
   static void Use_Booster() { Send("Use_Booster"); }
   static void Continue_Count() { Send("Continue_Count"); }
+  static void click_CrossPromo() { Send("click_CrossPromo"); }
   // n from 1 to 10.
   static void archieve_checkPoint(int n);
   // "count_distance_game_{0}" with the distance rounded down to whole thousands.
