@@ -103,7 +103,7 @@ def scene():
     sky = {"name": "SkyBox", "components": [{"type": "SkyBoxController", "m_RotationSpeed": 0.5, "_RotationX": 0}]}
     # Behind the title, off to the left over the first islands; a new ship each time the title opens.
     ship = {"name": "BackShip", "components": [{"type": "BackgroundShipController", "root": {"ref": "/BackShip/root"}}],
-            "children": [{"name": "root", "transform": {"position": [19, 6.5, 120], "rotation": [0, -24, 0]}}]}
+            "children": [{"name": "root", "transform": {"position": [15, 7.5, 105], "rotation": [0, -24, 0]}}]}
     sun = {"name": "Directional Light", "transform": {"rotation": [50, -30, 0]},
            "components": [{"type": "Light", "color": [1, 0.96, 0.88, 1], "intensity": 1.0,
                            "lightType": "Directional"}]}
@@ -159,6 +159,10 @@ def scene():
             {"name": "GameObjectManager", "components": [{"type": "GameObjectManager"}]},
             services,
             {"name": "Canvas_Ui", "prefab": "Prefabs_UI/Canvas_Ui"},
+            # The developer panel (typed D, E, V or five taps in the top-left corner). A shipped
+            # build's scene moves it under the build marker, which removes both at start.
+            {"name": "debugcanvas", "prefab": "Prefabs_UI/debugcanvas"},
+            {"name": "BuildTag", "components": [{"type": "BuildTag"}]},
             controller,
             {"name": "GemController", "components": [
                 {"type": "GemController", "prefabList": ranged_templates("Prefabs_Ingame/Jewelry")}]},
