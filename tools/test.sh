@@ -18,7 +18,7 @@ bash tools/setup.sh
 
 step "content: subset fonts cover the texts; generated content is up to date"
 /usr/bin/python3 tools/fonts/subset_fonts.py --check
-for gen in gen_main_scene gen_avatars gen_track gen_gems gen_sounds; do /usr/bin/python3 "tools/$gen.py" --check; done
+for gen in gen_main_scene gen_avatars gen_track gen_gems gen_sounds gen_environment gen_cross_promotion gen_debug_canvas; do /usr/bin/python3 "tools/$gen.py" --check; done
 
 step "desktop and headless (release): build and test"
 cmake --preset desktop-release >/dev/null
