@@ -160,13 +160,14 @@ def sky_png(look, size, seed):
 
 def rain_streak_png():
     # A thin soft vertical streak on black (the particle shader adds it).
-    w, h = 16, 64
+    # Square, as the particles are: a line a tenth of the width, fading at both ends.
+    w, h = 32, 32
     rows = []
     for j in range(h):
         row = []
         along = math.sin(math.pi * (j + 0.5) / h) ** 0.7
         for i in range(w):
-            across = math.exp(-(((i + 0.5) - w / 2) / 1.1) ** 2)
+            across = math.exp(-(((i + 0.5) - w / 2) / 0.9) ** 2)
             a = along * across
             row.extend([int(round(255 * a * c)) for c in (0.80, 0.86, 0.95)] + [255])
         rows.append(row)
@@ -228,7 +229,7 @@ def rain_effect():
             {"name": "Drops", "transform": {"position": [0, 9, 9], "rotation": [90, 0, 0]},
              "components": [{
                  "type": "ParticleSystem", "material": "Materials/FX_Rain", "looping": True, "playOnAwake": True,
-                 "duration": 5, "startLifetime": 0.75, "startSpeed": 24, "startSize": 0.9, "endSize": 0.9,
+                 "duration": 5, "startLifetime": 0.75, "startSpeed": 24, "startSize": 1.1, "endSize": 1.1,
                  "startColor": [0.75, 0.82, 0.95, 0.55], "endColor": [0.7, 0.78, 0.92, 0.25],
                  "gravityModifier": 0, "emissionRate": 420, "shape": "Cone", "shapeAngle": 4, "shapeRadius": 14,
                  "simulationSpace": "Local", "maxParticles": 420, "seed": 5}]},
