@@ -474,7 +474,7 @@ def reward_popup():
                      node("Title", box([0, 1, 1, 1], [0, -50], [-80, 160], [0.5, 1]),
                           text("", 48, INK, key="UI_CrossPromo_RewardDone")),
                      gem("Gem", [-70, 20], 110, (0.5, 0.5, 0.5, 0.5), (0.5, 0.5)),
-                     node("Reward", box([0.5, 0.5, 0.5, 0.5], [70, 20], [220, 110]), text("", 80, INK, "MiddleLeft")),
+                     node("Reward", box([0.5, 0.5, 0.5, 0.5], [100, 20], [220, 110]), text("", 80, INK, "MiddleLeft")),
                      node("Ok", box([0.5, 0, 0.5, 0], [0, 50], [480, 160], [0.5, 0]),
                           [image(GOLD, "Textures/UI/Pill", raycast=True), {"type": "Button"}, {"type": "ButtonEscape"}],
                           [node("Label", box([0, 0, 1, 1], [0, 0], [-30, -20]), text("", 56, INK, key="UI_Button_OK"))])])

@@ -34,9 +34,11 @@ def canvas():
                 [node("viewport", box([0, 0, 1, 1], [0, 0], [-24, -40]), [{"type": "RectMask2D"}], [content])])
     tag = node("Build", box([0.5, 0.5, 0.5, 0.5], [0, 770], [900, 80]), text("Skyglide · Live 6", 40, "#FFFFFF"))
     panel = node("panel", FILL, [image("#0B1630CC", raycast=True), {"type": "Button"}], [tag, view], active=False)
-    overlay = node("text", box([0, 0, 0, 0], [24, 24], [760, 760], [0, 0]),
-                   [{"type": "Text", "text": "", "fontSize": 34, "alignment": "LowerLeft", "color": "#FFFFFF",
-                     "raycastTarget": False, "wrap": True}], active=False)
+    # A dark card under the figures, so they read on a white deck and a night sky alike.
+    overlay = node("text", box([0, 0, 0, 0], [24, 24], [640, 500], [0, 0]), [image("#0B1630B3", "Textures/UI/Rounded")],
+                   [node("label", box([0, 0, 1, 1], [0, 0], [-40, -32]),
+                         [{"type": "Text", "text": "", "fontSize": 34, "alignment": "LowerLeft", "color": "#FFFFFF",
+                           "raycastTarget": False, "wrap": True}])], active=False)
     return node("debugcanvas", {}, [{"type": "Canvas", "sortingOrder": 90},
                                     {"type": "CanvasScaler", "referenceResolution": [1080, 1920], "matchWidthOrHeight": 0.5},
                                     {"type": "DebugPresenter"}],

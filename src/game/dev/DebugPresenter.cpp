@@ -150,7 +150,7 @@ void DebugPresenter::SetPanelVisible(bool on) {
 
 void DebugPresenter::Awake() {
   panel_ = Finder::Find(this, "debugpanel/panel");
-  if (GameObject* t = Finder::Find(this, "debugpanel/text")) overlay_ = t->GetComponent<Text>();
+  if (GameObject* t = Finder::Find(this, "debugpanel/text")) overlay_ = t->GetComponentInChildren<Text>(true);
   startWidth_ = Screen::width();
   startHeight_ = Screen::height();
 
@@ -212,7 +212,7 @@ void DebugPresenter::CreateEntries() {
   auto resolution = [](int w, int h) { return [w, h] { Screen::SetSize(w, h); }; };
 
   CreateToggle("디버그텍스트", [this](bool on) {
-    if (Text* t = overlay_.get()) t->gameObject()->SetActive(on);
+    if (GameObject* t = Finder::Find(this, "debugpanel/text")) t->SetActive(on);
   }, "main");
   CreateButton("모두초기화", [] {
     for (const char* key : kReviewKeys) PlayerPrefs::SetInt(key, 0);
