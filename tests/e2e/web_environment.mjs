@@ -77,7 +77,7 @@ async function main() {
     await page.keyboard.type('dev');
     await page.waitForTimeout(1200);
     await page.screenshot({ path: join(OUT, 'web-env-dev-panel.png') });
-    await centre(0, -40 - 750 + 20 + 18 + 60);  // the first entry: the figures
+    await centre(0, -612);  // the first entry: the figures
     await centre(0, 990);  // outside the list: the panel closes
     await page.screenshot({ path: join(OUT, 'web-env-dev-figures.png') });
 
@@ -98,8 +98,14 @@ async function main() {
         distance, { timeout: 4 * TIMEOUT_MS, polling: 100 }).then(() => page.evaluate(() => Module._sg_game_state() === 1));
       if (!reached) {
         // She fell: take the continue (its video plays by itself) and carry on.
-        const c = await page.evaluate(() => [Module._sg_button(3, 0), Module._sg_button(3, 1)]);
-        if (c[0] >= 0) await page.touchscreen.tap(b.x + c[0] * b.width / p[2], b.y + c[1] * b.height / p[3]);
+        // The continue button, or the popup's OK when the offer comes as a popup.
+        for (let k = 0; k < 10 && (await page.evaluate(() => Module._sg_game_state())) !== 1; ++k) {
+          for (const which of [3, 1]) {
+            const c = await page.evaluate((w) => [Module._sg_button(w, 0), Module._sg_button(w, 1)], which);
+            if (c[0] >= 0) await page.touchscreen.tap(b.x + c[0] * b.width / p[2], b.y + c[1] * b.height / p[3]);
+          }
+          await page.waitForTimeout(1000);
+        }
         const back = await page.waitForFunction(() => Module._sg_game_state() === 1, null, { timeout: 20_000, polling: 100 })
           .then(() => true, () => false);
         if (!back) {
