@@ -423,7 +423,7 @@ def link_badge():
 
 
 def layout(name, horizontal):
-    slot_h = 300 if horizontal else 520
+    slot_h = 300 if horizontal else 410  # the slot and a margin; clear of the buttons below
     panel = node("panel", FILL, [], [
         node("icon_bg", box([0, 1, 0, 1], [60, -150], [190, 190], [0, 1]), [image(WHITE, "Textures/UI/Rounded")],
              [node("Icon", box([0, 0, 1, 1], [0, 0], [-16, -16]), [image(WHITE)])]),
@@ -485,7 +485,7 @@ def reward_popup():
 
 
 def slot(horizontal):
-    w, h = (480, 270) if horizontal else (270, 480)
+    w, h = (480, 270) if horizontal else (220, 390)
     return node("CP_Slot_" + ("Horizontal" if horizontal else "Vertical"), box([0, 0.5, 0, 0.5], [0, 0], [w, h], [0, 0.5]),
                 [image(WHITE)])
 
