@@ -356,8 +356,8 @@ void DebugPresenter::RebuildOverlay() {
     if (p) line(Format("캐릭터이동민감도:{0:N1}", p->movementSensitivity));
     line(Format("현재캐릭터:{0}", d.currentAvatarTID));
     line(Format("잠금해제캐릭터:{0}", d.currentAvatarUnlockTID));
-    // The mission's own title and value texts come with the avatar missions; until then its numbers.
-    line(Format("현재미션:{0} {1}", d.currentAvatarUnlockTID, Format("{0:N0}", d.currentAvatarUnlockMissionValue)));
+    line(Format("현재미션:{0} {1}", GameController::GetAvatarUnlockMissionTitleText(d.currentAvatarUnlockTID),
+                GameController::GetAvatarUnlockMissionValueText(d.currentAvatarUnlockTID)));
     line(Format("플레이횟수:{0}", static_cast<int>(d.playCount)));
   }
   if (Text* t = overlay_.get()) t->SetText(overlayText_);
