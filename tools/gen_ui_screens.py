@@ -166,6 +166,10 @@ def nested_title_panels():
     # The advertisement offers (a video every few runs, the community reward).
     if os.path.exists(os.path.join(CONTENT, "Prefabs_UI", "RewardOffers.json")):
         out.append({"name": "RewardOffers", "prefab": "Prefabs_UI/RewardOffers"})
+    # The cross-promotion badges.
+    for name, prefab in (("CrossPromotion2", "CrossPromotion2Badge"), ("CrossPromotionButton", "CrossPromotionBadge")):
+        if os.path.exists(os.path.join(CONTENT, "Prefabs_UI", prefab + ".json")):
+            out.append({"name": name, "prefab": "Prefabs_UI/" + prefab})
     return out
 
 

@@ -34,6 +34,8 @@ class TitlePresenter : public Component {
   void WatchAdForGems();
   // Shows the booster offer for the highest unlocked avatar's row.
   void UpdateBoosterDisplay();
+  // Shows or hides the link popup of the cross promotion, made on first use.
+  void VisibleQuorinGame(bool value);
 
  private:
   struct Watched {
