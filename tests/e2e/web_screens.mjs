@@ -145,6 +145,16 @@ async function session(browser, server, lang, [w, h]) {
     await page.waitForTimeout(1500);
     await shot('result');
     await tap('resulttitle');
+    // A store-review milestone brings its question on the way: declined.
+    for (let i = 0; i < 50 && (await state()) !== STATE.Title; i++) {
+      if (await buttonAt('cancel')) {
+        await page.waitForTimeout(800);
+        await shot('review');
+        await tap('cancel');
+        break;
+      }
+      await page.waitForTimeout(100);
+    }
     await waitFor(STATE.Title, 'start', 15);
     await page.waitForTimeout(1200);
     await shot('title-after');

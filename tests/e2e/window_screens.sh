@@ -185,6 +185,17 @@ steer_off "-$W" resulttitle
 sleep 1.5
 shot result
 press resulttitle
+# The first booster bought is a store-review milestone: its question comes, declined.
+for ((i = 0; i < 100; i++)); do
+  [ "$(field state)" = "0" ] && break
+  if [ "$(field cancel)" != "-1,-1" ] && [ -n "$(field cancel)" ]; then
+    sleep 0.8
+    shot review
+    click cancel
+    break
+  fi
+  sleep 0.1
+done
 wait_for 0 start 15
 sleep 1.2
 shot title-after
