@@ -135,7 +135,7 @@ async function session(browser, server, lang, [w, h]) {
     await page.waitForTimeout(800);
     await shot('continue-offer');
     await tap('ok');
-    await waitFor(STATE.GameContinueStandBy, 'continue', 15);
+    await waitFor(STATE.GameContinueStandBy, 'continue', 45);  // the house video plays first
     await page.waitForTimeout(800);
     await shot('continue');
     await tap('continue');

@@ -175,7 +175,7 @@ steer_off "$W" ok
 sleep 0.8
 shot continue-offer
 click ok
-wait_for 4 continue 15
+wait_for 4 continue 45  # the house video plays first
 sleep 0.8
 shot continue
 click continue
