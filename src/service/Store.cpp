@@ -86,9 +86,16 @@ std::unique_ptr<DbConnection> Store::Acquire() {
 }
 
 void Store::Release(std::unique_ptr<DbConnection> c) {
-  if (!c || !c->Healthy()) return;
+  if (!c) return;
+  bool healthy = c->Healthy();
   std::lock_guard<std::mutex> lock(mutex_);
-  idle_.push_back(std::move(c));
+  if (healthy) {
+    idle_.push_back(std::move(c));
+  } else {
+    // One broken connection means the database went away: the idle ones are
+    // as stale, and would each fail one more request before being noticed.
+    idle_.clear();
+  }
 }
 
 int Store::SchemaVersion() {
