@@ -25,17 +25,20 @@ cmake --preset desktop-release >/dev/null
 cmake --build --preset desktop-release -j "$JOBS"
 ctest --preset desktop-release -j "$JOBS"
 closing build/desktop-release
+# The online service through real HTTP, on SQLite and on a throwaway PostgreSQL cluster.
+bash tools/service_test.sh build/desktop-release
 
 step "sanitizers (address, undefined): build and test"
 cmake --preset asan >/dev/null
 cmake --build --preset asan -j "$JOBS" --target unit_tests skyglide-headless save_crash_test \
-  fuzz_tables fuzz_save_stream fuzz_save_json
+  fuzz_tables fuzz_save_stream fuzz_save_json fuzz_service_api service_tests skyglide-service
 ctest --preset asan -j "$JOBS"
 closing build/asan
+bash tools/service_test.sh build/asan
 # A short run of each fuzz target from its seed corpus; SKYGLIDE_FUZZ_SECONDS=600 for a long one.
 # New inputs go to a scratch folder so the seed corpus in the tree stays as committed.
 FUZZ_SECONDS="${SKYGLIDE_FUZZ_SECONDS:-10}"
-for target in fuzz_tables fuzz_save_stream fuzz_save_json; do
+for target in fuzz_tables fuzz_save_stream fuzz_save_json fuzz_service_api; do
   scratch="$(mktemp -d)"
   status=0
   build/asan/"$target" -max_total_time="$FUZZ_SECONDS" -artifact_prefix="build/asan/$target-" \

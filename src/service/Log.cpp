@@ -1,13 +1,20 @@
 #include "service/Log.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <mutex>
 
 namespace sgs {
+namespace {
+std::atomic<bool> quiet{false};
+}
+
+void SetLogQuiet(bool q) { quiet = q; }
 
 void LogLine(LogLevel level, const std::string& text) {
+  if (quiet) return;
   static std::mutex mutex;
   auto now = std::chrono::system_clock::now();
   std::time_t t = std::chrono::system_clock::to_time_t(now);
