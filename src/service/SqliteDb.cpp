@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <map>
+#include <mutex>
 
 #include "service/Db.h"
 
@@ -51,7 +52,8 @@ bool SameFile(const std::string& path, dev_t dev, ino_t ino) {
 
 class SqliteConnection : public DbConnection {
  public:
-  SqliteConnection(const std::string& path, bool create, int64_t maxBytes) : path_(path) {
+  SqliteConnection(const std::string& path, bool create, int64_t maxBytes, std::mutex* writeLock)
+      : path_(path), writeLock_(writeLock) {
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
     int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
     if (rc != SQLITE_OK) {
@@ -126,9 +128,31 @@ class SqliteConnection : public DbConnection {
     return rows;
   }
 
-  void Begin() override { Query("BEGIN IMMEDIATE", {}); }
-  void Commit() override { Query("COMMIT", {}); }
+  // The file has one writer at a time. Writers of this process queue on a
+  // mutex instead of SQLite's busy handler, whose growing sleeps make the
+  // unlucky writer wait seconds under load; other processes still meet the
+  // busy timeout.
+  void Begin() override {
+    if (writeLock_) {
+      writeLock_->lock();
+      holding_ = true;
+    }
+    try {
+      Query("BEGIN IMMEDIATE", {});
+    } catch (...) {
+      Unlock();
+      throw;
+    }
+  }
+  void Commit() override {
+    Query("COMMIT", {});
+    Unlock();
+  }
   void Rollback() override {
+    struct Release {
+      SqliteConnection* c;
+      ~Release() { c->Unlock(); }
+    } release{this};
     if (!sqlite3_get_autocommit(db_)) Query("ROLLBACK", {});
   }
   bool Healthy() override {
@@ -151,7 +175,16 @@ class SqliteConnection : public DbConnection {
     return st;
   }
 
+  void Unlock() {
+    if (holding_) {
+      holding_ = false;
+      writeLock_->unlock();
+    }
+  }
+
   std::string path_;
+  std::mutex* writeLock_;
+  bool holding_ = false;
   sqlite3* db_ = nullptr;
   dev_t dev_ = 0;
   ino_t ino_ = 0;
@@ -163,11 +196,11 @@ class SqliteDatabase : public Database {
  public:
   SqliteDatabase(std::string path, int64_t maxBytes) : path_(std::move(path)), maxBytes_(maxBytes) {
     // The first connection creates the file (and switches it to WAL, which sticks).
-    SqliteConnection first(path_, true, maxBytes_);
+    SqliteConnection first(path_, true, maxBytes_, nullptr);
   }
   const char* Engine() const override { return "sqlite"; }
   std::unique_ptr<DbConnection> Connect() override {
-    return std::make_unique<SqliteConnection>(path_, false, maxBytes_);
+    return std::make_unique<SqliteConnection>(path_, false, maxBytes_, &writeLock_);
   }
   std::string IdColumn() const override { return "INTEGER PRIMARY KEY"; }
   void LockForMigration(DbConnection&) override {}  // BEGIN IMMEDIATE already holds the write lock
@@ -175,6 +208,7 @@ class SqliteDatabase : public Database {
  private:
   std::string path_;
   int64_t maxBytes_;
+  std::mutex writeLock_;
 };
 
 }  // namespace

@@ -127,9 +127,11 @@ int Store::Migrate() {
 
 int64_t Store::CreatePlayer(const std::string& tokenHash, int64_t now) {
   Lease c(*this);
-  DbRows r = c->Query("INSERT INTO players (token_hash, name, created_at) VALUES ($1, '', $2) RETURNING id",
-                      {tokenHash, now});
-  return r.at(0).Int(0);
+  return InTransaction(*c, [&] {
+    DbRows r = c->Query("INSERT INTO players (token_hash, name, created_at) VALUES ($1, '', $2) RETURNING id",
+                        {tokenHash, now});
+    return r.at(0).Int(0);
+  });
 }
 
 std::optional<Player> Store::FindPlayer(const std::string& tokenHash) {
@@ -141,20 +143,22 @@ std::optional<Player> Store::FindPlayer(const std::string& tokenHash) {
 
 void Store::SetName(int64_t player, const std::string& name) {
   Lease c(*this);
-  c->Query("UPDATE players SET name = $1 WHERE id = $2", {name, player});
+  InTransaction(*c, [&] { c->Query("UPDATE players SET name = $1 WHERE id = $2", {name, player}); });
 }
 
 Achievement Store::UnlockAchievement(int64_t player, const std::string& id, double progress, int64_t now) {
   Lease c(*this);
   // Progress only grows: a late or repeated report never takes an unlock back.
-  DbRows r = c->Query(
-      "INSERT INTO achievements (player_id, achievement, progress, updated_at) VALUES ($1, $2, $3, $4) "
-      "ON CONFLICT (player_id, achievement) DO UPDATE SET progress = excluded.progress, updated_at = excluded.updated_at "
-      "WHERE excluded.progress > achievements.progress",
-      {player, id, progress, now});
-  DbRows cur = c->Query("SELECT progress, updated_at FROM achievements WHERE player_id = $1 AND achievement = $2",
-                        {player, id});
-  return Achievement{id, cur.at(0).Real(0), cur.at(0).Int(1)};
+  return InTransaction(*c, [&] {
+    c->Query(
+        "INSERT INTO achievements (player_id, achievement, progress, updated_at) VALUES ($1, $2, $3, $4) "
+        "ON CONFLICT (player_id, achievement) DO UPDATE SET progress = excluded.progress, "
+        "updated_at = excluded.updated_at WHERE excluded.progress > achievements.progress",
+        {player, id, progress, now});
+    DbRows cur = c->Query("SELECT progress, updated_at FROM achievements WHERE player_id = $1 AND achievement = $2",
+                          {player, id});
+    return Achievement{id, cur.at(0).Real(0), cur.at(0).Int(1)};
+  });
 }
 
 std::vector<Achievement> Store::Achievements(int64_t player) {

@@ -76,7 +76,12 @@ int main(int argc, char** argv) {
   svr.set_payload_max_length(o.maxBody);
   svr.set_read_timeout(5);
   svr.set_write_timeout(5);
-  svr.set_keep_alive_max_count(1000);
+  // Each open connection holds a worker while it lives: a short keep-alive and a
+  // cap on requests per connection let many devices share few workers.
+  svr.set_keep_alive_max_count(100);
+  svr.set_keep_alive_timeout(2);
+  // Answers are small: send them at once rather than wait for the client's ACK.
+  svr.set_tcp_nodelay(true);
   svr.set_default_headers({{"Cache-Control", "no-store"}, {"X-Content-Type-Options", "nosniff"}});
 
   auto handler = [&](const httplib::Request& req, httplib::Response& res) {
