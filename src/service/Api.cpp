@@ -264,7 +264,7 @@ ApiResponse Api::Route(const ApiRequest& req) {
     if (!ValidAchievementId(id)) Fail(422, "bad_achievement", "achievement ids are 1 to 64 letters, digits, '.', '-', '_'");
     double progress = NumberField(j, "progress", 0, 100);
     Achievement a = store_.UnlockAchievement(me, id, progress, WallMillis());
-    return Json(200, {{"id", a.id}, {"progress", a.progress}, {"updatedAt", a.updatedAt}});
+    return Json(200, {{"id", a.id}, {"progress", a.progress}, {"updatedAt", a.updatedAt}, {"raised", a.raised}});
   }
 
   if (p == "/v1/scores") {
@@ -304,8 +304,10 @@ ApiResponse Api::Route(const ApiRequest& req) {
   std::string why;
   if (!LooksLikeEncryptedSave(in.data, why)) Fail(422, "bad_save", why);
   in.playedTime = IntField(j, "playedTime", 0, int64_t{1} << 40);
-  in.avatar = IntField(j, "avatar", 0, 1'000'000);
-  in.gems = IntField(j, "gems", 0, int64_t{1} << 40);
+  // The summary's avatar and gems come from callers that know the record inside; the
+  // game's own client treats the save as opaque and sends only the played time.
+  in.avatar = j.contains("avatar") ? IntField(j, "avatar", 0, 1'000'000) : 0;
+  in.gems = j.contains("gems") ? IntField(j, "gems", 0, int64_t{1} << 40) : 0;
   int64_t baseVersion = j.contains("baseVersion") ? IntField(j, "baseVersion", 0, int64_t{1} << 53) : 0;
   SaveOutcome o = store_.WriteSave(me, name, in, baseVersion, WallMillis());
   if (!o.stored)

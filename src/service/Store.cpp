@@ -150,6 +150,8 @@ Achievement Store::UnlockAchievement(int64_t player, const std::string& id, doub
   Lease c(*this);
   // Progress only grows: a late or repeated report never takes an unlock back.
   return InTransaction(*c, [&] {
+    DbRows before = c->Query("SELECT progress FROM achievements WHERE player_id = $1 AND achievement = $2",
+                             {player, id});
     c->Query(
         "INSERT INTO achievements (player_id, achievement, progress, updated_at) VALUES ($1, $2, $3, $4) "
         "ON CONFLICT (player_id, achievement) DO UPDATE SET progress = excluded.progress, "
@@ -157,7 +159,8 @@ Achievement Store::UnlockAchievement(int64_t player, const std::string& id, doub
         {player, id, progress, now});
     DbRows cur = c->Query("SELECT progress, updated_at FROM achievements WHERE player_id = $1 AND achievement = $2",
                           {player, id});
-    return Achievement{id, cur.at(0).Real(0), cur.at(0).Int(1)};
+    bool raised = before.empty() || before[0].Real(0) < progress;
+    return Achievement{id, cur.at(0).Real(0), cur.at(0).Int(1), raised};
   });
 }
 

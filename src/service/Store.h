@@ -50,6 +50,7 @@ struct Achievement {
   std::string id;
   double progress = 0;
   int64_t updatedAt = 0;
+  bool raised = false;  // this report raised the stored progress
 };
 
 class Store {

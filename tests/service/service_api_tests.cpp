@@ -165,10 +165,13 @@ TEST_F(Service, RunsFasterThanTheTopSpeedAreRefused) {
 TEST_F(Service, AchievementProgressOnlyGrows) {
   std::string token = NewPlayer();
   EXPECT_EQ(http.Post("/v1/achievements", token, {{"id", "CgkI_distance_1000"}, {"progress", 40}}).status, 200);
-  EXPECT_EQ(http.Post("/v1/achievements", token, {{"id", "CgkI_distance_1000"}, {"progress", 100}}).body["progress"],
-            100.0);
-  EXPECT_EQ(http.Post("/v1/achievements", token, {{"id", "CgkI_distance_1000"}, {"progress", 10}}).body["progress"],
-            100.0);
+  Reply unlocked = http.Post("/v1/achievements", token, {{"id", "CgkI_distance_1000"}, {"progress", 100}});
+  EXPECT_EQ(unlocked.body["progress"], 100.0);
+  EXPECT_EQ(unlocked.body["raised"], true);
+  // Reported again (a queued copy arriving late): no change, and said so.
+  Reply again = http.Post("/v1/achievements", token, {{"id", "CgkI_distance_1000"}, {"progress", 10}});
+  EXPECT_EQ(again.body["progress"], 100.0);
+  EXPECT_EQ(again.body["raised"], false);
   EXPECT_EQ(http.Post("/v1/achievements", token, {{"id", "bad id"}, {"progress", 100}}).status, 422);
   EXPECT_EQ(http.Post("/v1/achievements", token, {{"id", "CgkI_x"}, {"progress", 101}}).status, 400);
   Reply list = http.Get("/v1/achievements", token);
@@ -211,7 +214,8 @@ TEST_F(Service, SavedGameAndTheConflictRule) {
   EXPECT_EQ(http.Put("/v1/saves/other.dat", token, {{"data", kSaveB}, {"playedTime", 1}, {"avatar", 1}, {"gems", 1}})
                 .status,
             404);
-  EXPECT_EQ(http.Put("/v1/saves/game.dat", token, {{"data", kSaveB}}).status, 400);
+  EXPECT_EQ(http.Put("/v1/saves/game.dat", token, {{"data", kSaveB}}).status, 400);  // no played time
+  EXPECT_EQ(http.Put("/v1/saves/game.dat", token, {{"data", kSaveB}, {"playedTime", 10}, {"gems", "many"}}).status, 400);
   EXPECT_EQ(http.Get("/v1/saves/game.dat", token).body["data"], kSaveA);
   // One player's save is not another's.
   EXPECT_EQ(http.Get("/v1/saves/game.dat", NewPlayer()).status, 404);
