@@ -277,6 +277,7 @@ ApiResponse Api::Route(const ApiRequest& req) {
       Fail(422, "implausible", "that distance cannot be reached in that play time");
     }
     ScoreOutcome o = store_.PostScore(me, distance, playTime, WallMillis());
+    if (o.improved) LogLine(LogLevel::Info, "player " + std::to_string(me) + " best " + std::to_string(distance));
     return Json(200, {{"best", o.best}, {"improved", o.improved}});
   }
 
