@@ -40,8 +40,7 @@ export function findChromium(fail) {
   fail('no chromium on PATH; install it or set CHROMIUM');
 }
 
-// `port` 0 takes any free one; a test whose page origin must be known ahead names its own.
-export function serve(dir, port = 0) {
+export function serve(dir) {
   const server = createServer((req, res) => {
     const path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
     let file = resolve(dir, '.' + path);
@@ -61,7 +60,7 @@ export function serve(dir, port = 0) {
     });
     createReadStream(file).pipe(res);
   });
-  return new Promise((ok) => server.listen(port, '127.0.0.1', () => ok(server)));
+  return new Promise((ok) => server.listen(0, '127.0.0.1', () => ok(server)));
 }
 
 // Headless Chromium with software WebGL2, as every page test runs it.

@@ -2,7 +2,7 @@
 // named by ?service=, plays a run with touches (the pilot steering between them),
 // posts the run's distance, and opens the leaderboard, which must list the rows of
 // the other devices already on the server too. Screenshots go to OUT.
-//   SERVICE=http://127.0.0.1:8167 PAGE_PORT=8162 node tests/e2e/web_service.mjs
+//   SERVICE=http://127.0.0.1:8167 PAGE_PORT=8162 node tests/e2e/web_online.mjs
 // The server must answer CORS for http://127.0.0.1:PAGE_PORT (--origin).
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
@@ -18,7 +18,7 @@ const BUTTON = { start: 0, ok: 1, cancel: 2, continue: 3, pause: 4, login: 5, le
 const STATE = { Title: 0, Ingame: 1, GameOver: 2 };
 
 function fail(message) {
-  console.error(`web service: FAILED: ${message}`);
+  console.error(`web online: FAILED: ${message}`);
   process.exit(1);
 }
 
@@ -97,7 +97,7 @@ async function main() {
       }
       throw new Error(`the run did not reach ${want} m`);
     };
-    const shot = (name) => page.screenshot({ path: join(OUT, `web-service-${name}.png`) });
+    const shot = (name) => page.screenshot({ path: join(OUT, `web-online-${name}.png`) });
 
     // Start-up signs in to the server by itself.
     await waitFor(STATE.Title, 'start', 60);
@@ -139,7 +139,7 @@ async function main() {
     await tap('close');
     await page.waitForTimeout(800);
     if (errors.length) throw new Error(`console errors: ${errors.join(' | ')}`);
-    console.log(`web service: ok, board ${after.map((r) => `${r.rank}.${r.name}=${r.distance}`).join(' ')}; ` +
+    console.log(`web online: ok, board ${after.map((r) => `${r.rank}.${r.name}=${r.distance}`).join(' ')}; ` +
       `screenshots in ${OUT}`);
   } finally {
     await browser.close();
