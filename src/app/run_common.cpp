@@ -18,6 +18,9 @@ namespace {
 void CloudAction(Engine& engine, const std::string& action) {
   bool done = false;
   EResult result = EResult::Fail;
+  // What is saved is the record as it is now (auto-play may go on changing it meanwhile).
+  const GameSaveFile& d = GameSaveFile::Data();
+  int best = d.bestScore, gems = d.gemCount, avatar = d.currentAvatarUnlockTID;
   if (action == "save") {
     GameSaveFile::SaveToCloud(GameSaveFile::Data(), [&](EResult r) {
       result = r;
@@ -32,9 +35,14 @@ void CloudAction(Engine& engine, const std::string& action) {
   }
   // A minute of game clock at most; the answers come on later frames.
   for (int i = 0; i < 3600 && !done; ++i) engine.Frame();
-  const GameSaveFile& d = GameSaveFile::Data();
+  if (action == "load") {
+    const GameSaveFile& now = GameSaveFile::Data();
+    best = now.bestScore;
+    gems = now.gemCount;
+    avatar = now.currentAvatarUnlockTID;
+  }
   std::printf("cloud %s: %s best=%d gems=%d avatar=%d\n", action.c_str(), done ? EResultName(result) : "no answer",
-              static_cast<int>(d.bestScore), d.gemCount, d.currentAvatarUnlockTID);
+              best, gems, avatar);
   std::fflush(stdout);
 }
 
