@@ -2,6 +2,7 @@
 #include <emscripten.h>
 
 #include <cstdio>
+#include <string>
 
 #include "app/modules.h"
 #include "app/probe.h"
@@ -35,6 +36,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE float sg_button(int which, int axis) {
   float x = -1, y = -1;
   if (!sg::app::ProbeButton(static_cast<sg::app::ProbeTarget>(which), x, y)) return -1;
   return axis == 0 ? x : y;
+}
+
+// The probe line of app/probe.h: state, avatar progress and every shown button.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* sg_probe_line() {
+  static std::string line;
+  line = sg::app::ProbeLine();
+  return line.c_str();
 }
 
 int main(int argc, char** argv) {
