@@ -18,7 +18,7 @@ import sys
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 OUT = os.path.join(ROOT, "content", "Prefabs_UI", "Shop.json")
 
-NAVY, BLUE, YELLOW, WHITE = "#0B2545", "#0277BD", "#FFC61A", "#FFFFFF"
+NAVY, BLUE, YELLOW, WHITE, GEM = "#0B2545", "#0277BD", "#FFC61A", "#FFFFFF", "#FF5FA2"
 UI = "Textures/UI/"
 SLOT = 200          # slot box (canvas units)
 SLOT_PITCH_X = 240  # four columns fit the narrowest canvas (979 wide on a 390x844 phone)
@@ -92,7 +92,7 @@ def top_bar():
     left = round_button("button_left", (80, 330), (0, 0.5, 0, 0.5), "IconChevronLeft", delay=0.1)
     right = round_button("button_right", (-80, 330), (1, 0.5, 1, 0.5), "IconChevron", delay=0.1)
     gem = node("grp_Gem", rect((1, 1, 1, 1), (-30, -70), (270, 110), (1, 1)), [image("#0B254566", "Pill"), pop(0.05)], [
-        node("Icon", rect((0, 0.5, 0, 0.5), (20, 0), (70, 70), (0, 0.5)), [image(YELLOW, "IconGem")], [
+        node("Icon", rect((0, 0.5, 0, 0.5), (20, 0), (70, 70), (0, 0.5)), [image(GEM, "IconGem")], [
             node("Facet", rect((0, 0, 1, 1)), [image("#FFFFFF66", "IconGemFacet")])]),
         node("txt_Gem", rect((0, 0, 1, 1), (45, 0), (-120, -20)), [text(54, WHITE, "MiddleCenter", 28, False)]),
     ])
@@ -131,8 +131,8 @@ def slot(s):
             node("img_Magnet", centre((0, 0), (96, 96)), [image("#FF5A6E", "IconMagnet")], [
                 node("Tips", fill, [image(WHITE, "IconMagnetTips")])], active=False),
         ], active=False),
-        node("txt_Description", rect((0.5, 0, 0.5, 0), (0, -8), (SLOT_PITCH_X - 8, 58), (0.5, 1)),
-             [text(34, NAVY, min_size=18, wrap=False)]),
+        node("txt_Description", rect((0.5, 0, 0.5, 0), (0, -8), (SLOT_PITCH_X - 28, 58), (0.5, 1)),
+             [text(38, NAVY, min_size=22, wrap=False)]),
     ])
 
 
@@ -153,7 +153,7 @@ def message_area():
     ])
     buy = node("btn_PurchaseMission1", rect((0.5, 0, 0.5, 0), (0, 26), (560, 150), (0.5, 0)),
                [image(YELLOW, "Pill", raycast=True), {"type": "Button"}], [
-        node("Icon", rect((0, 0.5, 0, 0.5), (70, 0), (84, 84), (0, 0.5)), [image(BLUE, "IconGem")], [
+        node("Icon", rect((0, 0.5, 0, 0.5), (70, 0), (84, 84), (0, 0.5)), [image(GEM, "IconGem")], [
             node("Facet", rect((0, 0, 1, 1)), [image("#FFFFFF66", "IconGemFacet")])]),
         node("txt_GemValue", rect((0, 0, 1, 1), (50, 0), (-240, -24)), [text(72, NAVY, min_size=36, wrap=False)]),
     ])

@@ -40,7 +40,8 @@ export function findChromium(fail) {
   fail('no chromium on PATH; install it or set CHROMIUM');
 }
 
-export function serve(dir) {
+// Port 0 picks a free one; SG_PORT names one (for machines where tests keep to a range).
+export function serve(dir, port = Number(process.env.SG_PORT || 0)) {
   const server = createServer((req, res) => {
     const path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
     let file = resolve(dir, '.' + path);
@@ -60,7 +61,7 @@ export function serve(dir) {
     });
     createReadStream(file).pipe(res);
   });
-  return new Promise((ok) => server.listen(0, '127.0.0.1', () => ok(server)));
+  return new Promise((ok) => server.listen(port, '127.0.0.1', () => ok(server)));
 }
 
 // Headless Chromium with software WebGL2, as every page test runs it.

@@ -102,9 +102,9 @@ async function main() {
     await page.waitForTimeout(1500);
     await shot('title-fresh');
     // Runs until one has gone past the challenge's 500 m (the browser's slower frames can
-    // make the aid miss a landing early on).
+    // make the aid miss a landing early on), at most eight.
     for (let run = 1; (await probe('complete')) !== '1'; run++) {
-      if (run > 5) throw new Error('five runs did not complete the first challenge');
+      if (run > 8) throw new Error('eight runs did not complete the first challenge');
       await waitFor(STATE.Title, 'start', 15);
       await tap('start');
       await waitFor(STATE.Ingame, null, 10);

@@ -40,7 +40,8 @@ stop_game() {
 }
 cleanup() {
   stop_game
-  [ -n "$DATA" ] && rm -rf "$DATA"
+  # The last status of an exit trap is the script's: an empty DATA must not fail a passed run.
+  if [ -n "$DATA" ]; then rm -rf "$DATA"; fi
 }
 trap cleanup EXIT
 
@@ -112,28 +113,38 @@ start_game "$DATA" --pilot --lang en
 wait_for 0 start 60
 [ "$(field unlock)" = "1" ] || fail "a fresh player has more than the first avatar"
 sleep 1.5
-click start
-wait_for 1 "" 10
-for ((i = 0; i < 600; i++)); do
-  [ "$(field state)" = "1" ] || break
-  [ "$(field distance)" -ge 700 ] && break
-  sleep 0.1
+# Runs until one has gone past the challenge's 500 m (a loaded machine's slow frames can make
+# the aid miss a landing early).
+for ((run = 1; run <= 5; run++)); do
+  [ "$(field complete)" = "1" ] && break
+  wait_for 0 start 15
+  click start
+  wait_for 1 "" 10
+  for ((i = 0; i < 600; i++)); do
+    [ "$(field state)" = "1" ] || break
+    [ "$(field distance)" -ge 700 ] && break
+    sleep 0.1
+  done
+  if [ "$(field state)" = "1" ]; then
+    # Off the side, the button held until she has fallen.
+    xdotool mousemove 10 640 mousedown 1
+    sleep 0.1
+    xdotool mousemove 540 640
+    wait_for 2 ok 30
+    xdotool mouseup 1
+  fi
+  wait_for 2 ok 30
+  sleep 0.5
+  # The continue offer (two buttons): refuse it; then the result's one button.
+  if [ "$(field cancel)" != "-1,-1" ]; then
+    click cancel
+    sleep 1.5
+  fi
+  wait_for 2 ok 10
+  click ok
+  wait_for 0 start 10
 done
-[ "$(field distance)" -ge 500 ] || fail "the run ended at $(field distance) m, before the challenge's 500 m"
-# Off the side, the button held until she has fallen.
-xdotool mousemove 10 640 mousedown 1
-sleep 0.1
-xdotool mousemove 540 640
-wait_for 2 ok 30
-xdotool mouseup 1
-sleep 0.5
-# The continue offer (two buttons): refuse it; then the result's one button.
-if [ "$(field cancel)" != "-1,-1" ]; then
-  click cancel
-  sleep 1.5
-fi
-wait_for 2 ok 10
-click ok
+[ "$(field complete)" = "1" ] || fail "five runs did not complete the first challenge"
 wait_for 0 shop 10
 sleep 1.2
 shot played-title

@@ -14,6 +14,7 @@
 #include "game/persistence/GameSaveFile.h"
 #include "game/player/PlayerController.h"
 #include "game/services/AdsController.h"
+#include "game/services/GameServiceManager.h"
 #include "game/services/LogController.h"
 #include "game/ui/GamePopup.h"
 #include "game/ui/IntroPresenter.h"
@@ -30,6 +31,9 @@ class MainSceneTest : public EngineTest {
     LogController::ResetCounts();
     std::string error;
     ASSERT_TRUE(modules_.Attach(engine_, error)) << error;
+    // Start-up makes the game service only once per process; the one an earlier test
+    // made works on that test's (gone) data folder.
+    if (GameController::LoadedApp) GameServiceManager::Instance().SetService(nullptr);
     ASSERT_TRUE(SceneManager::LoadSceneNow("Scenes/Main"));
     gc = scene().FindObjectOfType<GameController>();
     player = scene().FindObjectOfType<PlayerController>();

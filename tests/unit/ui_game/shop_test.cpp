@@ -331,3 +331,53 @@ TEST_F(ShopTest, AContinueVideoWatchedToTheEndCountsForAnAdMissionOnly) {
 
 }  // namespace
 }  // namespace sg::test
+
+namespace sg::test {
+namespace {
+
+class ShopTileTest : public MainSceneTest {};
+
+// A tile bound to one model: worn, owned and recommended marks, and a press that wears it.
+TEST_F(ShopTileTest, MarksFollowOwnershipAndTheWornModel) {
+  auto tile = [&](int upgradeTID) {
+    GameObject* go = GameObject::Create("Tile" + std::to_string(upgradeTID));
+    go->AddComponent<Button>();
+    auto* t = go->AddComponent<ShopItemPresenter>();
+    t->upgradeTID = upgradeTID;
+    t->selectedBox = GameObject::Create("Selected", go->transform());
+    t->lockGo = GameObject::Create("Lock", go->transform());
+    t->recommendGo = GameObject::Create("Recommend", go->transform());
+    t->UpdateInfo();
+    return t;
+  };
+  GameSaveFile& d = GameSaveFile::Data();
+  d.currentAvatarTID = 1;
+  ShopItemPresenter* first = tile(1);
+  ShopItemPresenter* nextBase = tile(9);  // the second character's base model
+  ShopItemPresenter* step = tile(10);     // an upgrade step of it
+  EXPECT_TRUE(first->selectedBox->activeSelf());
+  EXPECT_FALSE(first->lockGo->activeSelf());
+  EXPECT_TRUE(nextBase->lockGo->activeSelf());
+  EXPECT_FALSE(nextBase->recommendGo->activeSelf()) << "the first character is not all owned yet";
+  for (int tid = 2; tid <= 8; ++tid) d.GetAvatarShopData(tid).puchaseCompleteByGem = true;
+  ShopItemPresenter::UpdateAllInfo();
+  EXPECT_TRUE(nextBase->recommendGo->activeSelf());
+  EXPECT_FALSE(step->recommendGo->activeSelf()) << "only a character's first model is recommended";
+  nextBase->gameObject()->GetComponent<Button>()->Press();
+  Frames(2);
+  EXPECT_EQ(d.currentAvatarTID, 9) << "worn even though not bought; nothing is saved";
+  EXPECT_TRUE(nextBase->selectedBox->activeSelf());
+  EXPECT_FALSE(first->selectedBox->activeSelf());
+}
+
+TEST_F(ShopTileTest, TheBlockUpgradeButtonRaisesTheBlockLevel) {
+  GameObject* go = GameObject::Create("BlockUpgrade");
+  Button* b = go->AddComponent<Button>();
+  go->AddComponent<BlockUpgradePresenter>();
+  int before = gc->currentBlockLevel;
+  b->Press();
+  EXPECT_EQ(gc->currentBlockLevel, before + 1);
+}
+
+}  // namespace
+}  // namespace sg::test
