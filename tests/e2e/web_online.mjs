@@ -14,7 +14,7 @@ const OUT = process.env.OUT || join(process.cwd(), 'build', 'e2e');
 const SERVICE = process.env.SERVICE || 'http://127.0.0.1:8167';
 const PAGE_PORT = Number(process.env.PAGE_PORT || 8162);
 const MIN_ROWS = Number(process.env.MIN_ROWS || 3);
-const BUTTON = { start: 0, ok: 1, cancel: 2, continue: 3, pause: 4, login: 5, leaderboard: 7, close: 10 };
+const BUTTON = { start: 0, ok: 1, cancel: 2, continue: 3, pause: 4, login: 19, leaderboard: 21, close: 24 };
 const STATE = { Title: 0, Ingame: 1, GameOver: 2 };
 
 function fail(message) {
