@@ -129,6 +129,11 @@ def scene():
         "name": "Services",
         "components": [
             {"type": "AdsController"},
+            {"type": "LogController"},
+            {"type": "AttributionSdk"},
+            {"type": "StoreReview"},
+            {"type": "GameRemoteConfig"},
+            {"type": "DevAdsSwitch"},
             {"type": "SoundController", "listener": {"ref": "/main camera"},
              "bgmAudioSource": {"ref": "/Services/BGM"}, "soundEffectAudioSource": {"ref": "/Services/SoundEffect"}},
         ],
@@ -148,6 +153,8 @@ def scene():
             {"name": "GameObjectManager", "components": [{"type": "GameObjectManager"}]},
             services,
             {"name": "Canvas_Ui", "prefab": "Prefabs_UI/Canvas_Ui"},
+            # The house ads draw over every screen.
+            {"name": "Canvas_Ads", "prefab": "Prefabs_UI/Canvas_Ads"},
             controller,
             {"name": "GemController", "components": [
                 {"type": "GemController", "prefabList": ranged_templates("Prefabs_Ingame/Jewelry")}]},

@@ -18,7 +18,7 @@ bash tools/setup.sh
 
 step "content: subset fonts cover the texts; generated content is up to date"
 /usr/bin/python3 tools/fonts/subset_fonts.py --check
-for gen in gen_main_scene gen_avatars gen_track gen_gems gen_sounds gen_shop_ui gen_avatar_icons; do /usr/bin/python3 "tools/$gen.py" --check; done
+for gen in gen_main_scene gen_avatars gen_track gen_gems gen_sounds gen_shop_ui gen_avatar_icons gen_house_ads; do /usr/bin/python3 "tools/$gen.py" --check; done
 python3 tools/gen_service_screens.py --check
 python3 tools/gen_service_sprites.py --check
 
@@ -66,6 +66,8 @@ SITE="$ROOT/build/web-site" node tests/e2e/web_input.mjs
 SITE="$ROOT/build/web-site" OUT="$ROOT/build/e2e" node tests/e2e/web_run.mjs
 # The first challenge played with touches, the shop's unlock, a swipe between pages, a reload.
 SITE="$ROOT/build/web-site" OUT="$ROOT/build/e2e" node tests/e2e/web_shop.mjs
+# The house ads with touches: the continue video, the title's video offer, the interstitial.
+SITE="$ROOT/build/web-site" OUT="$ROOT/build/e2e" node tests/e2e/web_ads.mjs
 # The start-up bar, three avatars (one a silhouette) and a run with gems, to be looked at.
 SITE="$ROOT/build/web-site" OUT="$ROOT/build/e2e" node tests/e2e/web_shots.mjs
 # The game service with touches, in English and Korean, and its files surviving a reload.

@@ -9,6 +9,7 @@
 #include "engine/ui/widgets.h"
 #include "game/game_flow/GameController.h"
 #include "game/persistence/GameSaveFile.h"
+#include "game/services/HouseAdPresenter.h"
 #include "game/ui/ShopPresenter.h"
 #include "game/services/CloudPresenter.h"
 #include "game/services/GameServiceScreens.h"
@@ -56,6 +57,17 @@ GameObject* Button(ProbeTarget t) {
         }
       return nullptr;
     }
+    case ProbeTarget::AdClose:
+    case ProbeTarget::AdKeepWatching:
+    case ProbeTarget::AdCloseAnyway: {
+      HouseAdPresenter* ads = s->FindObjectOfType<HouseAdPresenter>();
+      HouseAdPanel* panel = ads ? ads->CurrentPanel() : nullptr;
+      if (!panel) return nullptr;
+      auto& b = t == ProbeTarget::AdClose ? panel->closeButton
+                : t == ProbeTarget::AdKeepWatching ? panel->keepButton : panel->closeAnywayButton;
+      return b ? b->gameObject() : nullptr;
+    }
+    case ProbeTarget::VideoOffer: return Finder::Find("Canvas_Ui/Main_Ui/RewardOffers/RandomOffer/Button");
     default: break;
   }
   ShopPresenter* shop = s->FindObjectOfType<ShopPresenter>();
@@ -113,7 +125,7 @@ std::string ProbeLine() {
   const char* names[] = {"start", "ok",    "cancel", "continue", "pause", "shop",  "close", "left", "right",
                          "select", "buy",  "slot0",  "slot1",    "slot2", "slot3", "slot4", "slot5", "slot6",
                          "slot7", "login", "achievements", "leaderboard", "cloudsave", "cloudload", "sheetclose",
-                         "cloudconfirm"};
+                         "cloudconfirm", "adclose", "adkeep", "adany", "offer"};
   static_assert(sizeof(names) / sizeof(names[0]) == kProbeTargetCount);
   for (int i = 0; i < kProbeTargetCount; ++i) {
     float x = -1, y = -1;

@@ -28,8 +28,13 @@ enum class ProbeTarget {
   CloudLoadButton = 23,
   ServiceClose = 24,
   CloudConfirm = 25,
+  // The house ad on the screen and the title's video offer.
+  AdClose = 26,
+  AdKeepWatching = 27,
+  AdCloseAnyway = 28,
+  VideoOffer = 29,
 };
-constexpr int kProbeTargetCount = static_cast<int>(ProbeTarget::CloudConfirm) + 1;
+constexpr int kProbeTargetCount = static_cast<int>(ProbeTarget::VideoOffer) + 1;
 
 // The game state's number, or -1 before the game controller exists.
 int ProbeGameState();
