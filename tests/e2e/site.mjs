@@ -62,7 +62,7 @@ export function serve(dir, port = Number(process.env.SG_PORT || 0)) {
     createReadStream(file).pipe(res);
   });
   // SG_PORT: a fixed port where the machine hands out port ranges.
-  return new Promise((ok) => server.listen(Number(process.env.SG_PORT || 0), '127.0.0.1', () => ok(server)));
+  return new Promise((ok) => server.listen(port, '127.0.0.1', () => ok(server)));
 }
 
 // Headless Chromium with software WebGL2, as every page test runs it.
