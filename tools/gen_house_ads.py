@@ -2,7 +2,7 @@
 """Writes the house ads: the promotion art of our other games (the screenshots and icons that
 the cross-promotion table names) and the screens that play them.
 
-  content/UI/CrossPromotion/<game>_shot_1..6.png, <game>_icon.png
+  content/UI/HouseAds/<game>_shot_1..6.png (the icons are tools/gen_cross_promotion.py's)
   content/Prefabs_UI/Canvas_Ads.json, HouseAd_Video.json, HouseAd_Interstitial.json, HouseAd_Banner.json
 
 Flat vector scenes drawn with signed distances (anti-aliased edges), standard library only;
@@ -181,15 +181,14 @@ def write(path, data):
 
 
 def art():
-    out = os.path.join(CONTENT, "UI", "CrossPromotion")
+    # The ads' own cut of each game: portrait frames for the phone-shaped panel. The icons
+    # and the promotion popup's screenshots are the cross-promotion generator's.
+    out = os.path.join(CONTENT, "UI", "HouseAds")
     for name, (draw, top, bottom) in GAMES.items():
         for k in range(1, 7):
             c = Canvas(W, H, top, bottom)
             draw(c, random.Random(f"{name}-{k}"))
             write(os.path.join(out, f"{name}_shot_{k}.png"), c.png())
-        c = Canvas(ICON, ICON, top, bottom)
-        draw(c, random.Random(f"{name}-icon"), 0.55)
-        write(os.path.join(out, f"{name}_icon.png"), c.png())
 
 
 # ---- glyphs the screens tint -------------------------------------------------------------

@@ -18,7 +18,7 @@ bash tools/setup.sh
 
 step "content: subset fonts cover the texts; generated content is up to date"
 /usr/bin/python3 tools/fonts/subset_fonts.py --check
-for gen in gen_main_scene gen_avatars gen_track gen_gems gen_sounds gen_shop_ui gen_avatar_icons gen_house_ads; do /usr/bin/python3 "tools/$gen.py" --check; done
+for gen in gen_main_scene gen_avatars gen_track gen_gems gen_sounds gen_shop_ui gen_avatar_icons gen_house_ads gen_environment gen_cross_promotion gen_debug_canvas; do /usr/bin/python3 "tools/$gen.py" --check; done
 python3 tools/gen_service_screens.py --check
 python3 tools/gen_service_sprites.py --check
 

@@ -61,7 +61,6 @@ export function serve(dir, port = Number(process.env.SG_PORT || 0)) {
     });
     createReadStream(file).pipe(res);
   });
-  // SG_PORT: a fixed port where the machine hands out port ranges.
   return new Promise((ok) => server.listen(port, '127.0.0.1', () => ok(server)));
 }
 

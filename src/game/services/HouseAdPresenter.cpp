@@ -58,7 +58,13 @@ HouseCreative HouseAdPresenter::NextCreative() {
   c.icon = row.Promotion_Icon;
   const std::string* shots[] = {&row.Promotion_ScreenShot_1, &row.Promotion_ScreenShot_2, &row.Promotion_ScreenShot_3,
                                 &row.Promotion_ScreenShot_4, &row.Promotion_ScreenShot_5, &row.Promotion_ScreenShot_6};
-  for (int i = 0; i < 6; ++i) c.shots[i] = *shots[i];
+  // The panel plays the ads' portrait cut of the screenshots ("UI/HouseAds/<file>"),
+  // named as the table names the promotion's ones.
+  for (int i = 0; i < 6; ++i) {
+    const std::string& path = *shots[i];
+    size_t slash = path.find_last_of('/');
+    c.shots[i] = "UI/HouseAds/" + (slash == std::string::npos ? path : path.substr(slash + 1));
+  }
   c.storeUrl = Application::platform() == RuntimePlatform::IPhonePlayer ? row.IOS_GameURL : row.AOS_GameURL;
   return c;
 }
