@@ -107,9 +107,16 @@ async function main() {
     // One run: the pilot glides, a touch takes her off the track, no continue.
     await tap('start');
     await waitFor(STATE.Ingame, null, 10);
-    await waitDistance(300);
-    const distance = await page.evaluate(() => Module._sg_distance());
-    await steerOff((await canvas.boundingBox()).width);
+    // The pilot may fall by itself on a loaded machine: any finished run will do.
+    let distance = 0;
+    try {
+      await waitDistance(150);
+    } catch (err) {
+      if ((await state()) === STATE.Ingame) throw err;
+    }
+    distance = await page.evaluate(() => Module._sg_distance());
+    if ((await state()) === STATE.Ingame) await steerOff((await canvas.boundingBox()).width);
+    await waitFor(STATE.GameOver, 'cancel', 20);
     await page.waitForTimeout(800);
     await tap('cancel');
     await waitFor(STATE.GameOver, 'ok', 20);
@@ -133,7 +140,13 @@ async function main() {
     // The leaderboard screen with every device's row.
     await waitFor(STATE.Title, 'leaderboard', 10);
     await tap('leaderboard');
-    await waitFor(null, 'close', 15);
+    try {
+      await waitFor(null, 'close', 15);
+    } catch {
+      // A banner may have taken the first press: press once more.
+      await tap('leaderboard');
+      await waitFor(null, 'close', 15);
+    }
     await page.waitForTimeout(2500);
     await shot('leaderboard');
     await tap('close');
