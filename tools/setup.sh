@@ -30,6 +30,8 @@ PACKAGES=(
   python3-numpy
   # a real OGG for the audio decoder test
   vorbis-tools
+  # the online game service: HTTP, storage engines, and PostgreSQL 15 for its tests
+  libcpp-httplib-dev libsqlite3-dev libpq-dev libssl-dev postgresql-15
   # web (brotli: tools/web_size.sh measures the download)
   emscripten brotli
 )

@@ -8,7 +8,8 @@ namespace sg::app {
 
 inline constexpr const char* kUsage =
     "usage: skyglide [--headless] [--autoplay [--no-steer]] [--pilot] [--ads-on] [--seconds N] [--frames N] [--seed S] [--data-dir DIR]\n"
-    "                [--lang NAME] [--screenshot FILE] [--content DIR] [--scene PATH] [--probe FILE] [--size WxH]\n";
+    "                [--lang NAME] [--screenshot FILE] [--content DIR] [--scene PATH] [--probe FILE] [--size WxH]\n"
+    "                [--game-service URL] [--cloud save|load]\n";
 
 void StartGame(Engine& engine);
 int RunHeadless(EngineOptions options);
