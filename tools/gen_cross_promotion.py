@@ -403,7 +403,7 @@ def reward_badge():
                  node("Plus", box([0, 0, 1, 1], [34, 0], [-80, -8]), text("+", 40, INK, "MiddleLeft")),
                  node("Amount", box([0, 0, 1, 1], [34, 0], [-60, -8]), text("0", 40, INK, "MiddleCenter"))])
     root = node("root", FILL, [], tile("Tile", [image(WHITE, raycast=False), {"type": "GifPlayer"}]) + [gift])
-    return node("CrossPromotion2", box([1, 1, 1, 1], [-36, -820], [210, 300], [1, 1]), [{
+    return node("CrossPromotion2", box([1, 1, 1, 1], [-36, -670], [210, 300], [1, 1]), [{
         "type": "CrossPromotion2Presenter", "root": {"ref": "root"}, "gifPlayer": {"ref": "root/Tile/Icon"},
         "button": {"ref": "root/Tile"}, "rewardAmountText": {"ref": "root/Gift/Amount"},
         "giftObject": {"ref": "root/Gift"}}], [root])
@@ -416,7 +416,7 @@ def link_badge():
                 [gem("Gem", [0, 0], 40, (0.5, 0.5, 0.5, 0.5), (0.5, 0.5))])
     root = node("root", FILL, [], tile("Tile", [image(WHITE), {"type": "GifPlayer"}]) + [caption])
     root["children"][1]["children"].append(gift)
-    return node("CrossPromotionButton", box([0, 1, 0, 1], [36, -820], [210, 300], [0, 1]), [{
+    return node("CrossPromotionButton", box([0, 1, 0, 1], [36, -830], [210, 300], [0, 1]), [{
         "type": "CrossPromotionButton", "root": {"ref": "root"}, "iconImage": {"ref": "root/Tile/Icon"},
         "gifPlayer": {"ref": "root/Tile/Icon"}, "button": {"ref": "root/Tile"}, "giftObject": {"ref": "root/Tile/Gift"}}],
         [root])

@@ -349,9 +349,9 @@ def banner():
 
 def offers():
     """The title's two gem offers: a video every few plays, and the community page."""
-    def round_button(name, side, color, glyph, label_key, extra=()):
-        # side 1: the right edge, 0: the left edge, either side of the avatar.
-        return node(name, rect((side, 1, side, 1), (0, 0), (280, 290), (side, 1)), [], [
+    def round_button(name, side, y, color, glyph, label_key, extra=()):
+        # side 1: the right edge, 0: the left edge, `y` down from the screen's top.
+        return node(name, rect((side, 1, side, 1), (16 - 32 * side, y), (280, 290), (side, 1)), [], [
             node("Button", rect((0.5, 1, 0.5, 1), (0, 0), (190, 190), (0.5, 1)),
                  [image(color, "Textures/UI/Circle", True), {"type": "Button"}], list(glyph) + list(extra)),
             node("Chip", rect((0, 0, 1, 0), (0, 0), (0, 80), (0.5, 0)), [image("#FFFFFF", "Textures/UI/Pill")],
@@ -368,15 +368,15 @@ def offers():
                   for i in range(3)])]
     notice = [node("Notice", rect((1, 1, 1, 1), (0, 0), (54, 54), (1, 1)), [image("#FF5252", "Textures/UI/Circle")],
                    [node("Mark", rect((0, 0, 1, 1), size=(-10, -10)), text(38, "#FFFFFF"))], active=False)]
-    random_offer = round_button("RandomOffer", 1, "#FF8F00", play, "UI_RandomReward_Button", gem)
+    random_offer = round_button("RandomOffer", 1, -970, "#FF8F00", play, "UI_RandomReward_Button", gem)
     random_offer["active"] = False
-    social = round_button("SocialOffer", 0, "#7E57C2", people, "UI_Social_Button", notice)
+    social = round_button("SocialOffer", 0, -520, "#7E57C2", people, "UI_Social_Button", notice)
     social["children"][0]["children"][-1]["children"][0]["components"][0]["text"] = "!"
     social["children"][0]["children"][-1]["children"][0]["components"][0]["bestFit"] = False
     comps = [{"type": "RandomRewardPresenter", "root": {"ref": "RandomOffer"}, "rewardButton": {"ref": "RandomOffer/Button"}},
              {"type": "FacebookPresenter", "url": "https://skyglide.example/community", "button": {"ref": "SocialOffer/Button"},
               "notice": {"ref": "SocialOffer/Button/Notice"}}]
-    return node("RewardOffers", rect((0, 0.5, 1, 0.5), (0, 300), (-48, 290), (0.5, 1)), comps, [random_offer, social])
+    return node("RewardOffers", rect((0, 0, 1, 1)), comps, [random_offer, social])
 
 
 def prefabs():

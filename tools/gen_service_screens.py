@@ -222,20 +222,22 @@ def cloud():
 def title_services():
     """The title's service buttons: sign-in, achievements and the leaderboard down the right
     edge; the cloud pair on the left stays only until the options screen carries its own."""
-    def round_button(name, y, icon, label_key=None, left=False):
-        place = rect((0, 1, 0, 1), (16, y), (200, 188), (0, 1)) if left else rect((1, 1, 1, 1), (-16, y), (200, 188), (1, 1))
+    def round_button(name, y, icon, label_key=None, left=False, x=16, w=200, b=132):
+        place = rect((0, 1, 0, 1), (x, y), (w, b + 56), (0, 1)) if left else rect((1, 1, 1, 1), (-x, y), (w, b + 56), (1, 1))
         return node(name, place, [], [
-            node("Shadow", rect((0.5, 1, 0.5, 1), (0, -8), (132, 132), (0.5, 1)),
+            node("Shadow", rect((0.5, 1, 0.5, 1), (0, -8), (b, b), (0.5, 1)),
                  [image(G_SHADOW, "Textures/UI/Circle", False)]),
-            node("Button", rect((0.5, 1, 0.5, 1), (0, 0), (132, 132), (0.5, 1)),
+            node("Button", rect((0.5, 1, 0.5, 1), (0, 0), (b, b), (0.5, 1)),
                  [image(G_PANEL, "Textures/UI/Circle"), {"type": "Button"}],
-                 [node("Icon", rect(size=(80, 80)), [image(G_TITLE, TEX + icon, False)])]),
-            node("Caption", rect((0.5, 0, 0.5, 0), (0, 0), (200, 50), (0.5, 0)),
+                 [node("Icon", rect(size=(b * 0.6, b * 0.6)), [image(G_TITLE, TEX + icon, False)])]),
+            node("Caption", rect((0.5, 0, 0.5, 0), (0, 0), (w, 50), (0.5, 0)),
                  [image("#0B2545B8", "Textures/UI/Pill", False)],
                  [node("Label", rect(FULL, size=(-26, -6)), [text(27, "#FFFFFF", "MiddleCenter", 15)] +
                        ([key(label_key)] if label_key else []))]),
         ])
-    login = round_button("Login", -440, "Person")
+    # The right edge's top corner is free beside the logo; the title's other side items
+    # (offers, promotion badges) take the rest of both edges below.
+    login = round_button("Login", -40, "Person")
     return node("TitleServices", rect(FULL, size=(0, 0)), [
         {"type": "SocialLoginPresenter", "loginButton": {"ref": "Login/Button"},
          "loginStateText": {"ref": "Login/Caption/Label"}},
@@ -244,10 +246,11 @@ def title_services():
         {"type": "TitleCloudButtons", "cloudLoadButtton": {"ref": "CloudLoad/Button"},
          "cloudSaveButtton": {"ref": "CloudSave/Button"}}], [
         login,
-        round_button("Achievements", -640, "Trophy", "UI_Achievement"),
-        round_button("Leaderboard", -840, "Podium", "UI_Leaderboard"),
-        round_button("CloudSave", -640, "CloudUp", "MainUI_TXT_Cloud_Save", left=True),
-        round_button("CloudLoad", -840, "CloudDown", "MainUI_TXT_Cloud_Load", left=True),
+        round_button("Achievements", -240, "Trophy", "UI_Achievement"),
+        round_button("Leaderboard", -440, "Podium", "UI_Leaderboard"),
+        # The cloud pair side by side under the gem chip, until the options screen carries its own.
+        round_button("CloudSave", -200, "CloudUp", "MainUI_TXT_Cloud_Save", left=True, x=8, w=124, b=104),
+        round_button("CloudLoad", -200, "CloudDown", "MainUI_TXT_Cloud_Load", left=True, x=138, w=124, b=104),
     ])
 
 
