@@ -1,6 +1,6 @@
 // Page glue for the web build: sets up `Module` before skyglide.js runs (the build is not
-// modularized, so the runtime reads this global), the persistent /data folder, start-up
-// arguments, the back-gesture hook and the service worker.
+// modularized, so the runtime reads this global), the content packages, the persistent /data
+// folder, start-up arguments, the back-gesture hook and the service worker.
 'use strict';
 
 (function () {
@@ -9,7 +9,13 @@
   const params = new URLSearchParams(location.search);
 
   // Query parameters that steer the page itself, never passed to the game.
-  const PAGE_PARAMS = new Set(['nosw']);
+  const PAGE_PARAMS = new Set(['nosw', 'sw']);
+
+  // Every file of one build is asked for with the build's version (stamped by
+  // tools/serve-web.sh), so the offline copy never serves one version's script with
+  // another's wasm or content.
+  const VERSION = '__SKYGLIDE_VERSION__';
+  const versioned = (file) => file + '?v=' + VERSION;
 
   function showStatus(text, isError) {
     statusEl.textContent = text;
@@ -48,6 +54,73 @@
     });
   }
 
+  // --- content packages (web/packages.txt, packed by tools/web_pack.py) ------------------
+  // "SGPK", the index length (u32, little-endian), the JSON index [[path, offset, size]...],
+  // then the files.
+  function fetchPack(name) {
+    return fetch(versioned(name)).then((r) => {
+      if (!r.ok) throw new Error(name + ': HTTP ' + r.status);
+      return r.arrayBuffer();
+    }).then((buf) => {
+      const head = new DataView(buf, 0, 8);
+      if (buf.byteLength < 8 || head.getUint32(0, false) !== 0x5347504b) throw new Error(name + ': not a content package');
+      const indexLength = head.getUint32(4, true);
+      const index = JSON.parse(new TextDecoder().decode(new Uint8Array(buf, 8, indexLength)));
+      return { buf, base: 8 + indexLength, index };
+    });
+  }
+
+  function writePack(pack) {
+    const FS = rt('FS');
+    for (const [path, offset, size] of pack.index) {
+      const slash = path.lastIndexOf('/');
+      const dir = '/content' + (slash > 0 ? '/' + path.slice(0, slash) : '');
+      FS.mkdirTree(dir);
+      const name = path.slice(slash + 1);
+      const full = dir + '/' + name;
+      if (FS.analyzePath(full).exists) FS.unlink(full);
+      // The file keeps a view of the download: no copy.
+      FS.createDataFile(dir, name, new Uint8Array(pack.buf, pack.base + offset, size), true, true, true);
+    }
+  }
+
+  // Both start downloading now, beside the script and the wasm (see the preload links).
+  const firstPack = fetchPack('first.pack');
+  // Test and showcase content only for a page that asks for another scene.
+  const extraPack = params.has('scene') ? fetchPack('extra.pack') : null;
+
+  function mountContent() {
+    rt('addRunDependency')('sg-content');
+    Promise.all([firstPack, extraPack]).then(([first, extra]) => {
+      writePack(first);
+      if (extra) writePack(extra);
+      rt('removeRunDependency')('sg-content');
+    }).catch((err) => {
+      console.warn('skyglide: content download failed:', err);
+      showStatus('Could not load the game. Check the connection and reload.', true);
+    });
+  }
+
+  // The rest of the content comes after the first frame, so it never holds the title back;
+  // the game takes each file up when it lands (Resources::WhenStreamed). A failed download
+  // is tried again a little later (a phone going through a tunnel).
+  function streamAfterFirstFrame() {
+    let delay = 1000;
+    const attempt = () => fetchPack('stream.pack').then((pack) => {
+      writePack(pack);
+      Module._sg_stream_landed();
+      skyglide.streamed = true;
+    }).catch((err) => {
+      console.warn('skyglide: later content download failed, trying again:', err);
+      setTimeout(attempt, delay);
+      delay = Math.min(delay * 2, 30000);
+    });
+    const waitFrame = () => {
+      if (skyglide.frames() > 0) attempt(); else requestAnimationFrame(waitFrame);
+    };
+    waitFrame();
+  }
+
   function mountData() {
     // The save, the settings and the stand-in services all live here; main must not start
     // before the stored copy is loaded, hence the run dependency.
@@ -65,6 +138,7 @@
 
   const skyglide = {
     ready: false,
+    streamed: false,
     frames: () => (skyglide.ready && Module._sg_frame_count ? Module._sg_frame_count() : 0),
     syncing: () => syncRunning,
     // Font downloads in flight; labels drawn with a stand-in font re-shape when one lands.
@@ -90,7 +164,11 @@
   window.Module = {
     canvas: canvas,
     arguments: argumentsFromQuery(),
-    preRun: [mountData],
+    preRun: [mountData, mountContent],
+    // Read by the game at start-up: stream.pack is on its way (platform/stream.cpp).
+    skyglideStream: true,
+    skyglideVersion: VERSION,
+    locateFile: (path) => versioned(path),
     // The game logs to stderr at every level; keep it out of console.error so that only
     // real failures read as errors.
     print: (text) => console.log(text),
@@ -101,6 +179,7 @@
       skyglide.ready = true;
       showStatus('');
       armBackTrap();
+      streamAfterFirstFrame();
       reportSafeArea();
       window.addEventListener('resize', reportSafeArea);
     },
@@ -131,15 +210,17 @@
   } else {
     probe.getExtension('WEBGL_lose_context')?.loseContext();
     const script = document.createElement('script');
-    script.src = 'skyglide.js';
+    script.src = versioned('skyglide.js');
     script.async = true;
     script.onerror = () => showStatus('Could not load the game. Check the connection and reload.', true);
     document.body.appendChild(script);
   }
 
   // --- offline -------------------------------------------------------------------------
-  // Not under automation and not with ?nosw, so tests always see the files as served.
-  if ('serviceWorker' in navigator && !navigator.webdriver && !params.has('nosw')) {
+  // Not under automation (tests see the files as served) unless the test asks with ?sw;
+  // never with ?nosw.
+  const wantWorker = params.has('sw') || (!navigator.webdriver && !params.has('nosw'));
+  if ('serviceWorker' in navigator && wantWorker) {
     window.addEventListener('load', () => {
       navigator.serviceWorker.register('sw.js').catch((err) => console.warn('skyglide: no offline copy:', err));
     });

@@ -45,6 +45,17 @@ void OnSuccess(emscripten_fetch_t* fetch) {
   else
     Finish(fetch, false, "HTTP " + std::to_string(fetch->status));
 }
+// The page's build version (boot.js), asked with every file so the offline copy never mixes
+// two versions' files.
+std::string VersionQuery() {
+  static const std::string query = [] {
+    const char* v = emscripten_run_script_string(
+        "typeof Module !== 'undefined' && Module.skyglideVersion ? encodeURIComponent(Module.skyglideVersion) : ''");
+    return v && *v ? std::string("?v=") + v : std::string();
+  }();
+  return query;
+}
+
 void OnError(emscripten_fetch_t* fetch) {
   Finish(fetch, false, fetch->status ? "HTTP " + std::to_string(fetch->status) : std::string("network error"));
 }
@@ -63,7 +74,7 @@ bool FetchFileAsync(const std::string& url, const std::string& destPath, FetchDo
   attr.onerror = OnError;
   attr.userData = new Request{url, destPath, std::move(done)};
   ++g_pending;
-  emscripten_fetch(&attr, url.c_str());
+  emscripten_fetch(&attr, (url + VersionQuery()).c_str());
   return true;
 #else
   (void)url;

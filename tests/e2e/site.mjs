@@ -14,6 +14,7 @@ const MIME = {
   '.mjs': 'text/javascript; charset=utf-8',
   '.wasm': 'application/wasm',
   '.data': 'application/octet-stream',
+  '.pack': 'application/octet-stream',
   '.webmanifest': 'application/manifest+json',
   '.json': 'application/json',
   '.png': 'image/png',
@@ -60,7 +61,8 @@ export function serve(dir) {
     });
     createReadStream(file).pipe(res);
   });
-  return new Promise((ok) => server.listen(0, '127.0.0.1', () => ok(server)));
+  // E2E_PORT pins the port (machines that hand out a port range); any free one otherwise.
+  return new Promise((ok) => server.listen(Number(process.env.E2E_PORT || 0), '127.0.0.1', () => ok(server)));
 }
 
 // Headless Chromium with software WebGL2, as every page test runs it.

@@ -1,6 +1,7 @@
 #include "engine/resources/resources.h"
 
 #include "platform/fetch.h"
+#include "platform/stream.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -65,6 +66,9 @@ bool FetchLate(std::string_view path, std::string_view extension, std::function<
     if (done) done(ok);
   });
 }
+
+bool Streaming() { return platform::ContentStreaming(); }
+bool WhenStreamed(std::function<void()> fn) { return platform::WhenContentStreamed(std::move(fn)); }
 
 std::string Locate(std::string_view path, const std::vector<std::string>& extensions) {
   if (path.empty() || path.find("..") != std::string_view::npos) return {};
