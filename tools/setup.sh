@@ -30,6 +30,8 @@ PACKAGES=(
   vorbis-tools
   # web (brotli: tools/web_size.sh measures the download)
   emscripten brotli
+  # web: the sky maps ship as JPEG (tools/web_pack.py)
+  libjpeg-turbo-progs
 )
 
 install_packages() {
@@ -122,9 +124,10 @@ OZ_FLAGS="-Oz -DNDEBUG"
 
 build_sdl2() {
   local src="$1" out="$2"
-  # The game draws with GL itself and reads touches, mouse and keys only.
+  # The game draws with GL itself and reads touches, mouse and keys only; SDL_LEAN_AND_MEAN
+  # drops the software blitters, which only SDL's own 2D drawing would use.
   emcmake cmake -S "$src" -B "$out/build" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel \
-    -DCMAKE_C_FLAGS_MINSIZEREL="$OZ_FLAGS" -DCMAKE_INSTALL_PREFIX="$out" -DSDL_SHARED=OFF \
+    -DCMAKE_C_FLAGS_MINSIZEREL="$OZ_FLAGS -DSDL_LEAN_AND_MEAN=1" -DCMAKE_INSTALL_PREFIX="$out" -DSDL_SHARED=OFF \
     -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_THREADS=OFF -DSDL_PTHREADS=OFF -DSDL_RENDER=OFF \
     -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_SENSOR=OFF -DSDL_POWER=OFF -DSDL_HIDAPI=OFF >/dev/null
   cmake --build "$out/build" -j"$JOBS" >/dev/null

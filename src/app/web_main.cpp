@@ -44,6 +44,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "skyglide: %s\n", error.c_str());
     return 2;
   }
+  if (options.help) {
+    std::fputs(sg::app::kUsage, stdout);
+    std::fputs(sg::app::kHelp, stdout);
+    return 0;
+  }
   options.headless = false;
   options.contentDir = "/content";
   static sg::Engine engine;

@@ -49,9 +49,12 @@ void OnSuccess(emscripten_fetch_t* fetch) {
 // two versions' files.
 std::string VersionQuery() {
   static const std::string query = [] {
-    const char* v = emscripten_run_script_string(
-        "typeof Module !== 'undefined' && Module.skyglideVersion ? encodeURIComponent(Module.skyglideVersion) : ''");
-    return v && *v ? std::string("?v=") + v : std::string();
+    char v[64] = {};
+    EM_ASM({
+      var v = typeof Module !== 'undefined' && Module['skyglideVersion'] ? encodeURIComponent(Module['skyglideVersion']) : "";
+      stringToUTF8(v, $0, $1);
+    }, v, static_cast<int>(sizeof v));
+    return v[0] ? std::string("?v=") + v : std::string();
   }();
   return query;
 }

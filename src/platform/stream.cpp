@@ -28,7 +28,7 @@ bool ContentStreaming() {
     s.known = true;
 #ifdef __EMSCRIPTEN__
     // boot.js sets this before the runtime starts when it will fetch stream.pack.
-    s.streaming = EM_ASM_INT({ return typeof Module !== 'undefined' && Module.skyglideStream ? 1 : 0; }) != 0;
+    s.streaming = EM_ASM_INT({ return typeof Module !== 'undefined' && Module['skyglideStream'] ? 1 : 0; }) != 0;
 #endif
   }
   return s.streaming;

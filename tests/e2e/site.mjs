@@ -1,7 +1,8 @@
 // What the browser tests share: the site to serve, the browser to drive, a
 // static server for loopback with the right types.
 import { spawnSync } from 'node:child_process';
-import { createReadStream, existsSync, statSync } from 'node:fs';
+import { createReadStream, existsSync, readFileSync, statSync } from 'node:fs';
+import { brotliCompressSync, constants as zlibConstants } from 'node:zlib';
 import { createServer } from 'node:http';
 import { delimiter, dirname, extname, join, resolve, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -41,7 +42,23 @@ export function findChromium(fail) {
   fail('no chromium on PATH; install it or set CHROMIUM');
 }
 
-export function serve(dir) {
+// Files as a web server with Brotli would send them (compressed once, kept in memory).
+const brotliCache = new Map();
+function brotliOf(file) {
+  const mtime = statSync(file).mtimeMs;
+  const hit = brotliCache.get(file);
+  if (hit && hit.mtime === mtime) return hit.body;
+  const body = brotliCompressSync(readFileSync(file), {
+    params: { [zlibConstants.BROTLI_PARAM_QUALITY]: 11, [zlibConstants.BROTLI_PARAM_SIZE_HINT]: statSync(file).size },
+  });
+  brotliCache.set(file, { mtime, body });
+  return body;
+}
+const COMPRESSIBLE = new Set(['.html', '.js', '.mjs', '.wasm', '.pack', '.webmanifest', '.json', '.ttf', '.otf', '.css', '.svg']);
+
+// { brotli: true }: answers Accept-Encoding: br with compressed files, as the page is served
+// to players.
+export function serve(dir, { brotli = false } = {}) {
   const server = createServer((req, res) => {
     const path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
     let file = resolve(dir, '.' + path);
@@ -54,8 +71,16 @@ export function serve(dir) {
       res.writeHead(404).end();
       return;
     }
+    const type = MIME[extname(file)] || 'application/octet-stream';
+    if (brotli && COMPRESSIBLE.has(extname(file)) && /\bbr\b/.test(req.headers['accept-encoding'] || '')) {
+      const body = brotliOf(file);
+      res.writeHead(200, { 'Content-Type': type, 'Content-Encoding': 'br', 'Content-Length': body.length,
+        'Cache-Control': 'no-cache', Vary: 'Accept-Encoding' });
+      res.end(body);
+      return;
+    }
     res.writeHead(200, {
-      'Content-Type': MIME[extname(file)] || 'application/octet-stream',
+      'Content-Type': type,
       'Content-Length': statSync(file).size,
       'Cache-Control': 'no-cache',
     });

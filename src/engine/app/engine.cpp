@@ -65,7 +65,8 @@ bool ParseCommandLine(int argc, char** argv, EngineOptions& o, std::string& erro
       return argv[++i];
     };
     double n = 0;
-    if (a == "--headless") o.headless = true;
+    if (a == "--help" || a == "-h") o.help = true;
+    else if (a == "--headless") o.headless = true;
     else if (a == "--autoplay") o.autoplay = true;
     else if (a == "--no-steer") o.noSteer = true;
     else if (a == "--pilot") o.pilot = true;
@@ -122,6 +123,7 @@ bool Engine::Init(const EngineOptions& options, std::unique_ptr<platform::Backen
   std::string data = backend_->DataDir();
   Application::Bind(backend_.get(), data);
   if (!options.lang.empty()) Application::OverrideLanguages({options.lang});
+  platform::ReportFullFileWrites();
   Log::SetFile(Application::persistentDataPath() + "/skyglide.log");
   int w = 0, h = 0;
   backend_->DrawableSize(w, h);

@@ -46,6 +46,7 @@ struct EngineOptions {
   bool autoplay = false;
   bool noSteer = false;  // with autoplay: nobody steers (the baseline a pilot must beat)
   bool pilot = false;    // the pilot steers whenever nobody touches; a person still plays
+  bool help = false;     // --help: print the command line and stop
   double fixedFrameTime = 1.0 / 60.0;  // headless clock
 };
 

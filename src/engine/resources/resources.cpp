@@ -1,12 +1,11 @@
 #include "engine/resources/resources.h"
 
 #include "platform/fetch.h"
+#include "platform/files.h"
 #include "platform/stream.h"
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "engine/core/log.h"
 
@@ -31,14 +30,9 @@ std::shared_ptr<TextAsset> TextAsset::LoadFile(const std::string& file, std::str
 namespace Resources {
 
 std::optional<std::string> ReadWholeFile(const std::string& file, std::string& error) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    error = "cannot open " + file;
-    return std::nullopt;
-  }
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
+  auto text = platform::ReadFile(file);
+  if (!text) error = "cannot open " + file;
+  return text;
 }
 
 namespace {
