@@ -1,6 +1,7 @@
 // The web page: the same loop, driven by the browser's animation frame.
 #include <emscripten.h>
 
+#include <cstddef>
 #include <cstdio>
 
 #include "app/modules.h"
@@ -35,6 +36,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE float sg_button(int which, int axis) {
   float x = -1, y = -1;
   if (!sg::app::ProbeButton(static_cast<sg::app::ProbeTarget>(which), x, y)) return -1;
   return axis == 0 ? x : y;
+}
+
+// The C++ runtime names an uncaught exception's type with its demangler, a twentieth of the
+// page's code. The page never lets one escape (a failure is logged where it happens); should
+// one, the message shows the type's raw name instead.
+extern "C" char* __cxa_demangle(const char*, char*, size_t*, int* status) {
+  if (status) *status = -2;  // "not a valid name": callers fall back to the raw one
+  return nullptr;
 }
 
 int main(int argc, char** argv) {
