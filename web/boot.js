@@ -47,6 +47,7 @@
   function syncData() {
     if (syncRunning) { syncAgain = true; return; }
     syncRunning = true;
+    skyglide.syncs++;
     rt('FS').syncfs(false, (err) => {
       if (err) console.warn('skyglide: saving /data failed:', err);
       syncRunning = false;
@@ -139,6 +140,9 @@
   const skyglide = {
     ready: false,
     streamed: false,
+    syncs: 0,          // IndexedDB flushes started
+    backPresses: 0,    // browser back gestures handed to the game
+    persisted: null,   // the answer of navigator.storage.persist(), once asked
     frames: () => (skyglide.ready && Module._sg_frame_count ? Module._sg_frame_count() : 0),
     syncing: () => syncRunning,
     // Font downloads in flight; labels drawn with a stand-in font re-shape when one lands.
@@ -156,9 +160,37 @@
     }
   }
   window.addEventListener('popstate', () => {
-    if (skyglide.ready && Module._sg_back_pressed) Module._sg_back_pressed();
+    if (skyglide.ready && Module._sg_back_pressed) {
+      skyglide.backPresses++;
+      Module._sg_back_pressed();
+    }
     armBackTrap();
   });
+
+  // --- the page hidden -----------------------------------------------------------------
+  // A hidden tab gets no more animation frames, and a phone may end it without warning: the
+  // game pauses at once (the run waits behind its pause screen) and /data goes to IndexedDB.
+  document.addEventListener('visibilitychange', () => {
+    if (!skyglide.ready || !Module._sg_app_background) return;
+    const hidden = document.visibilityState === 'hidden';
+    Module._sg_app_background(hidden ? 1 : 0);
+    if (hidden) syncData();
+  });
+  window.addEventListener('pagehide', () => { if (skyglide.ready) syncData(); });
+
+  // --- storage that the browser keeps --------------------------------------------------
+  // Asked once a first run has ended: by then the player has something worth keeping, and
+  // browsers grant it more readily to a page that was used.
+  function askPersistWhenARunEnds() {
+    if (!(navigator.storage && navigator.storage.persist)) return;
+    const GAME_OVER = 2;
+    const timer = setInterval(() => {
+      if (!skyglide.ready || Module._sg_game_state() !== GAME_OVER) return;
+      clearInterval(timer);
+      navigator.storage.persist().then((granted) => { skyglide.persisted = granted; },
+        () => { skyglide.persisted = false; });
+    }, 500);
+  }
 
   // --- the runtime ---------------------------------------------------------------------
   window.Module = {
@@ -180,6 +212,7 @@
       showStatus('');
       armBackTrap();
       streamAfterFirstFrame();
+      askPersistWhenARunEnds();
       reportSafeArea();
       window.addEventListener('resize', reportSafeArea);
     },

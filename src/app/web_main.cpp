@@ -28,6 +28,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE int sg_frame_count() {
   return g_engine ? static_cast<int>(g_engine->framesRun()) : 0;
 }
 
+// The page hides (another tab, the phone locked): the run pauses and the settings are written
+// before the browser may stop the page for good.
+extern "C" EMSCRIPTEN_KEEPALIVE void sg_app_background(int background) {
+  if (g_engine) g_engine->SetInBackground(background != 0);
+}
+
 extern "C" EMSCRIPTEN_KEEPALIVE int sg_game_state() { return sg::app::ProbeGameState(); }
 extern "C" EMSCRIPTEN_KEEPALIVE int sg_distance() { return sg::app::ProbeDistance(); }
 

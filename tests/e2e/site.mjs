@@ -91,9 +91,9 @@ export function serve(dir, { brotli = false } = {}) {
 }
 
 // Headless Chromium with software WebGL2, as every page test runs it.
-export async function launchChromium(chromium, fail, timeout) {
+export async function launchChromium(chromium, fail, timeout, extraArgs = []) {
   const args = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--no-first-run',
-    '--disable-background-networking', '--disable-component-update'];
+    '--disable-background-networking', '--disable-component-update', ...extraArgs];
   if (process.getuid?.() === 0) args.push('--no-sandbox');
   return chromium.launch({ executablePath: findChromium(fail), args, timeout });
 }

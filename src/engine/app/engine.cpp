@@ -192,14 +192,7 @@ void Engine::HandleEvents() {
         break;
       }
       case T::EnterBackground:
-      case T::EnterForeground: {
-        bool paused = e.type == T::EnterBackground;
-        if (Application::isPaused() == paused) break;
-        Application::SetPaused(paused);
-        scene_->BroadcastApplicationPause(paused);
-        if (paused) PlayerPrefs::FlushIfDirty();  // the app may be killed while away
-        break;
-      }
+      case T::EnterForeground: SetInBackground(e.type == T::EnterBackground); break;
       case T::Resized:
         Screen::SetSize(e.width, e.height);
         ApplySafeArea();
@@ -208,6 +201,13 @@ void Engine::HandleEvents() {
     }
     for (EngineModule* m : modules_) m->OnPlatformEvent(e);
   }
+}
+
+void Engine::SetInBackground(bool background) {
+  if (Application::isPaused() == background) return;
+  Application::SetPaused(background);
+  if (scene_) scene_->BroadcastApplicationPause(background);
+  if (background) PlayerPrefs::FlushIfDirty();  // the app may be killed while away
 }
 
 void Engine::Frame() {

@@ -64,6 +64,9 @@ class Engine {
   void LoadStartScene();
   // One frame; in headless runs the clock advances by the fixed frame time.
   void Frame();
+  // The app goes to the background or comes back. A browser tab that is hidden runs no more
+  // frames, so the page calls this at once rather than waiting for the next frame's events.
+  void SetInBackground(bool background);
   bool ShouldStop() const;
   // Runs frames until quit or a limit (desktop); the web target drives Frame() itself.
   void Run();
