@@ -35,6 +35,9 @@ class ScratchDir : public ::testing::Test {
 using DurableFilesTest = ScratchDir;
 
 TEST_F(DurableFilesTest, FullDiskKeepsTheOldFileWhole) {
+#ifdef __EMSCRIPTEN__
+  GTEST_SKIP() << "node's file system has no size limit to hit";
+#endif
   const std::string file = Path("game.dat");
   ASSERT_TRUE(platform::WriteFileAtomic(file, "old record"));
 
@@ -51,7 +54,7 @@ TEST_F(DurableFilesTest, FullDiskKeepsTheOldFileWhole) {
 
   EXPECT_FALSE(ok);
   EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
-  EXPECT_EQ(platform::ReadFile(file).value_or(""), "old record");
+  EXPECT_TRUE(platform::ReadFile(file).value_or("") == "old record");
   EXPECT_FALSE(fs::exists(file + ".tmp"));
   // And the next write, with room again, goes through.
   EXPECT_TRUE(platform::WriteFileAtomic(file, "new record"));
