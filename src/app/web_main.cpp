@@ -8,6 +8,7 @@
 #include "app/probe.h"
 #include "app/run_common.h"
 #include "engine/time/time.h"
+#include "game/persistence/GameSaveFile.h"
 
 namespace {
 sg::Engine* g_engine = nullptr;
@@ -33,6 +34,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE int sg_frame_count() {
 extern "C" EMSCRIPTEN_KEEPALIVE void sg_app_background(int background) {
   if (g_engine) g_engine->SetInBackground(background != 0);
 }
+
+// The kill test (tests/e2e/web_kill.mjs) saves a known value in a loop and reads back what
+// loaded after the browser was killed.
+extern "C" EMSCRIPTEN_KEEPALIVE void sg_test_save(int gems) {
+  sg::GameSaveFile::Data().gemCount = gems;
+  sg::GameSaveFile::Save();
+}
+extern "C" EMSCRIPTEN_KEEPALIVE int sg_test_saved_gems() { return sg::GameSaveFile::Data().gemCount; }
 
 extern "C" EMSCRIPTEN_KEEPALIVE int sg_game_state() { return sg::app::ProbeGameState(); }
 extern "C" EMSCRIPTEN_KEEPALIVE int sg_distance() { return sg::app::ProbeDistance(); }
