@@ -3,7 +3,7 @@
 // start-up), under Chromium's network and CPU throttling. Median of RUNS loads per profile,
 // each in a fresh context (nothing cached), and a repeat visit served by the offline copy.
 //   node bench/web_load.mjs [RUNS]      (after the web build; a benchmark: it only prints)
-// SITE, CHROMIUM and E2E_PORT as for the page tests.
+// SITE, CHROMIUM and E2E_PORT as for the page tests; NO_REPEAT=1 leaves out the repeat visit.
 import { createRequire } from 'node:module';
 
 const require = createRequire(new URL('../tests/e2e/package.json', import.meta.url));
@@ -68,10 +68,12 @@ try {
       await context.close();
     }
     rows.push([profile.name, median(times), median(sizes), times]);
+    console.error(`web load: ${profile.name}: ${times.map((t) => Math.round(t)).join(', ')} ms`);
   }
   // A repeat visit on slow 4G: the first visit (unthrottled) leaves the offline copy.
+  // NO_REPEAT=1 for a build whose page knows no ?sw.
   const times = [], sizes = [];
-  for (let i = 0; i < RUNS; i++) {
+  for (let i = 0; i < (process.env.NO_REPEAT ? 0 : RUNS); i++) {
     const context = await browser.newContext(phone);
     const page = await context.newPage();
     const cdp = await context.newCDPSession(page);
