@@ -464,7 +464,10 @@ def effects():
             startLifetime=1.1, startSpeed=7, startSize=0.35, endSize=0.05, startColor=colours[i],
             endColor=[1, 1, 1, 0], gravityModifier=0.35, emissionRate=0, shape="Sphere", shapeRadius=0.3,
             bursts=[{"time": 0, "count": 50}, {"time": 1.6, "count": 40}], maxParticles=100, seed=81 + i)]))
-    fx["Fx_Fireworks"] = obj("Fx_Fireworks", children=shells)
+    # The bang comes with the first shells; muted by the game while sound effects are off.
+    fx["Fx_Fireworks"] = obj("Fx_Fireworks", children=shells, components=[{
+        "type": "AudioSource", "clip": "Sound/Effect/lumetta_Fireworks - Pow002", "playOnAwake": True,
+        "volume": 0.5}])
     # A gem reaching her: a small golden burst and a bright glint, played by the code.
     fx["FX_gem_get"] = obj("FX_gem_get", children=[
         obj("Burst", components=[particles(

@@ -230,6 +230,9 @@ void Engine::Step(double realDt) {
   t.realNow += realDt;
   ++t.frameCount;
   HandleEvents();
+  // The game does not run in the background: a minimised window or a hidden page
+  // only listens for its way back (the mixer pauses itself on the same event).
+  if (Application::isPaused()) return;
   for (EngineModule* m : modules_) m->BeginFrame();
 
   float dt = static_cast<float>(std::min(realDt, static_cast<double>(t.maximumDeltaTime)));
@@ -290,6 +293,10 @@ void Engine::Run() {
     double start = backend_->NowSeconds();
     Frame();
     int fps = FrameSettings::targetFrameRate();
+    if (!options_.headless && Application::isPaused()) {
+      backend_->SleepSeconds(0.05);
+      continue;
+    }
     if (!options_.headless && fps > 0) {
       double budget = 1.0 / fps;
       double spent = backend_->NowSeconds() - start;

@@ -209,6 +209,27 @@ class ValueWatcher final : public WatcherBase {
   std::function<void(const T&)> onChange_;
   std::optional<T> last_;
 };
+// Samples only while `active` holds; a change made while inactive is seen at
+// the next active sample, compared with the last value seen while active.
+template <class T>
+class GatedValueWatcher final : public WatcherBase {
+ public:
+  GatedValueWatcher(std::function<bool()> a, std::function<T()> g, std::function<void(const T&)> c)
+      : active_(std::move(a)), get_(std::move(g)), onChange_(std::move(c)) {}
+  void Evaluate() override {
+    if (!active_()) return;
+    T v = get_();
+    if (last_ && *last_ == v) return;
+    last_ = v;
+    onChange_(*last_);
+  }
+
+ private:
+  std::function<bool()> active_;
+  std::function<T()> get_;
+  std::function<void(const T&)> onChange_;
+  std::optional<T> last_;
+};
 class TickWatcher final : public WatcherBase {
  public:
   explicit TickWatcher(std::function<void()> f) : f_(std::move(f)) {}
@@ -230,6 +251,16 @@ WatchHandle WatchEveryFrame(const Object* owner, Getter getter, OnChange onChang
   using T = std::decay_t<decltype(getter())>;
   return {Watchers::Add(WatchSlot::Frame,
                         std::make_unique<detail::ValueWatcher<T>>(std::move(getter), std::move(onChange)), owner)};
+}
+// As WatchEveryFixedStep, but the getter is read only in the fixed steps where
+// `active` holds: distinct over the values seen while active.
+template <class Active, class Getter, class OnChange>
+WatchHandle WatchEveryFixedStepWhile(const Object* owner, Active active, Getter getter, OnChange onChange) {
+  using T = std::decay_t<decltype(getter())>;
+  return {Watchers::Add(WatchSlot::FixedStep,
+                        std::make_unique<detail::GatedValueWatcher<T>>(std::move(active), std::move(getter),
+                                                                       std::move(onChange)),
+                        owner)};
 }
 // Runs `f` every fixed step / frame while the owner lives.
 inline WatchHandle EveryFixedStep(const Object* owner, std::function<void()> f) {

@@ -122,6 +122,8 @@ void GameController::ResetRunCounters() {
   RetryCount = defaultRetryCount;
   gemCount = 0;
   groundSlopEnterCount = 0;
+  // A flight left unfinished belongs to the run that was left: it must not land in the next one.
+  FlyMode = false;
   CurrentFlyTime = 0;
   CurrentFlyGemBonus = 0;
   TotalFlyGemBonus = 0;

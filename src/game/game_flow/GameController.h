@@ -3,7 +3,10 @@
 // start-up routine that loads data, language and save before the title.
 #pragma once
 
+#include <algorithm>
+#include <initializer_list>
 #include <memory>
+#include <vector>
 
 #include "engine/core/reactive.h"
 #include "engine/math/math.h"
@@ -139,7 +142,18 @@ class GameController : public Component {
   Subscription createSub_;
   Subscription stateAdsSub_;
   Subscription startGameAdsSub_;
-  WatchHandle watches_[8];
+  // Watches `getter` only while the state is one of `states`: distinct over the
+  // values seen there, so a change made elsewhere acts when the state comes back.
+  template <class Getter, class OnChange>
+  WatchHandle WatchWhileIn(std::initializer_list<GameState> states, Getter getter, OnChange onChange) {
+    return WatchEveryFixedStepWhile(
+        this, [this, set = std::vector<GameState>(states)] {
+          return std::find(set.begin(), set.end(), gameState.Value()) != set.end();
+        },
+        std::move(getter), std::move(onChange));
+  }
+
+  WatchHandle rampWatch_, testModeWatch_, powersWatch_, distanceWatch_, checkpointWatch_;
 };
 
 }  // namespace sg

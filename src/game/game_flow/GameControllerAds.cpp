@@ -86,7 +86,12 @@ Routine GameController::AdsSetUp(bool* done) {
 
 void GameController::OpenContinueOffer() {
   GamePopup* popup = GamePopup::Popup_TwoButton();
-  if (!popup) return;
+  if (!popup) {
+    // Without the offer there is nothing to wait for: the run ends as if it was refused.
+    Log::Error("GameController: the continue offer could not be shown; going to the result");
+    GameResult();
+    return;
+  }
   popup->EnableAutoClose(false)->VisibleNoadIcon(true)->SetText(GameLanguage::GetText("TextForm_Title_WatchAD"));
   popup->ClearDelayTime();
   Ref<GamePopup> popupRef = popup;

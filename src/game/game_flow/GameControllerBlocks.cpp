@@ -85,12 +85,12 @@ int GameController::GetDifficulty(float distance) const {
 // ---- checkpoints --------------------------------------------------------------
 
 void GameController::WireCheckpoints() {
-  // Checkpoint analytics.
-  watches_[4] = WatchEveryFixedStep(
-      this,
+  // Checkpoint analytics: a continue goes back to the level it left, which is not a new checkpoint.
+  checkpointWatch_ = WatchWhileIn(
+      {GameState::Ingame},
       [this]() -> int {
         ObjectScrollController* s = Spawner(blockController);
-        if (gameState.Value() != GameState::Ingame || !player || !s) return -1;
+        if (!player || !s) return -1;
         return static_cast<int>(std::floor(player->transform()->position().z / s->rangePerDifficulty));
       },
       [this](const int& level) {

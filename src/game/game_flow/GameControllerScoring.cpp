@@ -63,6 +63,12 @@ void GameController::OnFlyStart(const Collision& c) {
 void GameController::OnFlyEnd(const Collision&) {
   if (!FlyMode) return;
   FlyMode = false;
+  if (gameState.Value() != GameState::Ingame) {
+    // Only a run banks flights; outside one the flight is simply over.
+    CurrentFlyGemBonus = 0;
+    CurrentFlyTime = 0;
+    return;
+  }
   TotalFlyGemBonus += CurrentFlyGemBonus;
   CurrentFlyGemBonus = 0;
   CurrentFlyTime = 0;

@@ -243,17 +243,17 @@ void GameController::WireRunSubscriptions() {
     });
   }
 
-  // Start ramp: tilted while a booster waits.
-  watches_[0] = WatchEveryFixedStep(
-      this, [] { return GameSaveFile::Data().boosterCount; },
-      [this](const int& boosters) {
-        if (gameState.Value() != GameState::Title) return;
+  // Start ramp: tilted while a booster waits. A booster used in a run is seen
+  // when the title comes back.
+  rampWatch_ = WatchWhileIn(
+      {GameState::Title}, [] { return GameSaveFile::Data().boosterCount > 0; },
+      [this](const bool& booster) {
         if (GameObject* ramp = Finder::Find("Block Start"))
-          SceneTweens::Rotate(ramp->transform(),
-                              {boosters > 0 ? boosterStartBlockAngleX : defaultStartBlockAngleX, 0, 0}, 0.5f);
+          SceneTweens::Rotate(ramp->transform(), {booster ? boosterStartBlockAngleX : defaultStartBlockAngleX, 0, 0},
+                              0.5f);
       });
   // Test mode: line up the blocks already placed the first time it is seen on.
-  watches_[1] = WatchEveryFixedStep(
+  testModeWatch_ = WatchEveryFixedStep(
       this, [this] { return testMode; },
       [this](const bool& on) {
         if (!on || testModeSeen_) return;
@@ -262,7 +262,7 @@ void GameController::WireRunSubscriptions() {
           for (const Ref<GameObject>& b : s->InstallList()) ApplyTestMode(b.get());
       });
   // Avatar powers from the highest unlocked avatar.
-  watches_[2] = WatchEveryFixedStep(
+  powersWatch_ = WatchEveryFixedStep(
       this, [] { return GameSaveFile::Data().currentAvatarUnlockTID; },
       [this](const int& tid) {
         if (const LT_AvatarUnlockTable* row = LT_AvatarUnlockTable::Get(tid)) {
@@ -270,16 +270,11 @@ void GameController::WireRunSubscriptions() {
           boosterSpeed = row->BoosterPower;
         }
       });
-  // Distance.
-  watches_[3] = WatchEveryFixedStep(
-      this,
-      [this]() -> float {
-        if (gameState.Value() != GameState::Ingame || !player) return NAN;
-        return player->transform()->position().z;
-      },
-      [this](const float& z) {
-        if (!std::isnan(z)) CurrentPlayerDistance = static_cast<int>(std::floor(z));
-      });
+  // Distance; it holds still outside a run (the continue's stand-by included).
+  distanceWatch_ = EveryFixedStep(this, [this] {
+    if (gameState.Value() == GameState::Ingame && player)
+      CurrentPlayerDistance = static_cast<int>(std::floor(player->transform()->position().z));
+  });
   // Play time.
   EveryFrame(this, [this] {
     if (gameState.Value() == GameState::Ingame) CurrentPlayTime += Time::deltaTime();

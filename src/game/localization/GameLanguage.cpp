@@ -41,6 +41,14 @@ void GameLanguage::InitGameLanguage() {
   ChangeLanguage(static_cast<ELanguage>(stored));
 }
 
+const char* GameLanguage::CultureName(ELanguage lang) {
+  static constexpr const char* kNames[kLanguageCount] = {"ko-KR", "ja-JP", "en-US", "fr-FR", "it-IT", "de-DE",
+                                                          "es-ES", "zh-CN", "zh-TW", "id-ID", "pt-BR", "ru-RU",
+                                                          "th-TH", "tr-TR", "ar-SA", "vi-VN"};
+  int n = static_cast<int>(lang);
+  return n >= 0 && n < kLanguageCount ? kNames[n] : "en-US";
+}
+
 ELanguage GameLanguage::FromSystemLanguage(SystemLanguage deviceLanguage) {
   switch (deviceLanguage) {
     case SystemLanguage::Korean:
@@ -93,6 +101,8 @@ void GameLanguage::ChangeLanguage(ELanguage newLanguage) {
   // The text system picks the regional CJK face (and fetches fonts) by the game's language.
   int n = static_cast<int>(newLanguage);
   if (n >= 0 && n < kLanguageCount) TextSettings::SetLanguage(static_cast<TextLanguage>(n));
+  // Numbers read the way the player's language writes them ("1.234.567" in German).
+  SetCultureName(CultureName(newLanguage));
   language.SetValue(newLanguage);
 }
 

@@ -28,6 +28,8 @@ class GameLanguage {
   // The player's choice: stored and made current. None does nothing.
   static void ChangeLanguage(ELanguage newLanguage);
   static ELanguage FromSystemLanguage(SystemLanguage deviceLanguage);
+  // The number culture of a language ("de-DE"); English for None.
+  static const char* CultureName(ELanguage lang);
 
   // Text of a key in the current language; the key is trimmed and "\n" in the
   // cell becomes a line break.

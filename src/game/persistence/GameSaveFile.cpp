@@ -1,12 +1,15 @@
 #include "game/persistence/GameSaveFile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include "engine/app/application.h"
 #include "engine/core/log.h"
@@ -140,17 +143,56 @@ std::unique_ptr<GameSaveFile>& Slot() {
   return data;
 }
 
+// The copies of `path` kept aside, oldest first, each with its number within its
+// second (1 for the first one of that second).
+std::vector<std::pair<std::string, long>> KeptCopies(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
+  std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".unreadable-";
+  std::vector<std::pair<std::string, long>> copies;
+  for (const std::string& name : platform::ListDir(dir)) {
+    if (name.rfind(prefix, 0) != 0) continue;
+    std::string rest = name.substr(prefix.size());
+    size_t dash = rest.find('-', 9);  // past the date's own dash
+    long n = dash == std::string::npos ? 1 : std::strtol(rest.c_str() + dash + 1, nullptr, 10);
+    copies.emplace_back(dir + "/" + name, n);
+  }
+  auto stampOf = [&](const std::string& full) {
+    std::string rest = full.substr(dir.size() + 1 + prefix.size());
+    return rest.substr(0, rest.find('-', 9));
+  };
+  std::sort(copies.begin(), copies.end(), [&](const auto& a, const auto& b) {
+    return std::make_pair(stampOf(a.first), a.second) < std::make_pair(stampOf(b.first), b.second);
+  });
+  return copies;
+}
+
+// Copies kept aside beyond the newest few are of no more use: a save that keeps
+// failing would otherwise add one per start, forever.
+void DropOldCopies(const std::string& path) {
+  auto copies = KeptCopies(path);
+  for (size_t i = 0; i + GameSaveFile::kKeptUnreadableCopies < copies.size(); ++i)
+    if (platform::RemoveFile(copies[i].first)) Log::Info("GameSaveFile: removed the old copy " + copies[i].first);
+}
+
 // Moves an unreadable save out of the way under a name of its own, so that the
 // next save does not overwrite it and nothing is lost.
 void KeepAside(const std::string& path, const std::string& reason) {
   std::time_t now = std::time(nullptr);
   char stamp[32] = "unknown";
   if (const std::tm* t = std::gmtime(&now)) std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", t);
+  // A copy of the same second gets a number above every one kept, so that the
+  // names keep their order when old copies are removed.
   std::string aside = path + ".unreadable-" + stamp;
   for (int n = 2; platform::FileExists(aside); ++n) aside = path + ".unreadable-" + stamp + "-" + std::to_string(n);
+  long highest = 0;
+  for (const auto& [name, n] : KeptCopies(path))
+    if (name.find(stamp) != std::string::npos) highest = std::max(highest, n);
+  if (highest > 0) aside = path + ".unreadable-" + stamp + "-" + std::to_string(highest + 1);
   if (platform::RenameFile(path, aside)) {
     Log::Warning("GameSaveFile: " + path + " cannot be used (" + reason + "); kept as " + aside +
                  ", going on with the current values");
+    DropOldCopies(path);
     Application::SyncDataFolder();
   } else {
     Log::Error("GameSaveFile: " + path + " cannot be used (" + reason + ") and could not be moved to " + aside);
@@ -159,6 +201,7 @@ void KeepAside(const std::string& path, const std::string& reason) {
 
 void StoreEncrypted(const std::string& json) {
   std::string key = PublicMethod::SaveKey();
+  if (key.empty()) return;  // said by SaveKey; the file on disk stays as it is
   std::string cipher, error;
   if (!PublicMethod::TryEncrypt(json, key, cipher, &error)) {
     Log::Error(std::string("GameSaveFile: not saved, ") + error);

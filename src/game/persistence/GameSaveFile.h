@@ -30,6 +30,8 @@ struct AvatarShopSaveData {
 class GameSaveFile {
  public:
   static constexpr const char* FILENAME = "game.dat";
+  // How many unreadable saves are kept aside, the newest ones.
+  static constexpr size_t kKeptUnreadableCopies = 3;
 
   bool isReadTutorial = false;
   int boosterCount = 0;

@@ -1,5 +1,7 @@
 #include "game/persistence/PublicMethod.h"
 
+#include <algorithm>
+
 #include <mbedtls/aes.h>
 #include <mbedtls/base64.h>
 
@@ -40,13 +42,25 @@ bool Crypt(std::string_view key, int mode, std::string_view in, std::string& out
 
 std::string PublicMethod::SaveKey() {
   auto key = BuildConfig::GetString("save.key");
+  std::string problem;
   if (!key) {
-    static bool warned = false;
-    if (!warned) Log::Error("PublicMethod: build setting save.key is missing; the save file cannot be read or written");
-    warned = true;
-    return std::string();
+    problem = "is missing";
+  } else if (key->size() != 32) {
+    problem = "has " + std::to_string(key->size()) + " bytes, not 32";
+  } else if (std::any_of(key->begin(), key->end(), [](char c) { return c < 0x21 || c > 0x7e; })) {
+    problem = "holds a character that is not printable ASCII";
   }
-  return *key;
+  if (problem.empty()) return *key;
+  // A wrong key would make a good save look broken: refuse to read or write at all.
+  // Said once per setting, and never with the key itself.
+  static std::string warnedFor;
+  std::string seen = key ? *key : std::string(1, '\0');
+  if (seen != warnedFor) {
+    warnedFor = seen;
+    Log::Error("PublicMethod: build setting save.key " + problem +
+               "; the save file is neither read nor written until it is mended");
+  }
+  return std::string();
 }
 
 std::string PublicMethod::Base64Encode(std::string_view bytes) {

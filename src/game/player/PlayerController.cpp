@@ -1,5 +1,7 @@
 #include "game/player/PlayerController.h"
 
+#include "game/util/SceneExtension.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -54,15 +56,6 @@ void PlayOneShot(const char* id) {
 }
 void StopLoop(const char* id) {
   if (SoundController* s = SoundController::Instance()) s->Stop(id);
-}
-void PlayEffect(GameObject* fx) {
-  if (!fx) return;
-  fx->SetActive(true);
-  // Reused: effects play on landings, many times a minute.
-  static std::vector<ParticleSystem*> systems;
-  systems.clear();
-  fx->GetComponentsInChildren(systems);
-  for (ParticleSystem* p : systems) p->Play();
 }
 
 // Log lines of the per-step paths, written without a heap allocation.
@@ -148,10 +141,10 @@ void PlayerController::Start() {
   speedLine02_ = make("effect/Prefab/FX_SpeedLine_02", cam ? cam->transform() : nullptr);
 
   // Watchers: each acts on the first value and then only on a change.
-  watches_[0] = WatchEveryFixedStep(
+  speedWatch_ = WatchEveryFixedStep(
       this, [this] { return static_cast<int>(std::floor(CurrentSpeed())); },
-      [this](const int& v) { SpeedEffects(v); });
-  watches_[1] = EveryFixedStep(this, [this] {
+      [this](const int&) { SpeedEffects(); });
+  animatorWatch_ = EveryFixedStep(this, [this] {
     Animator* a = animator.get();
     if (!modelTransform || !a || !myRigidbody) return;
     Vector3 v = myRigidbody->velocity();
@@ -168,7 +161,7 @@ void PlayerController::Start() {
     lastX_ = x;
     velocityKnown_ = true;
   });
-  watches_[2] = EveryFixedStep(this, [this] {
+  fallWatch_ = EveryFixedStep(this, [this] {
     if (isDie.Value()) {
       yKnown_ = false;
       return;
@@ -179,7 +172,7 @@ void PlayerController::Start() {
     lastY_ = y;
     FallCheck(y);
   });
-  watches_[3] = EveryFixedStep(this, [this] {
+  avatarWatch_ = EveryFixedStep(this, [this] {
     if (!GameController::LoadedApp) return;
     int tid = GameSaveFile::Data().currentAvatarTID;
     if (avatarKnown_ && tid == lastAvatar_) return;
@@ -189,7 +182,13 @@ void PlayerController::Start() {
   });
   if (rotationTransform) objectRotationY_ = rotationTransform->gameObject()->GetComponent<ObjectRotationY>();
   if (GameController* gc = gameController_.get())
-    stateSub_ = gc->gameState.Subscribe(this, [this](const GameState& s) { OnGameState(s); });
+    stateSub_ = gc->gameState.Subscribe(this, [this](const GameState& s) {
+      // A forced notification of the same state (the restart) is not a new state for the avatar.
+      if (stateKnown_ && s == lastState_) return;
+      stateKnown_ = true;
+      lastState_ = s;
+      OnGameState(s);
+    });
   blockController_ = gameObject()->scene()->FindObjectOfType<BlockController>(true);
 }
 
@@ -404,7 +403,7 @@ void PlayerController::SetEffectsActive(bool secondStage, bool on) {
   GameObject* line = (secondStage ? speedLine02_ : speedLine01_).get();
   for (GameObject* fx : {tail, line}) {
     if (!fx || fx->activeSelf() == on) continue;
-    if (on) PlayEffect(fx);
+    if (on) SceneExtension::PlayEffect(fx);
     else fx->SetActive(false);
   }
 }
@@ -453,10 +452,11 @@ void PlayerController::OnGameState(GameState s) {
   }
 }
 
-void PlayerController::SpeedEffects(int speed) {
+void PlayerController::SpeedEffects() {
   GameController* gc = gameController_.get();
   if (!gc || gc->gameState.Value() != GameState::Ingame) return;
-  float v = static_cast<float>(speed);
+  // The whole-number change only wakes us; the stage is chosen on the real speed.
+  float v = CurrentSpeed();
   float m = defaultMaxSpeed;
   if (v > 0.9f * m) {
     SetEffectsActive(false, false);
@@ -465,7 +465,11 @@ void PlayerController::SpeedEffects(int speed) {
     SetEffectsActive(false, true);
     SetEffectsActive(true, false);
     if (!GameSaveFile::Data().boosterMode)
-      if (SoundController* sc = SoundController::Instance()) sc->Play("speed_wind_loop");
+      if (SoundController* sc = SoundController::Instance()) {
+        // A loop already playing keeps playing: a restart would be heard at every whole number.
+        AudioSource* wind = sc->LoopSource("speed_wind_loop");
+        if (!wind || !wind->isPlaying()) sc->Play("speed_wind_loop");
+      }
   } else {
     SetEffectsActive(false, false);
     SetEffectsActive(true, false);
@@ -524,7 +528,7 @@ void PlayerController::OnCollisionEnter(const Collision& c) {
     currentDeckCollision = deck;
     onCollisionEnterDeck.Invoke(c);
     if (modelTransform) SetTrigger("Landing");
-    if (ingame) PlayEffect((piece->CompareTag("GroundA") ? landingGoodEffect_ : landingBadEffect_).get());
+    if (ingame) SceneExtension::PlayEffect((piece->CompareTag("GroundA") ? landingGoodEffect_ : landingBadEffect_).get());
     Flash(piece);
     const std::string& tag = piece->tag();
     if (tag == "GroundA") {
@@ -654,7 +658,7 @@ Routine PlayerController::ChangeCharacter(int characterTID) {
         SceneTweens::ShakePosition(cam->transform(), 0.25f, {0.1f, 0.1f, 0}, 30, 90);
       }
       GameController* gc = gameController_.get();
-      if (gc && gc->gameState.Value() == GameState::Shop) PlayEffect(changeCharacterEffect_.get());
+      if (gc && gc->gameState.Value() == GameState::Shop) SceneExtension::PlayEffect(changeCharacterEffect_.get());
     }
   } else {
     Log::Info(Format("존재하지 않은 캐릭터 입니다. id:{0}", characterTID));

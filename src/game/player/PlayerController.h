@@ -52,6 +52,8 @@ class PlayerController : public Component {
   bool StayInGround() const { return stayInGround; }
   bool isGrounded() const { return collisionEnterGroundCount > 0; }
   bool LoadedCharacter() const { return loadedCharacter_; }
+  // The pilot takes this physics step instead of the player's hand.
+  bool AutoPlayTakesStep() const;
 
   int collisionEnterGroundCount = 0;
   Ref<GameObject> currentDeckCollision;
@@ -115,13 +117,13 @@ class PlayerController : public Component {
 
  private:
   void ReadInput();
-  bool AutoPlayTakesStep() const;
   void OnGameState(GameState s);
   void FallCheck(float y);
-  void SpeedEffects(int speed);
+  void SpeedEffects();
   void AlignPitch(const Collision& c);
   void Flash(GameObject* piece);
-  void SetEffectsActive(bool tails, bool on);
+  // The second stage (speed > 0.9 x max) or the first; each stage is a tail and a speed line.
+  void SetEffectsActive(bool secondStage, bool on);
   void SetTrigger(const char* name);
 
   Ref<GameController> gameController_;
@@ -143,7 +145,9 @@ class PlayerController : public Component {
   bool avatarKnown_ = false;
   int lastAvatar_ = 0;
   TweenHandle levelOut_;
-  WatchHandle watches_[6];
+  WatchHandle speedWatch_, animatorWatch_, fallWatch_, avatarWatch_;
+  bool stateKnown_ = false;
+  GameState lastState_ = GameState::Title;
   Subscription stateSub_;
   friend class PlayerControllerTestAccess;
 };

@@ -16,6 +16,7 @@
 #include "engine/time/time.h"
 #include "engine/ui/text.h"
 #include "engine/ui/widgets.h"
+#include "game/ui/ButtonEscape.h"
 #include "game/util/Finder.h"
 #include "game/util/Format.h"
 #include "game/util/SceneExtension.h"
@@ -130,6 +131,7 @@ GamePopup* GamePopup::Open(float delayClose) {
                    Format("GamePopup.Open({0}) on {1}", delayClose, SceneExtension::GetHierarchy(gameObject()))));
   isOpen = true;
   gameObject()->SetActive(true);
+  SetPressable(true);
   if (TweenPlay* group = tweenGroup.get()) group->Play();
   delayCloseTime = delayClose < 0 ? 0 : delayClose;
   if (GameObject* root = delayCloseIconRoot.get()) root->SetActive(delayCloseTime > 0);
@@ -142,6 +144,11 @@ void GamePopup::Close() {
   if (!isOpen) return;
   isOpen = false;
   delayCloseTime = 0;
+  // A closing popup is still on screen for its animation: none of its presses
+  // may act any more, and its back-key markers leave the list now.
+  onOk = nullptr;
+  onCancel = nullptr;
+  SetPressable(false);
   if (TweenPlay* group = tweenGroup.get()) group->PlayBackwards(true);
   if (GameObject* busy = indicator.get()) busy->SetActive(false);
   IsReady = true;
@@ -169,7 +176,16 @@ void GamePopup::FixedUpdate() {
   Close();
 }
 
+void GamePopup::SetPressable(bool on) {
+  for (const Ref<Button>& b : {okButton, cancelButton})
+    if (Button* button = b.get()) {
+      button->interactable = on;
+      if (ButtonEscape* escape = button->gameObject()->GetComponent<ButtonEscape>()) escape->SetEnabled(on);
+    }
+}
+
 void GamePopup::OkPressed() {
+  if (!isOpen) return;
   Ref<GamePopup> self(this);
   if (onOk) {
     // Cleared before it runs so that an action which subscribes a new one keeps it.
@@ -183,6 +199,7 @@ void GamePopup::OkPressed() {
 }
 
 void GamePopup::CancelPressed() {
+  if (!isOpen) return;
   Ref<GamePopup> self(this);
   if (onCancel) {
     std::function<void()> action = std::move(onCancel);

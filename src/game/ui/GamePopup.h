@@ -74,6 +74,7 @@ class GamePopup : public Component {
   void OkPressed();
   void CancelPressed();
   void ShowCountdown();
+  void SetPressable(bool on);
 
   bool ownsTweenGroup_ = false;
 };

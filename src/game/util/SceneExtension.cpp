@@ -1,5 +1,7 @@
 #include "game/util/SceneExtension.h"
 
+#include "engine/render/particle_system.h"
+
 namespace sg::SceneExtension {
 
 std::string GetHierarchy(const GameObject* go) {
@@ -13,6 +15,15 @@ GameObject* ToggleActive(GameObject* go) {
   if (!go) return nullptr;
   go->SetActive(!go->activeSelf());
   return go;
+}
+
+void PlayEffect(GameObject* fx) {
+  if (!fx) return;
+  fx->SetActive(true);
+  static std::vector<ParticleSystem*> systems;
+  systems.clear();
+  fx->GetComponentsInChildren(systems);
+  for (ParticleSystem* p : systems) p->Play();
 }
 
 }  // namespace sg::SceneExtension

@@ -37,4 +37,8 @@ void Shuffle(std::vector<T>& list) {
   }
 }
 
+// Shows an effect and restarts every particle system under it. Effects play
+// many times a minute: the search list is reused, nothing is allocated.
+void PlayEffect(GameObject* fx);
+
 }  // namespace sg::SceneExtension

@@ -63,11 +63,11 @@ void BlockController::OnBlockCreated(GameObject* block) {
   GameObject* fx = GameObjectManager::Instance()->CreateGameObject("effect/Prefab/Fx_Fireworks", block->transform(), true);
   if (!fx) return;
   effectDic.emplace_back(block, fx);
-  SoundController* sound = SoundController::Instance();
-  if (sound && !sound->enableSoundEffect) {
-    std::vector<AudioSource*> sources;
-    fx->GetComponentsInChildren(sources, true);
-    for (AudioSource* a : sources) a->SetMute(true);
+  // A pooled copy keeps the mute of its last use: set it from the switch every time.
+  if (SoundController* sound = SoundController::Instance()) {
+    fxSources_.clear();
+    fx->GetComponentsInChildren(fxSources_, true);
+    for (AudioSource* a : fxSources_) a->SetMute(!sound->enableSoundEffect);
   }
 }
 

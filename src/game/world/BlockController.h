@@ -28,6 +28,8 @@ class BlockController : public Component {
  private:
   void OnBlockCreated(GameObject* block);
   void OnBlockDestroyed(GameObject* block);
+
+  std::vector<class AudioSource*> fxSources_;  // reused: checkpoints come all run long
 };
 
 // Shows the cloud and bonus blocks beside the avatar after a special pad, and

@@ -1,5 +1,7 @@
 #include "game/world/GemController.h"
 
+#include "game/util/SceneExtension.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -59,14 +61,6 @@ bool ReadPlacement(const nlohmann::json& node, LocalPlacement& out) {
 
 Vector3 Scaled(Vector3 a, Vector3 b) { return Vector3(a.x * b.x, a.y * b.y, a.z * b.z); }
 
-// Effects are played many times a minute; the list is reused.
-void PlayEffect(GameObject* fx) {
-  static std::vector<ParticleSystem*> systems;
-  systems.clear();
-  fx->GetComponentsInChildren(systems);
-  for (ParticleSystem* p : systems) p->Play();
-}
-
 }  // namespace
 
 void GemController::ReadFields(FieldReader& r) {
@@ -107,7 +101,6 @@ void GemController::Awake() {
   getEffectPrefab_ = Resources::Load<Prefab>(kGetEffectPath);
   if (!getEffectPrefab_) Log::Error(std::string("GemController: pick-up effect missing: ") + kGetEffectPath);
   installGems.reserve(128);
-  installOwners_.reserve(128);
   playerGems.reserve(64);
   currentPrefabList.reserve(prefabList.size());
   Wire();
@@ -252,8 +245,7 @@ void GemController::OnBlockCreated(GameObject* block) {
       gt->SetRotation(slot.rotation);
       gt->SetLocalScale(slot.scale);
       gem->SetActive(true);
-      installGems.push_back(gem);
-      installOwners_.push_back(block->GetInstanceID());
+      installGems.push_back({gem, block->GetInstanceID()});
     }
   }
 }
@@ -264,15 +256,14 @@ void GemController::OnBlockDestroyed(GameObject* block) {
   float blockZ = block->transform()->position().z;
   int owner = block->GetInstanceID();
   for (int i = static_cast<int>(installGems.size()) - 1; i >= 0; --i) {
-    GameObject* gem = installGems[i].get();
+    GameObject* gem = installGems[i].gem.get();
     // A gem lies ahead of its block's origin, so the z rule alone would leave a
     // block's own gems behind until the next block goes; after a reset of the
     // spawner the last block's gems would stay on the new track.
-    bool gone = !gem || gem->transform()->position().z <= blockZ || installOwners_[i] == owner;
+    bool gone = !gem || gem->transform()->position().z <= blockZ || installGems[i].owner == owner;
     if (!gone) continue;
     if (gem && pool) pool->DestoyGameObject(gem);
     installGems.erase(installGems.begin() + i);
-    installOwners_.erase(installOwners_.begin() + i);
   }
 }
 
@@ -283,16 +274,14 @@ void GemController::MagnetStep(float dt) {
   Vector3 at = a->transform()->position();
   float range = gc->magneticRange;
   for (int i = static_cast<int>(installGems.size()) - 1; i >= 0; --i) {
-    GameObject* gem = installGems[i].get();
+    GameObject* gem = installGems[i].gem.get();
     if (!gem) {
       installGems.erase(installGems.begin() + i);
-      installOwners_.erase(installOwners_.begin() + i);
       continue;
     }
     if (Vector3::Distance(at, gem->transform()->position()) <= range) {
       playerGems.push_back(gem);
       installGems.erase(installGems.begin() + i);
-      installOwners_.erase(installOwners_.begin() + i);
     }
   }
   Rigidbody* body = avatarBody.get();
@@ -336,7 +325,7 @@ void GemController::Arrive(GameObject* gem) {
   GameObjectManager* pool = Pool();
   if (pool && getEffectPrefab_) {
     if (GameObject* fx = pool->CreateGameObject(getEffectPrefab_, avatar ? avatar->transform() : nullptr, true)) {
-      PlayEffect(fx);
+      SceneExtension::PlayEffect(fx);
       // Handed back by our own frame tick: a delayed routine per gem would allocate.
       pendingEffects_.push_back({fx, Time::timeAsDouble() + kGetEffectSeconds});
     }

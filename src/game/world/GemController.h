@@ -25,7 +25,12 @@ class GemController : public Component {
   float startOffset = 100;
   PrefabArray prefabList;
   PrefabArray currentPrefabList;
-  std::vector<Ref<GameObject>> installGems;
+  // A gem lying on the track and the block it was placed with.
+  struct InstalledGem {
+    Ref<GameObject> gem;
+    int owner = 0;  // instance id of the block
+  };
+  std::vector<InstalledGem> installGems;
   std::vector<Ref<GameObject>> playerGems;
   std::shared_ptr<Prefab> gemPrefab;
   int currentDifficulty = 0;
@@ -85,8 +90,6 @@ class GemController : public Component {
   bool wired_ = false;
   std::vector<Layout> layouts_;
   PrefabArray layoutKeys_;  // prefabList as the layouts were parsed from it
-  // The block each lying gem was placed on, parallel to installGems.
-  std::vector<int> installOwners_;
 };
 
 }  // namespace sg

@@ -25,10 +25,13 @@
 
 namespace sg {
 
-// Reaches the speed-effect step directly, so the speed is exact.
+// Reaches the speed-effect step directly, at an exact speed along the track.
 class PlayerControllerTestAccess {
  public:
-  static void SpeedEffects(PlayerController& p, int speed) { p.SpeedEffects(speed); }
+  static void SpeedEffects(PlayerController& p, float speed) {
+    p.MyRigidbody()->SetVelocity({0, 0, speed});
+    p.SpeedEffects();
+  }
 };
 
 namespace test {
@@ -245,7 +248,7 @@ TEST_F(AvatarTest, SpeedEffectsFollowTheSpeedBands) {
   GameObject* line2 = Effect("main camera", "FX_SpeedLine_02");
   ASSERT_TRUE(tail1 && tail2 && line1 && line2);
   struct Case {
-    int speed;
+    float speed;
     bool windBefore, booster;
     bool first, second, windAfter;
   } cases[] = {
@@ -256,6 +259,7 @@ TEST_F(AvatarTest, SpeedEffectsFollowTheSpeedBands) {
       {90, false, false, true, false, true},   // so is the upper one
       {95, true, false, false, true, true},    // above 90: second stage, the wind as it was
       {95, false, false, false, true, false},
+      {90.5f, false, false, false, true, false},  // the real speed decides, not its whole part
   };
   gc->gameState = GameState::Ingame;
   for (const Case& c : cases) {
@@ -272,6 +276,16 @@ TEST_F(AvatarTest, SpeedEffectsFollowTheSpeedBands) {
     AudioSource* wind = sound->LoopSource("speed_wind_loop");
     EXPECT_EQ(wind && wind->isPlaying(), c.windAfter) << c.speed << " booster " << c.booster;
   }
+  // A wind loop already playing is not restarted by the next whole number in the band.
+  GameSaveFile::Data().boosterMode = false;
+  PlayerControllerTestAccess::SpeedEffects(*player, 76);
+  Frames(30);
+  AudioSource* wind = sound->LoopSource("speed_wind_loop");
+  ASSERT_TRUE(wind && wind->isPlaying());
+  float into = wind->time();
+  ASSERT_GT(into, 0.1f);
+  PlayerControllerTestAccess::SpeedEffects(*player, 77);
+  EXPECT_GE(wind->time(), into) << "the loop started over";
   // Outside a run the step does nothing, and the title switches every effect off.
   gc->gameState = GameState::GameOver;
   gc->gameState = GameState::Shop;

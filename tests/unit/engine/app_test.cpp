@@ -5,6 +5,11 @@
 
 #include "engine/app/application.h"
 #include "engine/app/scene_manager.h"
+#include "engine/scene/component.h"
+#include "engine/scene/game_object.h"
+#include "engine/time/time.h"
+#include "platform/files.h"
+#include "platform/platform.h"
 #include "engine/resources/prefab.h"
 #include "support/engine_fixture.h"
 
@@ -34,6 +39,69 @@ TEST(ApplicationTest, DeviceLanguageTags) {
       {"", SystemLanguage::Unknown},
   };
   for (const Case& c : cases) EXPECT_EQ(Application::LanguageFromTag(c.tag), c.expected) << c.tag;
+}
+
+// A platform whose events the test hands in, frame by frame.
+class ScriptedBackend final : public platform::Backend {
+ public:
+  std::vector<platform::PlatformEvent>* pending;
+  std::string dir;
+  explicit ScriptedBackend(std::vector<platform::PlatformEvent>* p) : pending(p) {}
+  bool Init(const platform::Config& cfg, std::string&) override {
+    dir = cfg.dataDir;
+    return platform::MakeDirs(dir);
+  }
+  const char* Name() const override { return "scripted"; }
+  bool HasWindow() const override { return false; }
+  platform::PlatformId Id() const override { return platform::PlatformId::Linux; }
+  void PollEvents(std::vector<platform::PlatformEvent>& out) override {
+    out.insert(out.end(), pending->begin(), pending->end());
+    pending->clear();
+  }
+  double NowSeconds() override { return 0; }
+  void DrawableSize(int& w, int& h) const override { w = 540, h = 960; }
+  std::vector<std::string> PreferredLanguages() const override { return {"en-US"}; }
+  bool OpenUrl(const std::string&) override { return false; }
+  std::string DataDir() const override { return dir + "/"; }
+};
+
+class StepCounter : public Component {
+ public:
+  int updates = 0, fixedSteps = 0;
+  void Update() override { ++updates; }
+  void FixedUpdate() override { ++fixedSteps; }
+};
+
+TEST(EngineBackgroundTest, NothingAdvancesWhileTheAppIsInTheBackground) {
+  Log::SetEchoToStderr(false);
+  auto dir = std::filesystem::temp_directory_path() / ("sg-bg-" + std::to_string(::getpid()));
+  std::vector<platform::PlatformEvent> events;
+  EngineOptions o;
+  o.headless = true;
+  o.dataDir = dir.string();
+  o.scene.clear();
+  o.contentDir = SKYGLIDE_SOURCE_DIR "/content";
+  Engine engine;
+  std::string error;
+  ASSERT_TRUE(engine.Init(o, std::make_unique<ScriptedBackend>(&events), error)) << error;
+  StepCounter* counter = GameObject::Create("counter")->AddComponent<StepCounter>();
+  engine.FrameWithDelta(0.1);
+  ASSERT_GT(counter->updates, 0);
+  events.push_back({platform::PlatformEvent::Type::EnterBackground});
+  int updates = counter->updates, steps = counter->fixedSteps;
+  float time = Time::time();
+  for (int i = 0; i < 10; ++i) engine.FrameWithDelta(0.1);
+  EXPECT_EQ(counter->updates, updates);
+  EXPECT_EQ(counter->fixedSteps, steps);
+  EXPECT_EQ(Time::time(), time);
+  // Back in front, the game goes on from where it was, without a jump.
+  events.push_back({platform::PlatformEvent::Type::EnterForeground});
+  engine.FrameWithDelta(0.1);
+  EXPECT_EQ(counter->updates, updates + 1);
+  EXPECT_NEAR(Time::time(), time + 0.1f, 1e-4);
+  engine.Shutdown();
+  std::filesystem::remove_all(dir);
+  Log::SetEchoToStderr(true);
 }
 
 using AppServicesTest = EngineTest;

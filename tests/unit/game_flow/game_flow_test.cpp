@@ -2,8 +2,16 @@
 // the pause screen and the run counters.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
+#include "engine/core/log.h"
+#include "engine/physics/collider.h"
+#include "engine/resources/prefab.h"
+#include "engine/resources/resources.h"
 #include "engine/time/time.h"
 #include "game/ui/RunPresenters.h"
+#include "game/world/BlockController.h"
+#include "game/world/ObjectScrollController.h"
 #include "support/main_scene_fixture.h"
 
 namespace sg::test {
@@ -258,6 +266,125 @@ TEST_F(GameFlowTest, ReturningFromTheBackgroundPausesOnlyARun) {
   EXPECT_EQ(PauseScreen(), nullptr);
   scene().BroadcastApplicationPause(false);
   EXPECT_NE(PauseScreen(), nullptr);
+}
+
+TEST_F(GameFlowTest, AFlightLeftThroughThePauseScreenPaysNothingInTheNextRun) {
+  gc->GameStart();
+  Frames(20);
+  gc->FlyMode = true;  // launched from a slope
+  gc->CurrentFlyTime = 0;
+  Frames(40);
+  ASSERT_GT(gc->CurrentFlyGemBonus, 20);
+  gc->GamePause();
+  Frames(1);
+  PressOnPause("Button_MAIN MANU");
+  ASSERT_EQ(gc->gameState.Value(), GameState::Title);
+  EXPECT_FALSE(gc->FlyMode);
+  // The avatar set back on the start block touches its deck.
+  Frames(60);
+  GameObject* start = gc->startBlock.get();
+  ASSERT_NE(start, nullptr);
+  Collision landing;
+  landing.gameObject = start;
+  landing.transform = start->transform();
+  player->onCollisionEnterDeck.Invoke(landing);
+  gc->GameStart();
+  EXPECT_EQ(gc->TotalFlyGemBonus, 0);
+  EXPECT_EQ(gc->CurrentFlyGemBonus, 0);
+}
+
+TEST_F(GameFlowTest, TheStartRampLevelsOutOnTheTitleAfterARunUsedTheBooster) {
+  GameObject* ramp = Finder::Find("Block Start");
+  ASSERT_NE(ramp, nullptr);
+  auto pitch = [&] {
+    float x = ramp->transform()->eulerAngles().x;
+    return x > 180 ? x - 360 : x;
+  };
+  GameSaveFile::Data().boosterCount = 1;
+  Frames(45);
+  EXPECT_NEAR(pitch(), gc->boosterStartBlockAngleX, 0.1f);
+  gc->GameStart();
+  Frames(5);
+  GameSaveFile::Data().boosterCount = 0;  // used up in the run
+  Frames(5);
+  gc->GotoTitle();
+  Frames(45);
+  EXPECT_NEAR(pitch(), gc->defaultStartBlockAngleX, 0.1f);
+  // And it tilts again for the next booster bought on the title.
+  GameSaveFile::Data().boosterCount = 2;
+  Frames(45);
+  EXPECT_NEAR(pitch(), gc->boosterStartBlockAngleX, 0.1f);
+}
+
+TEST_F(GameFlowTest, ACheckpointIsReportedOnceEvenAcrossAContinue) {
+  ASSERT_NE(gc->blockController.get(), nullptr);
+  const std::vector<int>& checkpoints = gc->blockController->checkpointDifficultyList;
+  ASSERT_FALSE(checkpoints.empty());
+  float range = gc->blockController->scrollController->rangePerDifficulty;
+  int distance = static_cast<int>(static_cast<float>(checkpoints[0]) * range) + 30;
+  FallAt(distance);
+  EXPECT_EQ(LogController::Count("archieve_checkPoint_01"), 1);
+  GamePopup* offer = OpenPopup();
+  ASSERT_NE(offer, nullptr);
+  offer->okButton->Press();
+  ASSERT_TRUE(RunUntil([&] { return gc->gameState.Value() == GameState::GameContinueStandBy; }, 300));
+  Frames(5);
+  gc->GameContinue();
+  // Going on within the checkpoint's level.
+  PlaceAvatar({0, player->transform()->position().y, static_cast<float>(distance)});
+  Frames(10);
+  EXPECT_EQ(LogController::Count("archieve_checkPoint_01"), 1) << "the continue is not a new checkpoint";
+}
+
+TEST_F(GameFlowTest, AClosingPopupNoLongerActsOnAnyPress) {
+  CountResults();
+  FallAt(150);
+  GamePopup* offer = OpenPopup();
+  ASSERT_NE(offer, nullptr);
+  offer->okButton->Press();
+  ASSERT_TRUE(RunUntil([&] { return gc->gameState.Value() == GameState::GameContinueStandBy; }, 300));
+  // The offer is in its closing animation: neither its cancel nor the back key ends the paid-for run.
+  ASSERT_TRUE(offer->gameObject()->activeInHierarchy());
+  offer->cancelButton->Press();
+  PlayInput("0 back");
+  Frames(3);
+  EXPECT_EQ(Results(), 0);
+  EXPECT_EQ(gc->gameState.Value(), GameState::GameContinueStandBy);
+}
+
+TEST_F(GameFlowTest, WithoutTheOfferPopupTheRunGoesToItsResult) {
+  CountResults();
+  // A design without its popup component: the offer cannot be made.
+  auto broken = Prefab::FromJson(nlohmann::json::parse(R"({"name": "GamePopup_TwoButton"})"),
+                                 "Prefabs_UI/GamePopup_TwoButton");
+  ASSERT_NE(broken, nullptr);
+  Resources::detail::Store(typeid(Prefab), "Prefabs_UI/GamePopup_TwoButton", broken);
+  Log::Capture log;
+  FallAt(150);
+  Resources::ClearCache();
+  EXPECT_EQ(Results(), 1);
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "GameController: the continue offer could not be shown; going to the result"));
+}
+
+TEST_F(GameFlowTest, TheRestartDoesNotReplayTheAvatarsRunStart) {
+  gc->GameStart();
+  Frames(30);
+  gc->GamePause();
+  Frames(1);
+  Log::Capture log;
+  PressOnPause("Button_RESTART");
+  Frames(2);
+  EXPECT_FALSE(log.Contains("Player, GameState, Ingame"));
+}
+
+TEST_F(GameFlowTest, TheShopOpensOnTheWornAvatarUnlessOneIsNamed) {
+  GameSaveFile::Data().currentAvatarTID = 4;
+  gc->GotoShop(0);
+  EXPECT_EQ(ShopPresenter::selectedAvatarTID, 4);
+  EXPECT_EQ(gc->gameState.Value(), GameState::Shop);
+  gc->GotoTitle();
+  gc->GotoShop(7);
+  EXPECT_EQ(ShopPresenter::selectedAvatarTID, 7);
 }
 
 }  // namespace

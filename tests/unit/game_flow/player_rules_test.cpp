@@ -292,6 +292,40 @@ TEST_F(PlayerRulesTest, PilotAimsAtTheCentrePieceOfTheNearestRow) {
   EXPECT_NEAR(player->autoPlayPositionX, 0.5f, 1e-4);
 }
 
+TEST_F(PlayerRulesTest, PilotHandsOverNearTheStartAndToAnyTouchOrHeldButton) {
+  gc->GameStart();
+  struct Case {
+    const char* name;
+    bool autoPlay;
+    float z;
+    const char* input;  // held from the frame before the check
+    bool pilot;
+  } cases[] = {
+      {"on, past the start", true, 20.5f, "", true},
+      {"on, at z 20", true, 20, "", false},
+      {"on, behind the start", true, 5, "", false},
+      {"off", false, 300, "", false},
+      {"a finger on the screen", true, 300, "0 touch_down 0 200 400", false},
+      {"the mouse button held", true, 300, "0 mouse_down 1 200 400", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    gc->autoPlayMode = c.autoPlay;
+    if (*c.input) {
+      PlayInput(c.input);
+      Frames(2);
+    }
+    PlaceAvatar({0, -150, c.z});
+    EXPECT_EQ(player->AutoPlayTakesStep(), c.pilot);
+    if (*c.input) {
+      PlayInput(std::string(c.input).find("touch") != std::string::npos ? "0 touch_up 0 200 400"
+                                                                        : "0 mouse_up 1 200 400");
+      Frames(2);
+    }
+  }
+  gc->autoPlayMode = false;
+}
+
 TEST_F(PlayerRulesTest, PilotLeavesGroundedStepsAlone) {
   gc->GameStart();
   player->collisionEnterGroundCount = 1;

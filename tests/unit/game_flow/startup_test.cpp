@@ -6,6 +6,7 @@
 
 #include "app/modules.h"
 #include "engine/app/scene_manager.h"
+#include "engine/time/time.h"
 #include "game/data/DataTables.h"
 #include "game/game_flow/GameController.h"
 #include "game/persistence/GameSaveFile.h"
@@ -59,6 +60,26 @@ TEST_F(StartUpTest, ProgressRisesInItsStepsThenFillsAndEnds) {
   EXPECT_TRUE(log.Contains("게임 데이터 로드"));
   EXPECT_TRUE(log.Contains("게임 저장 데이터 로드"));
   EXPECT_NE(LT_UpgradeTable::Get(1), nullptr);
+}
+
+TEST_F(StartUpTest, TheGraphicsTierChoosesTheFrameRate) {
+  struct Case {
+    GraphicsTier tier;
+    int fps, vsync;
+  } cases[] = {{GraphicsTier::Tier1, 30, 2}, {GraphicsTier::Tier2, 30, 2}, {GraphicsTier::Tier3, 60, 1}};
+  GraphicsTier was = FrameSettings::graphicsTier();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.tier));
+    GameController::LoadedApp = false;
+    FrameSettings::SetGraphicsTier(c.tier);
+    FrameSettings::SetTargetFrameRate(-1);
+    FrameSettings::SetVSyncCount(0);
+    ASSERT_TRUE(SceneManager::LoadSceneNow("Scenes/Main"));
+    ProgressValues();
+    EXPECT_EQ(FrameSettings::targetFrameRate(), c.fps);
+    EXPECT_EQ(FrameSettings::vSyncCount(), c.vsync);
+  }
+  FrameSettings::SetGraphicsTier(was);
 }
 
 TEST_F(StartUpTest, ASecondCreationSkipsTheLoadingProper) {

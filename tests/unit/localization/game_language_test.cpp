@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "game/util/Extension.h"
+
 #include "engine/text/text_layout.h"
 
 #include <string>
@@ -170,6 +172,28 @@ TEST_F(GameLanguageTest, SameLanguageIsStoredAgainWithoutNotice) {
   GameLanguage::ChangeLanguage(ELanguage::Turkish);
   EXPECT_EQ(notices, 2);
   sub.Dispose();
+}
+
+TEST_F(GameLanguageTest, NumbersAreWrittenTheWayTheChosenLanguageWritesThem) {
+  const std::string nnbsp = "\u202F", nbsp = "\u00A0";
+  struct Case {
+    ELanguage language;
+    std::string number;
+  } cases[] = {
+      {ELanguage::Korean, "1,234,567"},          {ELanguage::Japanese, "1,234,567"},
+      {ELanguage::English, "1,234,567"},         {ELanguage::French, "1" + nnbsp + "234" + nnbsp + "567"},
+      {ELanguage::Italian, "1.234.567"},         {ELanguage::German, "1.234.567"},
+      {ELanguage::Spanish, "1.234.567"},         {ELanguage::ChineseSimplified, "1,234,567"},
+      {ELanguage::ChineseTraditional, "1,234,567"}, {ELanguage::Indonesian, "1.234.567"},
+      {ELanguage::Portuguese, "1.234.567"},      {ELanguage::Russian, "1" + nbsp + "234" + nbsp + "567"},
+      {ELanguage::Thai, "1,234,567"},            {ELanguage::Turkish, "1.234.567"},
+      {ELanguage::Arabic, "1,234,567"},          {ELanguage::Vietnamese, "1.234.567"},
+  };
+  for (const Case& c : cases) {
+    GameLanguage::ChangeLanguage(c.language);
+    EXPECT_EQ(Extension::ToNumberString(1234567), c.number) << static_cast<int>(c.language);
+  }
+  GameLanguage::ChangeLanguage(ELanguage::English);
 }
 
 TEST_F(GameLanguageTest, LookupRules) {

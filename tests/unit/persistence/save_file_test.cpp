@@ -385,26 +385,51 @@ TEST_F(SaveTest, SecondDamagedFileDoesNotReplaceTheFirst) {
   EXPECT_EQ(kept, (std::vector<std::string>{"first", "second"}));
 }
 
-TEST_F(SaveTest, WithoutAKeyNothingIsWrittenOrMoved) {
+TEST_F(SaveTest, OnlyTheNewestFewDamagedCopiesAreKept) {
+  // Every start with a damaged save keeps one more copy; the oldest go.
+  for (int i = 0; i < 6; ++i) {
+    WriteBytes(SavePath(), "damaged " + std::to_string(i));
+    GameSaveFile::Load();
+  }
+  std::vector<std::string> kept;
+  for (const fs::path& p : AsideFiles()) kept.push_back(ReadBytes(p));
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(kept, (std::vector<std::string>{"damaged 3", "damaged 4", "damaged 5"}));
+}
+
+TEST_F(SaveTest, ABadKeyNeitherReadsNorWritesNorMovesTheSave) {
   GameSaveFile::Data().gemCount = 8;
   GameSaveFile::Save();
   const std::string bytes = ReadBytes(SavePath());
-
-  BuildConfig::LoadFromText(R"({"save":{}})");
-  Log::Capture log;
-  GameSaveFile::Data().gemCount = 9;
-  GameSaveFile::Save();
+  struct Case {
+    const char* name;
+    const char* settings;
+    const char* reason;
+  } cases[] = {
+      {"missing", R"({"save":{}})", "is missing"},
+      {"short", R"({"save":{"key":"too short"}})", "has 9 bytes, not 32"},
+      {"one short", R"({"save":{"key":"ZY3huZJ8JmoUF4wk6RudEyKMC41hYS0"}})", "has 31 bytes, not 32"},
+      {"one long", R"({"save":{"key":"ZY3huZJ8JmoUF4wk6RudEyKMC41hYS0pp"}})", "has 33 bytes, not 32"},
+      {"not ASCII", R"({"save":{"key":"ZY3huZJ8JmoUF4wk6RudEyKMC41hYS\u00e9"}})", "not printable ASCII"},
+      {"a space", R"({"save":{"key":"ZY3huZJ8JmoUF4wk6RudEyKMC41hY 0p"}})", "not printable ASCII"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BuildConfig::LoadFromText(c.settings);
+    Log::Capture log;
+    GameSaveFile::Data().gemCount = 9;
+    GameSaveFile::Save();
+    GameSaveFile::Load();
+    EXPECT_EQ(ReadBytes(SavePath()), bytes);
+    EXPECT_TRUE(AsideFiles().empty()) << "a good save was moved aside";
+    EXPECT_EQ(GameSaveFile::Data().gemCount, 9);
+    EXPECT_TRUE(HasLine(log, LogLevel::Error, c.reason));
+  }
+  // With the right key again the save is still there.
+  BuildConfig::LoadFromText(std::string(R"({"save":{"key":")") + kKey + "\"}}");
+  GameSaveFile::Data() = GameSaveFile();
   GameSaveFile::Load();
-  EXPECT_EQ(ReadBytes(SavePath()), bytes);
-  EXPECT_TRUE(AsideFiles().empty());
-  EXPECT_EQ(GameSaveFile::Data().gemCount, 9);
-  EXPECT_TRUE(HasLine(log, LogLevel::Error, "not saved"));
-
-  BuildConfig::LoadFromText(R"({"save":{"key":"too short"}})");
-  Log::Capture log2;
-  GameSaveFile::Save();
-  EXPECT_EQ(ReadBytes(SavePath()), bytes);
-  EXPECT_TRUE(HasLine(log2, LogLevel::Error, "32 needed"));
+  EXPECT_EQ(GameSaveFile::Data().gemCount, 8);
 }
 
 TEST_F(SaveTest, UnwritableFolderIsReportedAndSurvived) {

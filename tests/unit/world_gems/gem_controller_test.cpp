@@ -93,7 +93,7 @@ class GemTest : public WorldTest {
   GameObject* LyingGemAt(Vector3 p) {
     spawner->currentDifficulty = 5;  // Single_5-9999: one slot at the deck's position
     gems->OnBlockCreated(BlockWithDeckAt(p));
-    return gems->installGems.back().get();
+    return gems->installGems.back().gem.get();
   }
   GameObject* BlockWithDeckAt(Vector3 p) {
     GameObject* b = Block(200);
@@ -112,7 +112,7 @@ class GemTest : public WorldTest {
   int ActiveGems() const {
     int n = 0;
     for (auto& g : gems->installGems)
-      if (g && g->activeSelf()) ++n;
+      if (g.gem && g.gem->activeSelf()) ++n;
     return n;
   }
 
@@ -164,19 +164,19 @@ TEST_F(GemTest, SlotsSitOnTheDeckInTheLayoutsFrame) {
   const Vector3 deck0 = block->transform()->GetChild(0)->position();
   const Vector3 expect[] = {deck0 + Vector3(2, 1, 0), deck0 + Vector3(4, 1, 0)};
   for (int i = 0; i < 2; ++i) {
-    GameObject* g = gems->installGems[i].get();
+    GameObject* g = gems->installGems[i].gem.get();
     ASSERT_TRUE(g);
     EXPECT_NEAR(Vector3::Distance(g->transform()->position(), expect[i]), 0, 1e-4f) << i;
     EXPECT_EQ(g->name(), "Pair_2-4");
     EXPECT_TRUE(g->activeSelf());
     EXPECT_TRUE(g->CompareTag("Gem"));
   }
-  EXPECT_NEAR(gems->installGems[0]->transform()->localScale().x, 2, 1e-5f);
-  Vector3 e = gems->installGems[0]->transform()->eulerAngles();
+  EXPECT_NEAR(gems->installGems[0].gem->transform()->localScale().x, 2, 1e-5f);
+  Vector3 e = gems->installGems[0].gem->transform()->eulerAngles();
   EXPECT_NEAR(e.y, 90, 1e-3f);
   EXPECT_NEAR(e.z, 30, 1e-3f);
   // The second deck three to the right.
-  EXPECT_NEAR(gems->installGems[2]->transform()->position().x, expect[0].x + 3, 1e-4f);
+  EXPECT_NEAR(gems->installGems[2].gem->transform()->position().x, expect[0].x + 3, 1e-4f);
 }
 
 TEST_F(GemTest, LayoutsFollowTheSpawnersLevelWithoutWrapping) {
@@ -217,7 +217,7 @@ TEST_F(GemTest, CaughtWithinTheMagnetRangeOnly) {
   ASSERT_EQ(gems->playerGems.size(), 1u);
   EXPECT_EQ(gems->playerGems[0].get(), inside);
   ASSERT_EQ(gems->installGems.size(), 1u);
-  EXPECT_EQ(gems->installGems[0].get(), outside);
+  EXPECT_EQ(gems->installGems[0].gem.get(), outside);
   EXPECT_NEAR(inside->transform()->position().x, 1.0f, 1e-6f);
   EXPECT_EQ(gc->gemCount, 0);
 }
@@ -281,7 +281,7 @@ TEST_F(GemTest, GemsLeaveWithTheirBlockButCaughtOnesStay) {
   gems->OnBlockCreated(first);   // gems at z 129 and 131
   gems->OnBlockCreated(second);  // at 147 and 149
   ASSERT_EQ(gems->installGems.size(), 4u);
-  avatarGo->transform()->SetPosition(gems->installGems[3]->transform()->position() + Vector3(0, 0.5f, 0));
+  avatarGo->transform()->SetPosition(gems->installGems[3].gem->transform()->position() + Vector3(0, 0.5f, 0));
   gems->MagnetStep(0.02f);  // standing beside the last one: caught, hanging
   ASSERT_EQ(gems->playerGems.size(), 1u);
 
