@@ -30,8 +30,8 @@ PACKAGES=(
   vorbis-tools
   # web (brotli: tools/web_size.sh measures the download)
   emscripten brotli
-  # web: the sky maps ship as JPEG (tools/web_pack.py)
-  libjpeg-turbo-progs
+  # web: the sky maps ship as JPEG (tools/web_pack.py); the page's second engine
+  libjpeg-turbo-progs firefox-esr
 )
 
 install_packages() {

@@ -69,6 +69,8 @@ SITE="$ROOT/build/web-site" QUERY="lang=ja" SCREENSHOT="$ROOT/build/e2e/web-ja.p
 SITE="$ROOT/build/web-site" node tests/e2e/web_phone.mjs
 # The offline copy: plays offline, a new build replaces it unmixed.
 SITE="$ROOT/build/web-site" node tests/e2e/web_offline.mjs
+# A second engine: Firefox ESR under Xvfb starts a run (skipped without firefox-esr).
+SITE="$ROOT/build/web-site" node tests/e2e/web_firefox.mjs
 # A page killed while it saves loads the old or the new record.
 SITE="$ROOT/build/web-site" KILL_SECONDS="${SKYGLIDE_KILL_SECONDS:-90}" node tests/e2e/web_kill.mjs
 

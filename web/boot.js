@@ -9,7 +9,7 @@
   const params = new URLSearchParams(location.search);
 
   // Query parameters that steer the page itself, never passed to the game.
-  const PAGE_PARAMS = new Set(['nosw', 'sw']);
+  const PAGE_PARAMS = new Set(['nosw', 'sw', 'report']);
 
   // Every file of one build is asked for with the build's version (stamped by
   // tools/serve-web.sh), so the offline copy never serves one version's script with
@@ -177,6 +177,20 @@
     if (hidden) syncData();
   });
   window.addEventListener('pagehide', () => { if (skyglide.ready) syncData(); });
+
+  // --- state reports ------------------------------------------------------------------
+  // ?report=PATH: the page tells its own server its state twice a second (a browser that no
+  // test driver can steer, such as Firefox ESR, is checked this way).
+  function reportState() {
+    const path = params.get('report');
+    if (!path || !/^\/[A-Za-z0-9_\/-]*$/.test(path)) return;
+    setInterval(() => {
+      const state = skyglide.ready ? Module._sg_game_state() : -1;
+      const q = `state=${state}&frames=${skyglide.frames()}&distance=${skyglide.ready ? Module._sg_distance() : 0}`;
+      fetch(path + '?' + q, { method: 'POST', cache: 'no-store' }).catch(() => {});
+    }, 500);
+  }
+  reportState();
 
   // --- storage that the browser keeps --------------------------------------------------
   // Asked once a first run has ended: by then the player has something worth keeping, and

@@ -58,8 +58,10 @@ const COMPRESSIBLE = new Set(['.html', '.js', '.mjs', '.wasm', '.pack', '.webman
 
 // { brotli: true }: answers Accept-Encoding: br with compressed files, as the page is served
 // to players.
-export function serve(dir, { brotli = false } = {}) {
+// { hook }: called first with each request; true when it answered it.
+export function serve(dir, { brotli = false, hook = null } = {}) {
   const server = createServer((req, res) => {
+    if (hook && hook(req, res)) return;
     const path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
     let file = resolve(dir, '.' + path);
     if (file !== dir && !file.startsWith(dir + sep)) {
