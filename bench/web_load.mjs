@@ -55,7 +55,8 @@ const browser = await launchChromium(chromium, fail, 60_000);
 const rows = [];
 try {
   const phone = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
-  for (const profile of PROFILES) {
+  // ONLY=text keeps the profiles whose name holds it (ONLY=CPU: the CPU throttle alone).
+  for (const profile of PROFILES.filter((p) => !process.env.ONLY || p.name.includes(process.env.ONLY))) {
     const times = [], sizes = [];
     for (let i = 0; i < RUNS; i++) {
       const context = await browser.newContext(phone);
