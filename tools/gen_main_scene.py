@@ -40,7 +40,7 @@ def camera_animator():
         "defaultState": "Title",
         "parameters": [{"name": "Shop", "type": "Bool"}],
         "states": [shot("Title", [0.5, 1.45, -5.0], [6, -6, 0]),
-                   shot("Shop", [0.7, 1.1, -3.4], [6, -12, 0])],
+                   shot("Shop", [1.0, 1.8, -5.2], [14, -11, 0])],
         "transitions": [
             {"from": "Title", "to": "Shop", "duration": 0.5, "conditions": [{"parameter": "Shop", "mode": "If"}]},
             {"from": "Shop", "to": "Title", "duration": 0.5, "conditions": [{"parameter": "Shop", "mode": "IfNot"}]}],

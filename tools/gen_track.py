@@ -431,6 +431,23 @@ def effects():
             startSize=0.2, endSize=0.01, startColor=[1, 1, 0.9, 1], endColor=[1, 0.9, 0.4, 0], emissionRate=30,
             shape="Sphere", shapeRadius=0.8, maxParticles=48, seed=32)]),
     ])
+    # The shop's unlock: a golden fountain around her, a bright ring and sparks that rise; played by the shop.
+    fx["FX_avatar_unlock"] = obj("FX_avatar_unlock", children=[
+        obj("Fountain", rot=(-90, 0, 0), components=[particles(
+            "FX_Gold", duration=1.0, looping=False, playOnAwake=False, startLifetime=1.0, startSpeed=5,
+            startSize=0.35, endSize=0.04, startColor=gold, endColor=[1, 0.6, 0.2, 0], gravityModifier=0.5,
+            emissionRate=0, shape="Cone", shapeAngle=30, shapeRadius=0.5,
+            bursts=[{"time": 0, "count": 50}, {"time": 0.2, "count": 30}], maxParticles=100, seed=33)]),
+        obj("Ring", pos=(0, 0.2, 0), rot=(-90, 0, 0), components=[particles(
+            "FX_Sparkle", duration=1.0, looping=False, playOnAwake=False, startLifetime=0.7, startSpeed=4,
+            startSize=0.3, endSize=0.02, startColor=[1, 1, 0.85, 1], endColor=[1, 0.7, 1, 0], emissionRate=0,
+            shape="Cone", shapeAngle=89, shapeRadius=0.8, bursts=[{"time": 0, "count": 48}], maxParticles=64,
+            seed=34)]),
+        obj("Rise", pos=(0, 0.8, 0), components=[particles(
+            "FX_Sparkle", duration=1.0, looping=False, playOnAwake=False, startLifetime=1.0, startSpeed=0.6,
+            startSize=0.18, endSize=0.02, startColor=[0.85, 0.95, 1, 1], endColor=[1, 0.85, 0.4, 0],
+            gravityModifier=-0.3, emissionRate=40, shape="Sphere", shapeRadius=0.9, maxParticles=48, seed=35)]),
+    ])
     fx["FX_Tail_01"] = obj("FX_Tail_01", children=[
         obj("Trail", rot=(0, 180, 0), components=[particles(
             "FX_Tail", duration=1.0, looping=True, playOnAwake=True, startLifetime=0.35, startSpeed=1.0,

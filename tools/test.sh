@@ -18,7 +18,7 @@ bash tools/setup.sh
 
 step "content: subset fonts cover the texts; generated content is up to date"
 /usr/bin/python3 tools/fonts/subset_fonts.py --check
-for gen in gen_main_scene gen_avatars gen_track gen_gems gen_sounds; do /usr/bin/python3 "tools/$gen.py" --check; done
+for gen in gen_main_scene gen_avatars gen_track gen_gems gen_sounds gen_shop_ui gen_avatar_icons; do /usr/bin/python3 "tools/$gen.py" --check; done
 
 step "desktop and headless (release): build and test"
 cmake --preset desktop-release >/dev/null
@@ -58,6 +58,8 @@ node tests/e2e/web_smoke.mjs
 SITE="$ROOT/build/web-site" node tests/e2e/web_input.mjs
 # A whole run played with touches; its screenshots stay in build/e2e/ to be looked at.
 SITE="$ROOT/build/web-site" OUT="$ROOT/build/e2e" node tests/e2e/web_run.mjs
+# The first challenge played with touches, the shop's unlock, a swipe between pages, a reload.
+SITE="$ROOT/build/web-site" OUT="$ROOT/build/e2e" node tests/e2e/web_shop.mjs
 # The start-up bar, three avatars (one a silhouette) and a run with gems, to be looked at.
 SITE="$ROOT/build/web-site" OUT="$ROOT/build/e2e" node tests/e2e/web_shots.mjs
 # The showcase in the browser; the screenshot stays in build/e2e/ to be looked at.

@@ -8,6 +8,8 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/widgets.h"
 #include "game/game_flow/GameController.h"
+#include "game/persistence/GameSaveFile.h"
+#include "game/ui/ShopPresenter.h"
 #include "game/ui/GamePopup.h"
 #include "game/util/Finder.h"
 
@@ -15,14 +17,15 @@ namespace sg::app {
 
 namespace {
 GameObject* Button(ProbeTarget t) {
+  Scene* s = Scene::Current();
+  if (!s) return nullptr;
   switch (t) {
     case ProbeTarget::StartButton: return Finder::Find("Canvas_Ui/Main_Ui/StartButton");
     case ProbeTarget::ContinueButton: return Finder::Find("Canvas_Ui/GameContinue/ContinueButton");
     case ProbeTarget::PauseButton: return Finder::Find("Canvas_Ui/Ingame/PauseButton");
+    case ProbeTarget::ShopButton: return Finder::Find("Canvas_Ui/Main_Ui/CurrentMission/Shop1 (2)");
     case ProbeTarget::PopupOk:
     case ProbeTarget::PopupCancel: {
-      Scene* s = Scene::Current();
-      if (!s) return nullptr;
       std::vector<GamePopup*> popups;
       s->FindObjectsOfType(popups);
       // The newest open popup is drawn on top.
@@ -33,8 +36,23 @@ GameObject* Button(ProbeTarget t) {
         }
       return nullptr;
     }
+    default: break;
   }
-  return nullptr;
+  ShopPresenter* shop = s->FindObjectOfType<ShopPresenter>();
+  if (!shop) return nullptr;
+  switch (t) {
+    case ProbeTarget::ShopClose: return shop->Part("layout_top/btn_closeshop");
+    case ProbeTarget::ShopLeft: return shop->Part("layout_top/button_left");
+    case ProbeTarget::ShopRight: return shop->Part("layout_top/button_right");
+    case ProbeTarget::ShopSelect: return shop->Part("layout_middle/pnl_message/btn_select");
+    case ProbeTarget::ShopBuy:
+      return shop->Part("layout_Middle/pnl_Message/pnl_Mission/grp_PurchaseMission/btn_PurchaseMission1");
+    default: break;
+  }
+  int slot = static_cast<int>(t) - static_cast<int>(ProbeTarget::ShopSlot0);
+  if (slot < 0 || slot >= ShopPresenter::AVATAR_PER_CHARACTER) return nullptr;
+  sg::Button* b = shop->slot(slot).button.get();
+  return b ? b->gameObject() : nullptr;
 }
 }  // namespace
 
@@ -63,9 +81,20 @@ int ProbeDistance() {
 }
 
 std::string ProbeLine() {
-  std::string line = "state=" + std::to_string(ProbeGameState()) + " distance=" + std::to_string(ProbeDistance());
-  const char* names[] = {"start", "ok", "cancel", "continue", "pause"};
-  for (int i = 0; i < 5; ++i) {
+  const GameSaveFile& d = GameSaveFile::Data();
+  Scene* s = Scene::Current();
+  ShopPresenter* shop = s ? s->FindObjectOfType<ShopPresenter>() : nullptr;
+  std::string line = "state=" + std::to_string(ProbeGameState()) + " distance=" + std::to_string(ProbeDistance()) +
+                     " unlock=" + std::to_string(d.currentAvatarUnlockTID) + " avatar=" +
+                     std::to_string(d.currentAvatarTID) + " gems=" + std::to_string(d.gemCount) +
+                     " selected=" + std::to_string(shop ? ShopPresenter::selectedAvatarTID : 0) +
+                     " ceremony=" + std::to_string(shop && shop->ceremonyRunning() ? 1 : 0) +
+                     " complete=" + std::to_string(GameController::LoadedApp && GameController::IsMissionComplete() ? 1 : 0);
+  const char* names[] = {"start", "ok",    "cancel", "continue", "pause", "shop",  "close", "left", "right",
+                         "select", "buy",  "slot0",  "slot1",    "slot2", "slot3", "slot4", "slot5", "slot6",
+                         "slot7"};
+  static_assert(sizeof(names) / sizeof(names[0]) == kProbeTargetCount);
+  for (int i = 0; i < kProbeTargetCount; ++i) {
     float x = -1, y = -1;
     ProbeButton(static_cast<ProbeTarget>(i), x, y);
     char buf[64];

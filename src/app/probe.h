@@ -6,7 +6,22 @@
 
 namespace sg::app {
 
-enum class ProbeTarget { StartButton = 0, PopupOk = 1, PopupCancel = 2, ContinueButton = 3, PauseButton = 4 };
+enum class ProbeTarget {
+  StartButton = 0,
+  PopupOk = 1,
+  PopupCancel = 2,
+  ContinueButton = 3,
+  PauseButton = 4,
+  // The title's shop button and the shop's own; slots follow from ShopSlot0 on.
+  ShopButton = 5,
+  ShopClose = 6,
+  ShopLeft = 7,
+  ShopRight = 8,
+  ShopSelect = 9,
+  ShopBuy = 10,
+  ShopSlot0 = 11,
+};
+constexpr int kProbeTargetCount = static_cast<int>(ProbeTarget::ShopSlot0) + 8;
 
 // The game state's number, or -1 before the game controller exists.
 int ProbeGameState();
@@ -14,7 +29,7 @@ int ProbeGameState();
 int ProbeDistance();
 // Centre of a shown button in drawable pixels from the top left; false when it is not shown.
 bool ProbeButton(ProbeTarget target, float& x, float& y);
-// One line with the state and every shown button: "state=1 start=270,610 ok=-1,-1 ...".
+// One line with the state, the avatar progress and every shown button: "state=1 start=270,610 ok=-1,-1 ...".
 std::string ProbeLine();
 
 }  // namespace sg::app

@@ -7,7 +7,7 @@
 namespace sg::app {
 
 inline constexpr const char* kUsage =
-    "usage: skyglide [--help] [--headless] [--autoplay [--no-steer]] [--pilot] [--seconds N] [--frames N] [--seed S] [--data-dir DIR]\n"
+    "usage: skyglide [--help] [--headless] [--autoplay [--no-steer]] [--pilot] [--skill 0..1] [--seconds N] [--frames N] [--seed S] [--data-dir DIR]\n"
     "                [--lang NAME] [--screenshot FILE] [--content DIR] [--scene PATH] [--probe FILE]\n";
 
 // --help: every option, one line each.
@@ -19,6 +19,7 @@ inline constexpr const char* kHelp =
     "  --autoplay         the game plays runs by itself and prints one line of figures per run\n"
     "  --no-steer         with --autoplay: nobody steers (the baseline the pilot must beat)\n"
     "  --pilot            the steering aid steers whenever nobody touches; a person presses the buttons\n"
+    "  --skill 0..1       the pilot's skill: 1 (default) reacts at once and aims true, lower is more like a person\n"
     "  --seconds N        stop after N seconds of game clock (headless default: 10)\n"
     "  --frames N         stop after N frames\n"
     "  --seed S           seed of every random draw, so a headless run repeats\n"

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <string>
 
 #include "app/modules.h"
 #include "app/probe.h"
@@ -59,6 +60,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE float sg_button(int which, int axis) {
 extern "C" char* __cxa_demangle(const char*, char*, size_t*, int* status) {
   if (status) *status = -2;  // "not a valid name": callers fall back to the raw one
   return nullptr;
+}
+
+// The probe line of app/probe.h: state, avatar progress and every shown button.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* sg_probe_line() {
+  static std::string line;
+  line = sg::app::ProbeLine();
+  return line.c_str();
 }
 
 int main(int argc, char** argv) {

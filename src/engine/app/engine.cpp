@@ -70,7 +70,15 @@ bool ParseCommandLine(int argc, char** argv, EngineOptions& o, std::string& erro
     else if (a == "--autoplay") o.autoplay = true;
     else if (a == "--no-steer") o.noSteer = true;
     else if (a == "--pilot") o.pilot = true;
-    else if (a == "--frames" || a == "--seconds" || a == "--seed") {
+    else if (a == "--skill") {
+      const char* v = value(a.c_str());
+      if (!v) return false;
+      if (!ParseNumber(v, n) || n < 0 || n > 1) {
+        error = std::string("--skill needs a number from 0 to 1, not '") + v + "'";
+        return false;
+      }
+      o.skill = static_cast<float>(n);
+    } else if (a == "--frames" || a == "--seconds" || a == "--seed") {
       const char* v = value(a.c_str());
       if (!v) return false;
       if (!ParseNumber(v, n) || n < 0) {

@@ -35,9 +35,9 @@ std::string AutoPlayDriver::Describe(int index, const RunFigures& f, bool finish
     if (tag != "GroundA" && tag != "GroundB" && tag != "GroundC" && tag != "Ground") other += count;
   return Format(
       "run {0}{1}: distance={2} landings GroundA={3} GroundB={4} GroundC={5} Ground={6} other={7} flights={8} "
-      "falls={9} continues={10} time={11:F1}s gems={12}",
+      "falls={9} continues={10} time={11:F1}s gems={12} bestCombo={13} comboTotal={14} bonusGems={15}",
       index, finished ? "" : " (unfinished)", f.distance, n("GroundA"), n("GroundB"), n("GroundC"), n("Ground"),
-      other, f.flights, f.falls, f.continues, f.seconds, f.gems);
+      other, f.flights, f.falls, f.continues, f.seconds, f.gems, f.bestCombo, f.comboTotal, f.bonusGems);
 }
 
 void AutoPlayDriver::Start() {
@@ -45,12 +45,17 @@ void AutoPlayDriver::Start() {
   active_ = engine && engine->options().autoplay;
   if (!active_) {
     // --pilot: only the auto-play switch; the buttons stay the player's.
-    if (engine && engine->options().pilot)
+    if (engine && engine->options().pilot) {
       if (GameController* gc = gameObject()->scene()->FindObjectOfType<GameController>(true)) gc->autoPlayMode = true;
+      if (PlayerController* pc = gameObject()->scene()->FindObjectOfType<PlayerController>(true))
+        pc->pilotSkill = engine->options().skill;
+    }
     SetEnabled(false);
     return;
   }
   steer = !engine->options().noSteer;
+  if (PlayerController* pc = gameObject()->scene()->FindObjectOfType<PlayerController>(true))
+    pc->pilotSkill = engine->options().skill;
   gc_ = gameObject()->scene()->FindObjectOfType<GameController>(true);
   player_ = gameObject()->scene()->FindObjectOfType<PlayerController>(true);
   GameController* gc = gc_.get();
@@ -70,6 +75,10 @@ void AutoPlayDriver::Start() {
       current.distance = g->CurrentPlayerDistance;
       current.seconds = g->CurrentPlayTime;
       current.gems = g->gemCount;
+      current.bestCombo = g->BestComboCount;
+      current.comboTotal = g->TotalComboCount;
+      float ratio = static_cast<float>(g->TotalFlyGemBonus + g->TotalComboGemBonus) * 0.01f;
+      current.bonusGems = ratio > 0 ? static_cast<int>(ratio * static_cast<float>(g->gemCount)) : 0;
     }
     ++runsCompleted;
     std::printf("%s\n", Describe(runsCompleted, current, true).c_str());

@@ -27,6 +27,8 @@ class AutoPlayDriver : public Component {
     int continues = 0;
     float seconds = 0;
     int gems = 0;  // picked up in the run (GameController::gemCount)
+    int bestCombo = 0, comboTotal = 0;
+    int bonusGems = 0;  // paid on top by the result (combo and flight bonuses)
   };
   // Completed runs, for tests and the summary.
   int runsCompleted = 0;

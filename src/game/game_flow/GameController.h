@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <initializer_list>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/core/reactive.h"
@@ -90,8 +91,24 @@ class GameController : public Component {
   void GotoTitle();
   void GotoShop(int selectedAvatarTID);
   void GotoOption();
-  // Avatar missions after a run (they arrive with the avatar shop; nothing to do before).
+  // Avatar missions (GameControllerMissions.cpp): the running mission is that of avatar
+  // currentAvatarUnlockTID + 1; none once every avatar is unlocked.
   void UpdateMission();
+  static void AppendMissionValue(float value);
+  static bool IsMissionComplete();
+  static bool IsMission_Ads();
+  static bool IsMission_Purchase();
+  static float GetMissionValue1();
+  static std::string GetAvatarUnlockMissionTitleText(int avatarUnlockTID);
+  static std::string GetAvatarUnlockMissionValueText(int avatarUnlockTID);
+  // Reports table rows whose mission kind is not one we know.
+  static void CheckMissionRows();
+  // Brings a loaded record's avatar numbers and progress back into the table's range (logged).
+  static void ClampAvatarProgress();
+  // The gem economy (GameControllerEconomy.cpp).
+  static bool PurchaseCharacter(int avatarUnlockTID, bool applyPopup);
+  static bool PurchaseBooster();
+  static bool RestoreBooster();
   static void VisibleLoadingPanel(bool value);
   static bool IsVisibleLoadingPanel();
 

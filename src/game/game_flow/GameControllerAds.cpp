@@ -126,6 +126,7 @@ void GameController::ContinueOfferOk(Ref<GamePopup> popupRef) {
     adsRef->ShowRewardBasedVideo("GameRetryReward", [this, popupRef](ShowResult s) {
       VisibleLoadingPanel(false);
       if (s == ShowResult::Finished) {
+        if (IsMission_Ads()) AppendMissionValue(1);
         canShowInterstitial = false;
         GameContinueStandBy();
       } else {

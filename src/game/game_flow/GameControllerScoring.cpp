@@ -99,8 +99,6 @@ void GameController::OnCombo(const Collision& c) {
   }
 }
 
-void GameController::UpdateMission() {}
-
 void GameController::WireScoring() {
   // Flights and combos from the avatar's contacts.
   if (PlayerController* p = player.get()) {

@@ -151,6 +151,8 @@ Routine GameController::StartUpProper(bool* done) {
   co_await NextFrame();
   Log::Info("게임 저장 데이터 로드");
   GameSaveFile::Load();
+  CheckMissionRows();
+  ClampAvatarProgress();
   IntroPresenter::loadingValue = 0.35f;
   co_await NextFrame();
   co_await NextFrame();

@@ -10,6 +10,7 @@
 #include "engine/audio/audio_source.h"
 #include "engine/app/application.h"
 #include "engine/core/log.h"
+#include "engine/core/random.h"
 #include "engine/input/input.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
@@ -340,7 +341,12 @@ void PlayerController::MouseDrag() {
 
 void PlayerController::AutoPlayStep(float dt) {
   GameController* gc = gameController_.get();
-  if (!gc || gc->gameState.Value() != GameState::Ingame || collisionEnterGroundCount != 0) return;
+  if (!gc || gc->gameState.Value() != GameState::Ingame || collisionEnterGroundCount != 0) {
+    pilotAirSeconds_ = 0;
+    return;
+  }
+  pilotAirSeconds_ += dt;
+  if (pilotAirSeconds_ < PilotReactionSeconds()) return;
   int mask = Layers::GetMask({"Road"});
   autoPlayTransformList.clear();
   Log::Info("AutoPlay, Search");
@@ -371,9 +377,15 @@ void PlayerController::AutoPlayStep(float dt) {
     RaycastHit second;
     if (Physics::Raycast(centre + Vector3{0, 5, 0}, down, 30, mask, second)) autoPlayPositionX = centre.x;
     else autoPlayPositionX = chosen->point.x;
+    // One miss per target, as a person settles on a spot and keeps to it.
+    if (pilotSkill < 1 && chosen->transform != pilotTarget_.get()) {
+      pilotTarget_ = chosen->transform;
+      pilotMiss_ = Random::Range(-1.0f, 1.0f) * PilotAimErrorMetres();
+    }
+    if (pilotSkill < 1) autoPlayPositionX += pilotMiss_;
   }
   pos = transform()->position();
-  transform()->SetPosition({Mathf::Lerp(pos.x, autoPlayPositionX, dt * 10), pos.y, pos.z});
+  transform()->SetPosition({Mathf::Lerp(pos.x, autoPlayPositionX, dt * (4 + 6 * pilotSkill)), pos.y, pos.z});
 }
 
 // ---- fall check ----------------------------------------------------------------

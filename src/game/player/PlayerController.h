@@ -66,6 +66,9 @@ class PlayerController : public Component {
 
   // Auto-play pilot.
   float autoPlayPositionX = 0;
+  // 1: aims at once and true; below, she reacts later after leaving the ground, misses the
+  // centre by up to (1 - skill) x 1.6 m and steers more slowly (--skill).
+  float pilotSkill = 1;
   std::vector<RaycastHit> autoPlayTransformList;
 
   // Model.
@@ -101,6 +104,9 @@ class PlayerController : public Component {
   void MouseDrag();
   // One pilot step (the avatar must be airborne in a run).
   void AutoPlayStep(float dt);
+  // How late and how far off a pilot of pilotSkill aims.
+  float PilotReactionSeconds() const { return (1 - pilotSkill) * 0.45f; }
+  float PilotAimErrorMetres() const { return (1 - pilotSkill) * 1.6f; }
 
   void Awake() override;
   void Start() override;
@@ -116,6 +122,9 @@ class PlayerController : public Component {
   Ref<SphereCollider> myCollider;
 
  private:
+  float pilotAirSeconds_ = 0;
+  float pilotMiss_ = 0;
+  Ref<Transform> pilotTarget_;
   void ReadInput();
   void OnGameState(GameState s);
   void FallCheck(float y);

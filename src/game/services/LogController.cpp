@@ -29,6 +29,11 @@ void LogController::count_distance_game(float distance) {
 
 void LogController::total_playtime_hour(float hour) { Send(Format("total_playtime_{0}h", hour)); }
 
+void LogController::Unlock_Avatar(int x) {
+  Log::Info(Format("Unlock_Avatar_XX, name:{0}", x));
+  Send(Format("Unlock_Avatar_{0}", x));
+}
+
 int LogController::Count(const std::string& name) {
   auto it = counts().find(name);
   return it == counts().end() ? 0 : it->second;

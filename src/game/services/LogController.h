@@ -20,6 +20,15 @@ class LogController {
   static void count_distance_game(float distance);
   // "total_playtime_{0}h".
   static void total_playtime_hour(float hour);
+  // "Unlock_Avatar_{0}" after each unlock step to avatar x (2 to 56).
+  static void Unlock_Avatar(int x);
+  static void Unlock_Avatar_08() { Send("Unlock_Avatar_08"); }
+  static void Unlock_Avatar_16() { Send("Unlock_Avatar_16"); }
+  static void Unlock_Avatar_24() { Send("Unlock_Avatar_24"); }
+  static void Unlock_Avatar_32() { Send("Unlock_Avatar_32"); }
+  static void Unlock_Avatar_40() { Send("Unlock_Avatar_40"); }
+  static void Unlock_Avatar_48() { Send("Unlock_Avatar_48"); }
+  static void Unlock_Avatar_56() { Send("Unlock_Avatar_56"); }
   static int Count(const std::string& name);
   static void ResetCounts();
 

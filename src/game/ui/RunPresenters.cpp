@@ -20,7 +20,6 @@ SG_REGISTER_COMPONENT(TitlePresenter);
 SG_REGISTER_COMPONENT(IngamePresenter);
 SG_REGISTER_COMPONENT(GamePausePresenter);
 SG_REGISTER_COMPONENT(GameContinuePresenter);
-SG_REGISTER_COMPONENT(ShopPresenter);
 
 namespace {
 // The scene's controller; quiet when there is none (screen previews and tests).
@@ -57,6 +56,9 @@ void SetIfChanged(const Ref<Text>& label, int value, int& shown, T&& make) {
 void TitlePresenter::Start() {
   OnPress(gameObject(), "StartButton", [] {
     if (GameController* c = Controller()) c->GameStart();
+  });
+  OnPress(gameObject(), "Shop1 (2)", [] {
+    if (GameController* c = Controller()) c->GotoShop(0);
   });
   best_ = FindNamed<Text>(gameObject(), "BestLabel");
   if (GameObject* canvas = Finder::Find("Canvas_Ui")) scoreBest_ = FindNamed<Text>(canvas, "ScoreLabel");

@@ -4,6 +4,7 @@
 
 #include "engine/scene/component.h"
 #include "engine/scene/object.h"
+#include "game/ui/ShopPresenter.h"
 
 namespace sg {
 
@@ -51,12 +52,6 @@ class GameContinuePresenter : public Component {
   void Start() override;
   void ReadFields(FieldReader& r) override;
   void CopyFieldsFrom(const Component& other) override;
-};
-
-// The avatar shop's selection, kept across openings of the shop.
-class ShopPresenter : public Component {
- public:
-  static inline int selectedAvatarTID = 0;
 };
 
 // The end of a run: the distance and the best one, and a button back to the title.

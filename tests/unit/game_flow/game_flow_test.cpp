@@ -382,7 +382,11 @@ TEST_F(GameFlowTest, TheShopOpensOnTheWornAvatarUnlessOneIsNamed) {
   gc->GotoShop(0);
   EXPECT_EQ(ShopPresenter::selectedAvatarTID, 4);
   EXPECT_EQ(gc->gameState.Value(), GameState::Shop);
-  gc->GotoTitle();
+  // Left by its close button (one shop at a time: another GotoShop waits until it is gone).
+  Frames(2);
+  ASSERT_NE(scene().FindObjectOfType<ShopPresenter>(), nullptr);
+  scene().FindObjectOfType<ShopPresenter>()->PressClose();
+  Frames(60);
   gc->GotoShop(7);
   EXPECT_EQ(ShopPresenter::selectedAvatarTID, 7);
 }

@@ -1,0 +1,207 @@
+#!/usr/bin/env bash
+# Desktop shop test: the game in a real window under Xvfb, played with the mouse.
+#  1. A fresh player runs (the pilot aid steers while the mouse is up) past the first
+#     challenge's 500 m, falls, refuses the continue and returns through the result; the
+#     title's card shows the challenge complete; the shop plays the unlock ceremony; the new
+#     avatar is chosen; a fresh start of the game finds her unlocked and worn.
+#  2. For each of English, Arabic, Japanese and Thai, from a save at the "buy" challenge:
+#     screenshots of the title's card, the shop's first page, the paid challenge with its
+#     price, a locked page and the ceremony mid-way after paying.
+# Screenshots go to OUT_DIR (shop-*.png).
+#   tests/e2e/window_shop.sh BINARY OUT_DIR        (SG_DISPLAY=:N to use a running X server)
+set -euo pipefail
+
+if [ "$#" -lt 2 ]; then
+  echo "usage: $0 BINARY OUT_DIR" >&2
+  exit 2
+fi
+BIN="$1"
+OUT="$2"
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+mkdir -p "$OUT"
+rm -f "$OUT"/shop-*.png
+
+if [ -z "${SG_INNER:-}" ]; then
+  if [ -n "${SG_DISPLAY:-}" ]; then
+    exec env SG_INNER=1 DISPLAY="$SG_DISPLAY" LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy bash "$0" "$@"
+  fi
+  exec env SG_INNER=1 LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy \
+    xvfb-run -a -s "-screen 0 540x960x24" bash "$0" "$@"
+fi
+
+DATA=""
+PID=""
+stop_game() {
+  if [ -n "$PID" ]; then
+    kill "$PID" 2>/dev/null || true
+    wait "$PID" 2>/dev/null || true
+    PID=""
+  fi
+}
+cleanup() {
+  stop_game
+  [ -n "$DATA" ] && rm -rf "$DATA"
+}
+trap cleanup EXIT
+
+# start_game DATA_DIR [ARGS...]
+start_game() {
+  local dir="$1"
+  shift
+  rm -f "$dir/probe.txt"
+  "$BIN" --data-dir "$dir" --probe "$dir/probe.txt" --seconds 300 "$@" >"$dir/out.log" 2>&1 &
+  PID=$!
+  PROBE="$dir/probe.txt"
+  LOG="$dir/out.log"
+}
+fail() {
+  echo "window shop: FAILED: $*" >&2
+  echo "last probe: $(cat "$PROBE" 2>/dev/null || true)" >&2
+  tail -n 20 "$LOG" >&2 || true
+  exit 1
+}
+probe() { cat "$PROBE" 2>/dev/null || true; }
+field() { probe | tr ' ' '\n' | sed -n "s/^$1=//p"; }
+# wait_for STATE [BUTTON] [SECONDS]
+wait_for() {
+  local state="$1" button="${2:-}" limit="${3:-30}" i
+  for ((i = 0; i < limit * 10; i++)); do
+    if ! kill -0 "$PID" 2>/dev/null; then fail "the game exited"; fi
+    if [ "$(field state)" = "$state" ] && { [ -z "$button" ] || [ "$(field "$button")" != "-1,-1" ]; }; then
+      return 0
+    fi
+    sleep 0.1
+  done
+  fail "state $state${button:+ with $button shown} did not come within ${limit}s"
+}
+# wait_field NAME VALUE [SECONDS]
+wait_field() {
+  local name="$1" want="$2" limit="${3:-20}" i
+  for ((i = 0; i < limit * 10; i++)); do
+    [ "$(field "$name")" = "$want" ] && return 0
+    sleep 0.1
+  done
+  fail "$name did not become $want within ${limit}s"
+}
+shot() {
+  xwd -root -silent >"$DATA/shot.xwd" && python3 "$ROOT/tools/xwd_to_png.py" "$DATA/shot.xwd" "$OUT/shop-$1.png"
+  python3 "$ROOT/tools/check_screenshot.py" "$OUT/shop-$1.png" >/dev/null || fail "screenshot $1 is blank"
+}
+click() {
+  local xy
+  xy="$(field "$1")"
+  [ "$xy" != "-1,-1" ] && [ -n "$xy" ] || fail "$1 is not shown"
+  xdotool mousemove "${xy%,*}" "${xy#*,}" mousedown 1
+  sleep 0.15
+  xdotool mouseup 1
+}
+# swipe DX: a horizontal drag across the shop's sheet.
+swipe() {
+  local dx="$1" x=270 y=620 i
+  xdotool mousemove $((x - dx / 2)) "$y" mousedown 1
+  for i in $(seq 1 10); do
+    sleep 0.03
+    xdotool mousemove $((x - dx / 2 + dx * i / 10)) "$y"
+  done
+  xdotool mouseup 1
+}
+
+# ---- 1: the first challenge, played ---------------------------------------------------------
+DATA="$(mktemp -d)"
+start_game "$DATA" --pilot --lang en
+wait_for 0 start 60
+[ "$(field unlock)" = "1" ] || fail "a fresh player has more than the first avatar"
+sleep 1.5
+# Runs until one has gone past the challenge's 500 m (a loaded machine's slow frames can make
+# the aid miss a landing early).
+for ((run = 1; run <= 5; run++)); do
+  [ "$(field complete)" = "1" ] && break
+  wait_for 0 start 15
+  click start
+  wait_for 1 "" 10
+  for ((i = 0; i < 600; i++)); do
+    [ "$(field state)" = "1" ] || break
+    [ "$(field distance)" -ge 700 ] && break
+    sleep 0.1
+  done
+  if [ "$(field state)" = "1" ]; then
+    # Off the side, the button held until she has fallen.
+    xdotool mousemove 10 640 mousedown 1
+    sleep 0.1
+    xdotool mousemove 540 640
+    wait_for 2 ok 30
+    xdotool mouseup 1
+  fi
+  wait_for 2 ok 30
+  sleep 0.5
+  # The continue offer (two buttons): refuse it; then the result's one button.
+  if [ "$(field cancel)" != "-1,-1" ]; then
+    click cancel
+    sleep 1.5
+  fi
+  wait_for 2 ok 10
+  click ok
+  wait_for 0 start 10
+done
+[ "$(field complete)" = "1" ] || fail "five runs did not complete the first challenge"
+wait_for 0 shop 10
+sleep 1.2
+shot played-title
+click shop
+wait_for 5 close 10
+wait_field ceremony 1 5
+sleep 0.4
+shot played-ceremony
+wait_field unlock 2 10
+wait_field ceremony 0 10
+[ "$(field avatar)" = "2" ] || fail "the unlocked avatar is not worn"
+click select
+wait_for 0 start 10
+stop_game
+# A fresh start of the game finds the same record.
+start_game "$DATA" --lang en
+wait_for 0 start 60
+[ "$(field unlock)" = "2" ] || fail "after a restart the unlock is lost"
+[ "$(field avatar)" = "2" ] || fail "after a restart the worn avatar is lost"
+stop_game
+rm -rf "$DATA"
+
+# ---- 2: the screens in four languages ----------------------------------------------------------
+for lang in en ar ja th; do
+  DATA="$(mktemp -d)"
+  python3 "$ROOT/tools/make_save.py" "$DATA" currentAvatarUnlockTID=8 currentAvatarTID=8 gemCount=1500 \
+    bestScore=4200 >/dev/null
+  start_game "$DATA" --lang "$lang"
+  wait_for 0 shop 60
+  sleep 1.5
+  shot "$lang-title"
+  click shop
+  wait_for 5 close 10
+  sleep 1.2
+  shot "$lang-first-page"
+  [ "$(field selected)" = "8" ] || fail "the shop did not open at the worn avatar"
+  click right
+  wait_field selected 9 5
+  sleep 0.8
+  shot "$lang-buy"
+  swipe -300
+  wait_field selected 17 5
+  sleep 0.8
+  shot "$lang-locked"
+  swipe 300
+  wait_field selected 9 5
+  sleep 0.5
+  click buy
+  wait_field ceremony 1 5
+  sleep 0.35
+  shot "$lang-ceremony"
+  wait_field unlock 9 5
+  [ "$(field gems)" = "500" ] || fail "the purchase did not take 1000 gems"
+  wait_field ceremony 0 10
+  click close
+  wait_for 0 start 10
+  stop_game
+  rm -rf "$DATA"
+  DATA=""
+done
+echo "window shop: ok ($(ls "$OUT"/shop-*.png | wc -l) screenshots in $OUT)"
