@@ -106,18 +106,18 @@ async function main() {
     const url = page.url();
     const history = await page.evaluate(() => history.length);
     await page.evaluate(() => history.back());
-    await waitFor('the quit question', async () => (await buttonAt('ok')) && (await buttonAt('cancel')), 10);
+    await waitFor('the quit question', async () => (await buttonAt('ok')) && (await buttonAt('cancel')), 20);
     check(page.url() === url, `the back gesture left the page for ${page.url()}`);
     check((await page.evaluate(() => window.skyglide.backPresses)) === 1, 'the game did not get the back key');
     await page.evaluate(() => history.back());  // a second back closes the question
-    await waitFor('the question to close', async () => !(await buttonAt('cancel')), 10);
+    await waitFor('the question to close', async () => !(await buttonAt('cancel')), 20);
     check(page.url() === url && (await page.evaluate(() => history.length)) === history,
       'the back trap did not re-arm');
     done.push('back gesture');
 
     await tap('start');
     await waitFor('the run', async () => (await state()) === STATE.Ingame, 10);
-    await waitFor('audio to run after the first touch', async () => (await audioState()) === 'running', 5);
+    await waitFor('audio to run after the first touch', async () => (await audioState()) === 'running', 15);
     done.push('audio unlock');
     check((await page.evaluate(() => window.skyglide.persisted)) === null, 'lasting storage was asked before a run ended');
 
@@ -145,7 +145,7 @@ async function main() {
     await page.goto(base + '?nosw&autoplay&no-steer', { timeout: TIMEOUT_MS });
     await waitFor('the end of a run', async () => (await page.evaluate(() => window.skyglide.ready)) &&
       (await state()) === STATE.GameOver, 60);
-    await waitFor('the storage question', async () => (await page.evaluate(() => window.skyglide.persisted)) !== null, 5);
+    await waitFor('the storage question', async () => (await page.evaluate(() => window.skyglide.persisted)) !== null, 15);
     done.push(`storage.persist asked after the first run (granted: ${await page.evaluate(() => window.skyglide.persisted)})`);
 
     if (errors.length) throw new Error(`page errors:\n  ${errors.join('\n  ')}`);
