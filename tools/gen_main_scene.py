@@ -9,6 +9,9 @@ import json
 import os
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import gen_environment  # noqa: E402  (the environment presets)
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 CONTENT = os.environ.get("SG_CONTENT", os.path.join(ROOT, "content"))
 
@@ -94,8 +97,13 @@ def scene():
         "components": [{
             "type": "RenderSettingsSource", "fog": True, "fogColor": [0.74, 0.82, 0.93, 1], "fogMode": "Linear",
             "fogStartDistance": 70, "fogEndDistance": 320, "ambientLight": [0.42, 0.46, 0.56, 1],
-            "skybox": "Materials/SkyDay"}],
+            "skybox": "Materials/SkyEnvironment"}],
     }
+    # The scene's sky box: the environment blends its two cube maps.
+    sky = {"name": "SkyBox", "components": [{"type": "SkyBoxController", "m_RotationSpeed": 0.5, "_RotationX": 0}]}
+    # Behind the title, off to the left over the first islands; a new ship each time the title opens.
+    ship = {"name": "BackShip", "components": [{"type": "BackgroundShipController", "root": {"ref": "/BackShip/root"}}],
+            "children": [{"name": "root", "transform": {"position": [15, 7.5, 105], "rotation": [0, -24, 0]}}]}
     sun = {"name": "Directional Light", "transform": {"rotation": [50, -30, 0]},
            "components": [{"type": "Light", "color": [1, 0.96, 0.88, 1], "intensity": 1.0,
                            "lightType": "Directional"}]}
@@ -118,7 +126,9 @@ def scene():
                     "startOffsetPosition": ROW_START, "distancePerObject": ROW_STEP, "preloadDistance": 150,
                     "maxDifficulty": 30})]},
             {"name": "environmentroot", "components": [
-                {"type": "EnvironmentController"},
+                {"type": "EnvironmentController", "rainEffectPrefab": "effect/Prefab/FX_Rain",
+                 "blendDuration": 2.5, "blendEaseType": "InOutSine", "environmentLight": {"ref": "/Directional Light"},
+                 "settings": gen_environment.scene_settings()},
                 spawner("Prefabs_Ingame/Environment", "environmentroot", {
                     "startOffsetPosition": [0, -30, 0], "distancePerObject": [0, -24, 36], "preloadDistance": 300,
                     "maxDifficulty": 30})]},
@@ -129,6 +139,12 @@ def scene():
         "name": "Services",
         "components": [
             {"type": "AdsController"},
+            {"type": "LogController"},
+            {"type": "AttributionSdk"},
+            {"type": "StoreReview"},
+            {"type": "GameRemoteConfig"},
+            {"type": "DevAdsSwitch"},
+            {"type": "CrossPromotionController"},
             {"type": "SoundController", "listener": {"ref": "/main camera"},
              "bgmAudioSource": {"ref": "/Services/BGM"}, "soundEffectAudioSource": {"ref": "/Services/SoundEffect"}},
         ],
@@ -141,13 +157,19 @@ def scene():
     return {
         "name": "Main",
         "roots": [
-            lighting, sun, player, camera,
+            lighting, sky, sun, player, camera, ship,
             {"name": "Block Start", "prefab": "Prefabs_Ingame/BlockStart"},
             {"name": "CloudBlock", "prefab": "Prefabs_Ingame/CloudBlock"},
             {"name": "BonusBlock", "prefab": "Prefabs_Ingame/BonusBlock"},
             {"name": "GameObjectManager", "components": [{"type": "GameObjectManager"}]},
             services,
             {"name": "Canvas_Ui", "prefab": "Prefabs_UI/Canvas_Ui"},
+            # The house ads draw over every screen.
+            {"name": "Canvas_Ads", "prefab": "Prefabs_UI/Canvas_Ads"},
+            # The developer panel (typed D, E, V or five taps in the top-left corner). A shipped
+            # build's scene moves it under the build marker, which removes both at start.
+            {"name": "debugcanvas", "prefab": "Prefabs_UI/debugcanvas"},
+            {"name": "BuildTag", "components": [{"type": "BuildTag"}]},
             controller,
             {"name": "GemController", "components": [
                 {"type": "GemController", "prefabList": ranged_templates("Prefabs_Ingame/Jewelry")}]},

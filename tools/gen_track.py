@@ -703,6 +703,8 @@ def generate():
 
 # Folders this tool owns entirely: a file there that it does not write is stale.
 OWNED_DIRS = ["Prefabs_Ingame/BlockInGame", "Prefabs_Ingame/Environment", "effect/Prefab", "Textures/Blocks"]
+# Files in those folders that another generator writes (gen_environment.py: the rain).
+FOREIGN = {"effect/Prefab/FX_Rain.json"}
 
 
 def same(path, want, have):
@@ -743,7 +745,7 @@ def main():
             full = os.path.join(args.out, d)
             if os.path.isdir(full):
                 for n in sorted(os.listdir(full)):
-                    if d + "/" + n not in files:
+                    if d + "/" + n not in files and d + "/" + n not in FOREIGN:
                         bad.append("not generated " + d + "/" + n)
         for b in bad:
             print("gen_track --check: " + b, file=sys.stderr)
@@ -756,7 +758,7 @@ def main():
         full = os.path.join(args.out, d)
         if os.path.isdir(full):
             for n in os.listdir(full):
-                if d + "/" + n not in files:
+                if d + "/" + n not in files and d + "/" + n not in FOREIGN:
                     os.remove(os.path.join(full, n))
     for rel, data in sorted(files.items()):
         full = os.path.join(args.out, rel)

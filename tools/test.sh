@@ -18,13 +18,18 @@ bash tools/setup.sh
 
 step "content: subset fonts cover the texts; generated content is up to date"
 /usr/bin/python3 tools/fonts/subset_fonts.py --check
-for gen in gen_main_scene gen_avatars gen_track gen_gems gen_sounds gen_shop_ui gen_avatar_icons; do /usr/bin/python3 "tools/$gen.py" --check; done
+for gen in gen_main_scene gen_avatars gen_track gen_gems gen_sounds gen_shop_ui gen_avatar_icons gen_house_ads gen_environment gen_cross_promotion gen_debug_canvas; do /usr/bin/python3 "tools/$gen.py" --check; done
+python3 tools/gen_service_screens.py --check
+python3 tools/gen_service_sprites.py --check
 
 step "desktop and headless (release): build and test"
 cmake --preset desktop-release >/dev/null
 cmake --build --preset desktop-release -j "$JOBS"
 ctest --preset desktop-release -j "$JOBS"
 closing build/desktop-release
+# The game service used with the mouse in the window, in English and Korean; screenshots in
+# build/desktop-release/e2e/ to be looked at.
+bash tests/e2e/window_service.sh build/desktop-release/skyglide build/desktop-release/e2e en ko
 
 step "sanitizers (address, undefined): build and test"
 cmake --preset asan >/dev/null
@@ -60,8 +65,12 @@ SITE="$ROOT/build/web-site" node tests/e2e/web_input.mjs
 SITE="$ROOT/build/web-site" OUT="$ROOT/build/e2e" node tests/e2e/web_run.mjs
 # The first challenge played with touches, the shop's unlock, a swipe between pages, a reload.
 SITE="$ROOT/build/web-site" OUT="$ROOT/build/e2e" node tests/e2e/web_shop.mjs
+# The house ads with touches: the continue video, the title's video offer, the interstitial.
+SITE="$ROOT/build/web-site" OUT="$ROOT/build/e2e" node tests/e2e/web_ads.mjs
 # The start-up bar, three avatars (one a silhouette) and a run with gems, to be looked at.
 SITE="$ROOT/build/web-site" OUT="$ROOT/build/e2e" node tests/e2e/web_shots.mjs
+# The game service with touches, in English and Korean, and its files surviving a reload.
+SITE="$ROOT/build/web-site" OUT="$ROOT/build/e2e" node tests/e2e/web_service.mjs en ko
 # The showcase in the browser; the screenshot stays in build/e2e/ to be looked at.
 SITE="$ROOT/build/web-site" QUERY="scene=Scenes/Showcase" SCREENSHOT="$ROOT/build/e2e/showcase-web.png" \
   CONTEXT_LOSS=1 node tests/e2e/web_smoke.mjs

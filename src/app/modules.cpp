@@ -1,5 +1,6 @@
 #include "app/modules.h"
 
+#include "engine/app/services_module.h"
 #include "engine/audio/audio_source.h"
 #include "engine/input/input.h"
 #include "engine/physics/physics.h"
@@ -17,6 +18,8 @@ bool Modules::Attach(Engine& engine, std::string& error) {
   // Each subsystem adds its module here, in frame order.
   // Input first: its state is ready before any module or fixed step reads it.
   owned_.push_back(std::make_unique<InputModule>());
+  // The outside services' answers arrive before any component hook of the frame.
+  owned_.push_back(std::make_unique<ServicesModule>());
   {
     std::unique_ptr<platform::AudioDevice> device;
 #ifdef SKYGLIDE_WINDOW

@@ -9,7 +9,10 @@
 #include "engine/ui/widgets.h"
 #include "game/game_flow/GameController.h"
 #include "game/persistence/GameSaveFile.h"
+#include "game/services/HouseAdPresenter.h"
 #include "game/ui/ShopPresenter.h"
+#include "game/services/CloudPresenter.h"
+#include "game/services/GameServiceScreens.h"
 #include "game/ui/GamePopup.h"
 #include "game/util/Finder.h"
 
@@ -23,6 +26,24 @@ GameObject* Button(ProbeTarget t) {
     case ProbeTarget::StartButton: return Finder::Find("Canvas_Ui/Main_Ui/StartButton");
     case ProbeTarget::ContinueButton: return Finder::Find("Canvas_Ui/GameContinue/ContinueButton");
     case ProbeTarget::PauseButton: return Finder::Find("Canvas_Ui/Ingame/PauseButton");
+    case ProbeTarget::LoginButton: return Finder::Find("Canvas_Ui/Main_Ui/TitleServices/Login/Button");
+    case ProbeTarget::AchievementsButton: return Finder::Find("Canvas_Ui/Main_Ui/TitleServices/Achievements/Button");
+    case ProbeTarget::LeaderboardButton: return Finder::Find("Canvas_Ui/Main_Ui/TitleServices/Leaderboard/Button");
+    case ProbeTarget::CloudSaveButton: return Finder::Find("Canvas_Ui/Main_Ui/TitleServices/CloudSave/Button");
+    case ProbeTarget::CloudLoadButton: return Finder::Find("Canvas_Ui/Main_Ui/TitleServices/CloudLoad/Button");
+    case ProbeTarget::ServiceClose: {
+      // Only once the sheet has slid in, so a press lands on it.
+      GameServiceScreen* screen = GameServiceScreens::OpenScreen();
+      if (!screen || !screen->settled()) return nullptr;
+      Transform* t = screen->transform()->Find("Safe/Sheet/CloseButton");
+      return t ? t->gameObject() : nullptr;
+    }
+    case ProbeTarget::CloudConfirm: {
+      Scene* s = Scene::Current();
+      CloudPresenter* panel = s ? s->FindObjectOfType<CloudPresenter>() : nullptr;
+      sg::Button* b = panel ? panel->confirmButton.get() : nullptr;
+      return b && b->interactable ? b->gameObject() : nullptr;
+    }
     case ProbeTarget::ShopButton: return Finder::Find("Canvas_Ui/Main_Ui/CurrentMission/Shop1 (2)");
     case ProbeTarget::PopupOk:
     case ProbeTarget::PopupCancel: {
@@ -36,6 +57,17 @@ GameObject* Button(ProbeTarget t) {
         }
       return nullptr;
     }
+    case ProbeTarget::AdClose:
+    case ProbeTarget::AdKeepWatching:
+    case ProbeTarget::AdCloseAnyway: {
+      HouseAdPresenter* ads = s->FindObjectOfType<HouseAdPresenter>();
+      HouseAdPanel* panel = ads ? ads->CurrentPanel() : nullptr;
+      if (!panel) return nullptr;
+      auto& b = t == ProbeTarget::AdClose ? panel->closeButton
+                : t == ProbeTarget::AdKeepWatching ? panel->keepButton : panel->closeAnywayButton;
+      return b ? b->gameObject() : nullptr;
+    }
+    case ProbeTarget::VideoOffer: return Finder::Find("Canvas_Ui/Main_Ui/RewardOffers/RandomOffer/Button");
     default: break;
   }
   ShopPresenter* shop = s->FindObjectOfType<ShopPresenter>();
@@ -92,7 +124,8 @@ std::string ProbeLine() {
                      " complete=" + std::to_string(GameController::LoadedApp && GameController::IsMissionComplete() ? 1 : 0);
   const char* names[] = {"start", "ok",    "cancel", "continue", "pause", "shop",  "close", "left", "right",
                          "select", "buy",  "slot0",  "slot1",    "slot2", "slot3", "slot4", "slot5", "slot6",
-                         "slot7"};
+                         "slot7", "login", "achievements", "leaderboard", "cloudsave", "cloudload", "sheetclose",
+                         "cloudconfirm", "adclose", "adkeep", "adany", "offer"};
   static_assert(sizeof(names) / sizeof(names[0]) == kProbeTargetCount);
   for (int i = 0; i < kProbeTargetCount; ++i) {
     float x = -1, y = -1;

@@ -19,9 +19,22 @@ enum class ProbeTarget {
   ShopRight = 8,
   ShopSelect = 9,
   ShopBuy = 10,
-  ShopSlot0 = 11,
+  ShopSlot0 = 11,  // .. 18
+  // The game service's buttons and screens.
+  LoginButton = 19,
+  AchievementsButton = 20,
+  LeaderboardButton = 21,
+  CloudSaveButton = 22,
+  CloudLoadButton = 23,
+  ServiceClose = 24,
+  CloudConfirm = 25,
+  // The house ad on the screen and the title's video offer.
+  AdClose = 26,
+  AdKeepWatching = 27,
+  AdCloseAnyway = 28,
+  VideoOffer = 29,
 };
-constexpr int kProbeTargetCount = static_cast<int>(ProbeTarget::ShopSlot0) + 8;
+constexpr int kProbeTargetCount = static_cast<int>(ProbeTarget::VideoOffer) + 1;
 
 // The game state's number, or -1 before the game controller exists.
 int ProbeGameState();

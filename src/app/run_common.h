@@ -7,7 +7,7 @@
 namespace sg::app {
 
 inline constexpr const char* kUsage =
-    "usage: skyglide [--help] [--headless] [--autoplay [--no-steer]] [--pilot] [--skill 0..1] [--seconds N] [--frames N] [--seed S] [--data-dir DIR]\n"
+    "usage: skyglide [--help] [--headless] [--autoplay [--no-steer]] [--pilot] [--skill 0..1] [--ads-on] [--seconds N] [--frames N] [--seed S] [--data-dir DIR]\n"
     "                [--lang NAME] [--screenshot FILE] [--content DIR] [--scene PATH] [--probe FILE]\n";
 
 // --help: every option, one line each.
@@ -20,6 +20,7 @@ inline constexpr const char* kHelp =
     "  --no-steer         with --autoplay: nobody steers (the baseline the pilot must beat)\n"
     "  --pilot            the steering aid steers whenever nobody touches; a person presses the buttons\n"
     "  --skill 0..1       the pilot's skill: 1 (default) reacts at once and aims true, lower is more like a person\n"
+    "  --ads-on           every advertisement kind on from the start (the developer panel's switch)\n"
     "  --seconds N        stop after N seconds of game clock (headless default: 10)\n"
     "  --frames N         stop after N frames\n"
     "  --seed S           seed of every random draw, so a headless run repeats\n"

@@ -42,24 +42,13 @@ export function findChromium(fail) {
   fail('no chromium on PATH; install it or set CHROMIUM');
 }
 
-// Files as a web server with Brotli would send them (compressed once, kept in memory).
-const brotliCache = new Map();
-function brotliOf(file) {
-  const mtime = statSync(file).mtimeMs;
-  const hit = brotliCache.get(file);
-  if (hit && hit.mtime === mtime) return hit.body;
-  const body = brotliCompressSync(readFileSync(file), {
-    params: { [zlibConstants.BROTLI_PARAM_QUALITY]: 11, [zlibConstants.BROTLI_PARAM_SIZE_HINT]: statSync(file).size },
-  });
-  brotliCache.set(file, { mtime, body });
-  return body;
-}
-const COMPRESSIBLE = new Set(['.html', '.js', '.mjs', '.wasm', '.pack', '.data', '.webmanifest', '.json', '.ttf', '.otf', '.css', '.svg']);
-
 // { brotli: true }: answers Accept-Encoding: br with compressed files, as the page is served
-// to players.
-// { hook }: called first with each request; true when it answered it.
-export function serve(dir, { brotli = false, hook = null } = {}) {
+// to players. { hook }: called first with each request; true when it answered it. A number in
+// place of the options is the port. Port 0 picks a free one; SG_PORT (or E2E_PORT) names one
+// (for machines where tests keep to a range).
+export function serve(dir, opts = {}) {
+  const { brotli = false, hook = null, port = Number(process.env.SG_PORT || process.env.E2E_PORT || 0) } =
+    typeof opts === 'number' ? { port: opts } : opts;
   const server = createServer((req, res) => {
     if (hook && hook(req, res)) return;
     const path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
@@ -88,8 +77,7 @@ export function serve(dir, { brotli = false, hook = null } = {}) {
     });
     createReadStream(file).pipe(res);
   });
-  // E2E_PORT pins the port (machines that hand out a port range); any free one otherwise.
-  return new Promise((ok) => server.listen(Number(process.env.E2E_PORT || 0), '127.0.0.1', () => ok(server)));
+  return new Promise((ok) => server.listen(port, '127.0.0.1', () => ok(server)));
 }
 
 // Headless Chromium with software WebGL2, as every page test runs it.

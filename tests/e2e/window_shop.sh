@@ -40,7 +40,8 @@ stop_game() {
 }
 cleanup() {
   stop_game
-  [ -n "$DATA" ] && rm -rf "$DATA"
+  # The last status of an exit trap is the script's: an empty DATA must not fail a passed run.
+  if [ -n "$DATA" ]; then rm -rf "$DATA"; fi
 }
 trap cleanup EXIT
 

@@ -123,7 +123,13 @@ bool Application::OpenURL(const std::string& url) {
   if (!st().backend) return false;
   bool ok = st().backend->OpenUrl(url);
   if (!ok) Log::Warning("OpenURL failed: " + url);
+  else urlOpened().Invoke(url);
   return ok;
+}
+
+Event<const std::string&>& Application::urlOpened() {
+  static Event<const std::string&> e;
+  return e;
 }
 
 void Application::Quit() { st().quitting = true; }

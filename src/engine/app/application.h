@@ -47,6 +47,8 @@ class Application {
   // Notifications besides the component hooks.
   static Event<bool>& focusChanged();
   static Event<bool>& pauseChanged();
+  // Every link the platform opened (tests and the play scripts watch it).
+  static Event<const std::string&>& urlOpened();
 
   // Engine wiring.
   static void Bind(platform::Backend* backend, std::string dataPath);

@@ -70,6 +70,7 @@ bool ParseCommandLine(int argc, char** argv, EngineOptions& o, std::string& erro
     else if (a == "--autoplay") o.autoplay = true;
     else if (a == "--no-steer") o.noSteer = true;
     else if (a == "--pilot") o.pilot = true;
+    else if (a == "--ads-on") o.adsOn = true;
     else if (a == "--skill") {
       const char* v = value(a.c_str());
       if (!v) return false;

@@ -47,6 +47,7 @@ struct EngineOptions {
   bool noSteer = false;  // with autoplay: nobody steers (the baseline a pilot must beat)
   bool pilot = false;    // the pilot steers whenever nobody touches; a person still plays
   bool help = false;     // --help: print the command line and stop
+  bool adsOn = false;    // every ad kind on from the start (the developer panel's ad switch)
   float skill = 1;       // the pilot's skill, 0..1: 1 reacts at once and aims true, lower is more like a person
   double fixedFrameTime = 1.0 / 60.0;  // headless clock
 };

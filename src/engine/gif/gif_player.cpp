@@ -1,8 +1,12 @@
 #include "engine/gif/gif_player.h"
 
+#include <algorithm>
+
 #include "engine/core/log.h"
 #include "engine/resources/component_registry.h"
+#include "engine/scene/game_object.h"
 #include "engine/time/time.h"
+#include "engine/ui/graphic.h"
 
 namespace sg {
 
@@ -27,7 +31,25 @@ bool GifPlayer::Init() {
       Log::Error("GifPlayer: no animation '" + fileName_ + "' (" + (fileName_.empty() ? "no file name" : path) + ")");
     return false;
   }
+  ShowOnImage();
   return true;
+}
+
+void GifPlayer::ShowOnImage() {
+  Image* image = gameObject() ? gameObject()->GetComponent<Image>() : nullptr;
+  if (!image || !animation_ || shownVersion_ == version_) return;
+  const uint8_t* px = pixels();
+  size_t bytes = static_cast<size_t>(width()) * static_cast<size_t>(height()) * 4;
+  if (!uiTexture_ || uiTexture_->width != width() || uiTexture_->height != height()) {
+    uiTexture_ = std::make_shared<UiTexture>();
+    uiTexture_->width = width();
+    uiTexture_->height = height();
+    uiTexture_->rgba.resize(bytes);
+  }
+  std::copy(px, px + bytes, uiTexture_->rgba.begin());
+  ++uiTexture_->version;
+  if (image->texture() != uiTexture_) image->SetTexture(uiTexture_);
+  shownVersion_ = version_;
 }
 
 const uint8_t* GifPlayer::pixels() const {
@@ -55,6 +77,7 @@ void GifPlayer::Update() {
     frame_ = (frame_ + 1) % static_cast<int>(frames.size());
   }
   if (frame_ != before) ++version_;
+  ShowOnImage();
 }
 
 void GifPlayer::ReadFields(FieldReader& r) {

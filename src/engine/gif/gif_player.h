@@ -1,6 +1,9 @@
 // Plays a GifAnimation by game time and holds the pixels of the frame shown;
 // whoever draws it uploads those pixels when version() changes.
 //
+// With an Image on the same object, the player shows its frames there; an
+// animation that cannot be loaded leaves the image's own sprite (a still icon).
+//
 // The file name is a path in the "Gif" resource folder ("promo_3.gif" is the
 // resource "Gif/promo_3"); the ".gif" ending and the "Gif/" start are optional.
 #pragma once
@@ -10,6 +13,7 @@
 #include <string>
 
 #include "engine/gif/gif_animation.h"
+#include "engine/ui/ui_texture.h"
 #include "engine/scene/component.h"
 
 namespace sg {
@@ -41,6 +45,9 @@ class GifPlayer : public Component {
   static std::string ResourcePathFor(const std::string& fileName);
 
  private:
+  void ShowOnImage();
+  std::shared_ptr<UiTexture> uiTexture_;
+  uint64_t shownVersion_ = 0;
   std::string fileName_;
   std::string loadedName_;
   std::shared_ptr<GifAnimation> animation_;

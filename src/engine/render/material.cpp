@@ -74,6 +74,7 @@ Matrix4x4 Material::GetMatrix(std::string_view name) const {
   const Property* p = Get(name, Property::Type::Matrix);
   return p ? p->m : Matrix4x4::identity();
 }
+bool Material::HasMatrix(std::string_view name) const { return Get(name, Property::Type::Matrix) != nullptr; }
 void Material::SetTexture(std::string_view name, std::shared_ptr<Texture> t) {
   Slot(name, Property::Type::Texture).tex = std::move(t);
 }

@@ -55,7 +55,8 @@ class Material : public Asset {
   void SetVector(std::string_view name, Vector4 v);
   Vector4 GetVector(std::string_view name) const;
   void SetMatrix(std::string_view name, const Matrix4x4& m);
-  Matrix4x4 GetMatrix(std::string_view name) const;
+  Matrix4x4 GetMatrix(std::string_view name) const;  // identity when unset
+  bool HasMatrix(std::string_view name) const;
   void SetTexture(std::string_view name, std::shared_ptr<Texture> t);
   std::shared_ptr<Texture> GetTexture(std::string_view name) const;
   // Tiling and offset live in "<name>_ST" as (sx, sy, ox, oy).

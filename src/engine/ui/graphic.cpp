@@ -52,6 +52,12 @@ void Graphic::ReadGraphicFields(FieldReader& r) {
   r.Field("raycastTarget", raycastTarget);
 }
 
+void Image::SetTexture(std::shared_ptr<UiTexture> texture) {
+  sprite_.clear();
+  texture_ = std::move(texture);
+  uv_ = {0, 0, 1, 1};
+}
+
 void Image::SetSprite(const std::string& path) {
   sprite_ = path;
   texture_.reset();

@@ -42,6 +42,8 @@ class Image : public Graphic {
   // "Sprites/Button" or "Sprites/Atlas#x,y,w,h" (sub-rect in pixels, top-left origin).
   void SetSprite(const std::string& path);
   const std::string& sprite() const { return sprite_; }
+  // A texture made at run time (an animation's frames); the sprite name is cleared.
+  void SetTexture(std::shared_ptr<UiTexture> texture);
   const std::shared_ptr<UiTexture>& texture() const { return texture_; }
   // Normalised texture coordinates of the sprite (bottom-left origin), x,y,w,h.
   Rect uvRect() const { return uv_; }

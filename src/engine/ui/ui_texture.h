@@ -16,6 +16,8 @@ struct UiTexture : public Asset {
   static std::shared_ptr<UiTexture> LoadFile(const std::string& file, std::string& error);
   int width = 0, height = 0;
   std::vector<uint8_t> rgba;  // top row first
+  // Raised by whoever rewrites rgba (an animation); the renderer uploads it again.
+  uint64_t version = 0;
 };
 
 }  // namespace sg

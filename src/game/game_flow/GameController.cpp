@@ -24,6 +24,7 @@
 #include "game/persistence/GameSaveFile.h"
 #include "game/player/PlayerController.h"
 #include "game/services/AdsController.h"
+#include "game/services/AchievementController.h"
 #include "game/services/GameServiceManager.h"
 #include "game/services/LogController.h"
 #include "game/ui/ButtonEscape.h"
@@ -239,7 +240,7 @@ void GameController::GameResult() {
   GameSaveFile& data = GameSaveFile::Data();
   if (data.bestScore < CurrentPlayerDistance) {
     data.bestScore = CurrentPlayerDistance;
-    bool ios = Application::platform() == RuntimePlatform::IPhonePlayer;
+    bool ios = GameServiceManager::IsServiceIOS();
     std::string board = BuildConfig::GetString(ios ? "leaderboard.ios" : "leaderboard.android", "");
     GameServiceManager::Instance().PostScoreToLeaderBoard(
         CurrentPlayerDistance, board, [](EResult r) { Log::Info(Format("PostScore : {0}", EResultName(r))); });
@@ -255,8 +256,7 @@ void GameController::GameResult() {
   onGameResult.Invoke();
   ShowResultScreen(*this);
   Show(Finder::Find("canvas_ui/ingame"), false);
-  if (CurrentPlayerDistance >= 18000) GameServiceManager::Instance().ReportAchievement("Distance18000m", nullptr);
-  else if (CurrentPlayerDistance >= 1000) GameServiceManager::Instance().ReportAchievement("Distance1000m", nullptr);
+  AchievementController::OnRunDistance(CurrentPlayerDistance);
   LogController::count_distance_game(static_cast<float>(CurrentPlayerDistance));
   data.totalPlaytimeSecond += static_cast<int64_t>(CurrentPlayTime);
   int hours = static_cast<int>(data.totalPlaytimeSecond / 3600);

@@ -199,6 +199,25 @@ void KeepAside(const std::string& path, const std::string& reason) {
   }
 }
 
+// A cloud copy replaces the whole local record, so it must be one: an object
+// that carries the members the cloud panel summarizes, each a number. (Other
+// members may be missing: older records lack newer ones.)
+bool LooksLikeRecord(const std::string& json, std::string* error) {
+  Json j = Json::parse(json, nullptr, false);
+  if (j.is_discarded() || !j.is_object()) {
+    if (error) *error = "not a JSON object";
+    return false;
+  }
+  for (const char* member : {"bestScore", "gemCount", "currentAvatarUnlockTID"}) {
+    auto it = j.find(member);
+    if (it == j.end() || !it->is_number()) {
+      if (error) *error = std::string("no usable ") + member;
+      return false;
+    }
+  }
+  return true;
+}
+
 void StoreEncrypted(const std::string& json) {
   std::string key = PublicMethod::SaveKey();
   if (key.empty()) return;  // said by SaveKey; the file on disk stays as it is
@@ -378,7 +397,7 @@ void GameSaveFile::LoadToCloud(std::function<void(EResult, std::shared_ptr<GameS
         }
         Log::Info("LoadGameDataToCloud Decrypt:" + json);
         auto record = std::make_shared<GameSaveFile>();
-        if (!record->FromJson(json, &error)) {
+        if (!LooksLikeRecord(json, &error) || !record->FromJson(json, &error)) {
           Log::Warning("GameSaveFile: the cloud copy is not a record (" + error + ")");
           onFinish(EResult::Fail, nullptr);
           return;

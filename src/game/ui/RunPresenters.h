@@ -18,6 +18,8 @@ class TitlePresenter : public Component {
  public:
   void Start() override;
   void Update() override;
+  // Shows or hides the link popup of the cross promotion, made on first use.
+  void VisibleQuorinGame(bool value);
 
  private:
   Ref<Text> best_, scoreBest_;

@@ -23,6 +23,7 @@
 #include "game/localization/GameLanguage.h"
 #include "game/persistence/GameSaveFile.h"
 #include "game/player/PlayerController.h"
+#include "game/services/AchievementController.h"
 #include "game/services/GameServiceManager.h"
 #include "game/services/LogController.h"
 #include "game/ui/ButtonEscape.h"
@@ -348,8 +349,7 @@ Routine ShopPresenter::UnlockCeremony() {
   if (SoundController* s = SoundController::Instance()) s->PlayOneShot("character_unlock");
 
   const int U = d.currentAvatarUnlockTID;
-  for (int milestone : {2, 9, 17, 25, 33, 41, 49})
-    if (U == milestone) GameServiceManager::Instance().ReportAchievement(Format("AvatarUnlock{0}", U), nullptr);
+  AchievementController::OnAvatarUnlockCounter(U);
   switch (U) {
     case 8: LogController::Unlock_Avatar_08(); break;
     case 16: LogController::Unlock_Avatar_16(); break;

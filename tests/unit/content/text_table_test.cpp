@@ -64,6 +64,25 @@ const char* const kNamedKeys[] = {
     "Cloud_No_Data",
     "Cloud_Save_OK",
     "Cloud_Save_Fail",
+    // The achievement list builds these from the achievement's name.
+    "Achievement_Name_AvatarUnlock2",
+    "Achievement_Desc_AvatarUnlock2",
+    "Achievement_Name_AvatarUnlock9",
+    "Achievement_Desc_AvatarUnlock9",
+    "Achievement_Name_AvatarUnlock17",
+    "Achievement_Desc_AvatarUnlock17",
+    "Achievement_Name_AvatarUnlock25",
+    "Achievement_Desc_AvatarUnlock25",
+    "Achievement_Name_AvatarUnlock33",
+    "Achievement_Desc_AvatarUnlock33",
+    "Achievement_Name_AvatarUnlock41",
+    "Achievement_Desc_AvatarUnlock41",
+    "Achievement_Name_AvatarUnlock49",
+    "Achievement_Desc_AvatarUnlock49",
+    "Achievement_Name_Distance1000m",
+    "Achievement_Desc_Distance1000m",
+    "Achievement_Name_Distance18000m",
+    "Achievement_Desc_Distance18000m",
 };
 // Cells that read the same in English and in some other languages.
 const std::set<std::string> kSameEverywhere = {"OK"};

@@ -135,7 +135,8 @@ TEST_F(GameFlowTest, FinishedVideoLeadsToTheContinueAndOnlyOnce) {
 
 TEST_F(GameFlowTest, FailedVideoRequestKeepsTheOfferOpenForAnotherTry) {
   CountResults();
-  ads->standInRequestResult = RequestResult::Failed;
+  houseAds.rewarded = platform::ads::LoadOutcome::Fail;
+  ApplyHouseAds();
   FallAt(150);
   GamePopup* offer = OpenPopup();
   ASSERT_NE(offer, nullptr);
@@ -145,7 +146,8 @@ TEST_F(GameFlowTest, FailedVideoRequestKeepsTheOfferOpenForAnotherTry) {
   EXPECT_EQ(OpenPopup(), offer);
   EXPECT_EQ(gc->gameState.Value(), GameState::GameOver);
   // A second press tries again (and now the video loads and plays).
-  ads->standInRequestResult = RequestResult::Loaded;
+  houseAds.rewarded = platform::ads::LoadOutcome::Fill;
+  ApplyHouseAds();
   offer->okButton->Press();
   ASSERT_TRUE(RunUntil([&] { return gc->gameState.Value() == GameState::GameContinueStandBy; }, 300));
   EXPECT_EQ(Results(), 0);
@@ -156,12 +158,12 @@ TEST_F(GameFlowTest, RefusedOrSkippedOfferShowsTheResultAndAnInterstitialLater) 
     SCOPED_TRACE(skip ? "skipped video" : "cancel");
     CountResults();
     results_ = 0;
-    ads->standInShowResult = ShowResult::Skipped;
     FallAt(120);
     GamePopup* offer = OpenPopup();
     ASSERT_NE(offer, nullptr);
     if (skip) {
       offer->okButton->Press();
+      ASSERT_TRUE(CloseVideoEarly());
       ASSERT_TRUE(RunUntil([&] { return Results() == 1; }, 300));
     } else {
       ASSERT_TRUE(offer->cancelButton);
@@ -174,7 +176,8 @@ TEST_F(GameFlowTest, RefusedOrSkippedOfferShowsTheResultAndAnInterstitialLater) 
     ASSERT_NE(result, nullptr);
     result->okButton->Press();  // back to the title
     EXPECT_FALSE(gc->canShowInterstitial);
-    EXPECT_EQ(ads->interstitialsShown, 0) << "interstitials are switched off: the request finishes at once";
+    EXPECT_EQ(AdPanel(), nullptr) << "interstitials are switched off: the request finishes at once";
+    EXPECT_EQ(LogController::Count("InterstitialADImpression"), 0);
     EXPECT_FALSE(GameController::IsVisibleLoadingPanel());
     EXPECT_EQ(gc->gameState.Value(), GameState::Title);
     Frames(30);

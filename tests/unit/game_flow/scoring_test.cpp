@@ -5,39 +5,23 @@
 #include "engine/time/time.h"
 #include "game/persistence/PublicMethod.h"
 #include "game/persistence/SaveFile.h"
+#include "game/services/AchievementController.h"
 #include "game/services/GameServiceManager.h"
+#include "support/game_service_fixture.h"
 #include "support/main_scene_fixture.h"
 
 namespace sg::test {
 namespace {
 
-// Records what the result sends to the platform service.
-class RecordingService : public GameServiceImpl {
- public:
-  std::vector<long long>* posts;
-  std::vector<std::string>* achievements;
-  RecordingService(std::vector<long long>* p, std::vector<std::string>* a) : posts(p), achievements(a) {}
-  void SaveToCloud(const std::string&, const std::string&, std::function<void(EResult)> f) override {
-    if (f) f(EResult::Fail);
-  }
-  void LoadFromCloud(const std::string&, std::function<void(EResult, std::string)> f) override {
-    if (f) f(EResult::Fail, "");
-  }
-  void PostScoreToLeaderBoard(long long score, const std::string&, std::function<void(EResult)> f) override {
-    posts->push_back(score);
-    if (f) f(EResult::Success);
-  }
-  void ReportAchievement(const std::string& id, std::function<void(EResult)> f) override {
-    achievements->push_back(id);
-    if (f) f(EResult::Success);
-  }
-};
-
 class ScoringTest : public MainSceneTest {
  protected:
   void SetUp() override {
     MainSceneTest::SetUp();
-    GameServiceManager::Instance().SetService(std::make_unique<RecordingService>(&posts, &achievements));
+    // Signed in to a local service that answers on the next frame.
+    WriteServiceSettings(dataDir() / "game_service", R"({"delay_seconds": 0})");
+    service = InstallRecordingService(dataDir() / "game_service");
+    GameServiceManager::Instance().Login(nullptr);
+    ASSERT_TRUE(RunUntil([&] { return GameServiceManager::Instance().IsLogin(); }, 10));
     gc->GameStart();
     // Hanging in the air away from the track, so only the contacts a test makes count.
     player->MyRigidbody()->SetUseGravity(false);
@@ -78,8 +62,7 @@ class ScoringTest : public MainSceneTest {
     for (int i = 0; i < n; ++i) Land(Piece("GroundA", 100.0f + 20 * static_cast<float>(next_++)));
   }
 
-  std::vector<long long> posts;
-  std::vector<std::string> achievements;
+  RecordingBackend* service = nullptr;
   int next_ = 0;
 };
 
@@ -190,10 +173,10 @@ TEST_F(ScoringTest, BestScorePostedOnlyWhenBeaten) {
     bool posted;
   } cases[] = {{499, false}, {500, false}, {501, true}};
   for (const Case& c : cases) {
-    posts.clear();
+    service->scores.clear();
     gc->CurrentPlayerDistance = c.distance;
     gc->GameResult();
-    EXPECT_EQ(!posts.empty(), c.posted) << c.distance;
+    EXPECT_EQ(!service->scores.empty(), c.posted) << c.distance;
   }
   EXPECT_EQ(static_cast<int>(GameSaveFile::Data().bestScore), 501);
 }
@@ -204,11 +187,11 @@ TEST_F(ScoringTest, OneDistanceAchievementPerResult) {
     const char* achievement;
   } cases[] = {{999, nullptr}, {1000, "Distance1000m"}, {17999, "Distance1000m"}, {18000, "Distance18000m"}};
   for (const Case& c : cases) {
-    achievements.clear();
+    service->progress.clear();
     gc->CurrentPlayerDistance = c.distance;
     gc->GameResult();
-    if (!c.achievement) EXPECT_TRUE(achievements.empty()) << c.distance;
-    else EXPECT_EQ(achievements, std::vector<std::string>{c.achievement}) << c.distance;
+    if (!c.achievement) EXPECT_TRUE(service->progress.empty()) << c.distance;
+    else EXPECT_EQ(service->progress, std::vector<std::string>{AchievementController::Id(c.achievement)}) << c.distance;
   }
 }
 

@@ -681,6 +681,8 @@ class FakeService : public GameServiceImpl {
   void LoadFromCloud(const std::string&, std::function<void(EResult, std::string)> done) override {
     done(loadResult, loadText);
   }
+  void ShowLeaderBoard(const std::string&, std::function<void()>) override {}
+  void UnlockAchievement(const std::string&, float, std::function<void(EResult)>) override {}
 };
 
 TEST_F(SaveTest, CloudWithoutAServiceFails) {

@@ -14,10 +14,13 @@
 #include "game/persistence/GameSaveFile.h"
 #include "game/player/PlayerController.h"
 #include "game/services/AdsController.h"
+#include "game/services/GameServiceManager.h"
+#include "game/services/HouseAdPresenter.h"
 #include "game/services/LogController.h"
 #include "game/ui/GamePopup.h"
 #include "game/ui/IntroPresenter.h"
 #include "game/util/Finder.h"
+#include "platform/services/house_ads.h"
 #include "support/engine_fixture.h"
 
 namespace sg::test {
@@ -28,8 +31,21 @@ class MainSceneTest : public EngineTest {
     EngineTest::SetUp();
     GameSaveFile::ResetGameData();
     LogController::ResetCounts();
+    // Short house ads keep the runs quick; a test changes houseAds and calls ApplyHouseAds().
+    platform::ads::MobileAds::Reset();
+    houseAds.loadSeconds = 0.4;
+    houseAds.videoSeconds = 1.0;
+    houseAds.closeDelaySeconds = 1.0;
+    houseAds.endCardSeconds = 0.3;
+    ApplyHouseAds();
+    AdsController::enableBanner = false;
+    AdsController::enableInterstitial = false;
+    AdsController::enableRewardBasedVideo = true;
     std::string error;
     ASSERT_TRUE(modules_.Attach(engine_, error)) << error;
+    // Start-up makes the game service only once per process; the one an earlier test
+    // made works on that test's (gone) data folder.
+    if (GameController::LoadedApp) GameServiceManager::Instance().SetService(nullptr);
     ASSERT_TRUE(SceneManager::LoadSceneNow("Scenes/Main"));
     gc = scene().FindObjectOfType<GameController>();
     player = scene().FindObjectOfType<PlayerController>();
@@ -41,6 +57,7 @@ class MainSceneTest : public EngineTest {
     Frames(2);  // the intro screen leaves at the next step
   }
   void TearDown() override {
+    platform::ads::MobileAds::OverrideSettings(nullptr);
     modules_.Detach(engine_);
     EngineTest::TearDown();
   }
@@ -72,6 +89,21 @@ class MainSceneTest : public EngineTest {
     if (Rigidbody* rb = player->MyRigidbody()) rb->SetVelocity({});
   }
 
+  void ApplyHouseAds() { platform::ads::MobileAds::OverrideSettings(&houseAds); }
+  // The full-screen ad on the screen now, if any.
+  HouseAdPanel* AdPanel() {
+    HouseAdPresenter* p = scene().FindObjectOfType<HouseAdPresenter>();
+    return p ? p->CurrentPanel() : nullptr;
+  }
+  // Waits for the rewarded video to play and closes it before its end (no reward).
+  bool CloseVideoEarly(int maxFrames = 300) {
+    if (!RunUntil([&] { return AdPanel() != nullptr; }, maxFrames)) return false;
+    AdPanel()->PressClose();
+    AdPanel()->PressCloseAnyway();
+    return true;
+  }
+
+  platform::ads::HouseAdSettings houseAds;
   app::Modules modules_;
   GameController* gc = nullptr;
   PlayerController* player = nullptr;

@@ -309,9 +309,6 @@ TEST_F(ShopTest, AContinueVideoWatchedToTheEndCountsForAnAdMissionOnly) {
     Frames(30);
     data().currentAvatarUnlockTID = c.unlock;  // 6: avatar 7's "ad" mission; 5: score_total
     data().currentAvatarUnlockMissionValue = static_cast<float>(c.before);
-    ads->standInShowResult = c.result;
-    ads->standInLoadSeconds = 0.05f;
-    ads->standInShowSeconds = 0.05f;
     gc->GameStart();
     Frames(2);
     player->MyRigidbody()->SetUseGravity(false);
@@ -322,6 +319,9 @@ TEST_F(ShopTest, AContinueVideoWatchedToTheEndCountsForAnAdMissionOnly) {
     ASSERT_NE(offer, nullptr);
     Ref<GamePopup> offerRef = offer;
     offer->okButton->Press();
+    if (c.result == ShowResult::Skipped) {
+      ASSERT_TRUE(CloseVideoEarly());
+    }
     ASSERT_TRUE(RunUntil([&] { return !offerRef || !offerRef->isOpen; }, 300));
     Frames(5);
     EXPECT_FLOAT_EQ(data().currentAvatarUnlockMissionValue, c.after)

@@ -90,11 +90,10 @@ void main() {
 const char* kSkyVertex = R"(#version 300 es
 layout(location = 0) in vec3 aPos;
 uniform mat4 uViewProj;  // rotation only: the sky never gets nearer
-uniform float uRotation; // degrees about y
+uniform mat4 uRotation;  // turns the sky about the viewer
 out vec3 vDir;
 void main() {
-  float a = radians(uRotation);
-  vDir = vec3(cos(a) * aPos.x + sin(a) * aPos.z, aPos.y, -sin(a) * aPos.x + cos(a) * aPos.z);
+  vDir = mat3(uRotation) * aPos;
   vec4 p = uViewProj * vec4(aPos, 1.0);
   gl_Position = p.xyww;
 })";
@@ -467,15 +466,24 @@ struct GlSceneRenderer::Impl {
     if (!mat || mat->shader().kind != EShaderKind::SkyboxCubeBlend) return;
     auto a = mat->GetTexture("_Cube");
     auto b = mat->GetTexture("_CubeNext");
-    if (!a || !dynamic_cast<Cubemap*>(a.get())) return;
-    if (!b || !dynamic_cast<Cubemap*>(b.get())) b = a;
+    // A missing map leaves the other one (or, with neither, the plain clear colour).
+    if (!b || !dynamic_cast<Cubemap*>(b.get())) b = nullptr;
+    if (!a || !dynamic_cast<Cubemap*>(a.get())) a = b;
+    if (!a) return;
+    if (!b) b = a;
     if (!skyCube) skyCube = Mesh::Cube();
     glUseProgram(sky.id);
     ++stats.programSwitches;
     Uniform(sky.viewProj, cs.proj * RotationOnly(cs.view));
-    glUniform1f(sky.rotation, mat->GetFloat("_Rotation"));
+    // "_Rotation" is a matrix from the sky box controller, or degrees about y in a plain material.
+    Matrix4x4 rot = mat->HasMatrix("_Rotation") ? mat->GetMatrix("_Rotation")
+                                                : Matrix4x4::TRS(Vector3{}, Quaternion::Euler(0, mat->GetFloat("_Rotation"), 0),
+                                                                 Vector3{1, 1, 1});
+    Uniform(sky.rotation, rot);
     glUniform1f(sky.blend, mat->GetFloat("_Blend"));
-    Uniform(sky.tint, mat->HasProperty("_Tint") ? mat->GetColor("_Tint") : Color::white());
+    Uniform(sky.tint, mat->HasProperty("_Color")  ? mat->GetColor("_Color")
+                      : mat->HasProperty("_Tint") ? mat->GetColor("_Tint")
+                                                  : Color::white());
     glUniform1f(sky.exposure, mat->HasProperty("_Exposure") ? mat->GetFloat("_Exposure") : 1.0f);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_CUBE_MAP, TextureName(a));

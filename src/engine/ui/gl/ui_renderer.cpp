@@ -51,6 +51,7 @@ struct GlUiRenderer::Impl {
   struct SpriteTex {
     std::weak_ptr<UiTexture> source;
     GLuint tex = 0;
+    uint64_t version = 0;
   };
   std::unordered_map<const UiTexture*, SpriteTex> sprites;
   UiDrawList list;
@@ -135,7 +136,7 @@ struct GlUiRenderer::Impl {
 
   GLuint Sprite(const UiTexture* t) {
     auto it = sprites.find(t);
-    if (it != sprites.end() && !it->second.source.expired()) return it->second.tex;
+    if (it != sprites.end() && !it->second.source.expired() && it->second.version == t->version) return it->second.tex;
     if (it != sprites.end()) {
       glDeleteTextures(1, &it->second.tex);
       sprites.erase(it);
@@ -144,7 +145,7 @@ struct GlUiRenderer::Impl {
     for (auto& s : list.textures)
       if (s.get() == t) keep = s;
     GLuint tex = gl::UploadTexture(t->width, t->height, t->rgba.data(), false, false);
-    sprites[t] = {keep, tex};
+    sprites[t] = {keep, tex, t->version};
     return tex;
   }
 };

@@ -1,0 +1,293 @@
+// The game-service facade over the local service: the stored login switch and
+// where it exists, the sign-in questions, sign-in answers that come late, fail
+// or time out, requests with the switch off, achievements at their thresholds
+// and the platform's screens.
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "engine/app/prefs.h"
+#include "engine/time/time.h"
+#include "game/services/AchievementController.h"
+#include "game/services/GameServiceCommon.h"
+#include "game/services/GameServiceManager.h"
+#include "game/services/GameServiceScreens.h"
+#include "game/localization/GameLanguage.h"
+#include "game/ui/ButtonEscape.h"
+#include "engine/ui/text.h"
+#include "support/game_service_fixture.h"
+#include "support/main_scene_fixture.h"
+
+namespace sg::test {
+namespace {
+
+constexpr const char* kKey = GameServiceManager::kAndroidLoginKey;
+
+class GameServiceTest : public MainSceneTest {
+ protected:
+  void TearDown() override {
+    GameServiceManager::OverrideServicePlatform(std::nullopt);
+    GameServiceManager::Instance().ClearAlertCondition();
+    GameServiceManager::Instance().SetService(nullptr);
+    MainSceneTest::TearDown();
+  }
+  std::filesystem::path Folder() { return dataDir() / "game_service"; }
+  RecordingBackend* Install(const std::string& settings) {
+    WriteServiceSettings(Folder(), settings);
+    // Questions open the start-up's popups, as in the game.
+    auto question = [](const char* key) {
+      return [key] {
+        if (GamePopup* p = GamePopup::Popup_TwoButton())
+          p->SetText(GameLanguage::GetText(key))
+              ->OnOkSubscribe([] { GameServiceManager::Instance().OnContinued(); })
+              ->OnCancelSubscribe([] { GameServiceManager::Instance().OnRefused(); })
+              ->Open(0);
+      };
+    };
+    RecordingBackend* b = InstallRecordingService(Folder());
+    SetQuestions(question("Error_Login"), question("Need_Login"));
+    return b;
+  }
+  void SetQuestions(std::function<void()> retry, std::function<void()> needed) {
+    GameServiceManager::Instance().SetQuestionActions(std::move(retry), std::move(needed));
+  }
+  std::optional<EResult> LoginAndWait(int frames = 600) {
+    std::optional<EResult> r;
+    GameServiceManager::Instance().Login([&](EResult e) { r = e; });
+    RunUntil([&] { return r.has_value() || OpenPopup(); }, frames);
+    return r;
+  }
+  std::string PopupText() {
+    GamePopup* p = OpenPopup();
+    return p && p->text ? p->text->text() : std::string();
+  }
+  void Answer(bool ok) {
+    GamePopup* p = OpenPopup();
+    ASSERT_NE(p, nullptr);
+    (ok ? p->okButton : p->cancelButton)->Press();
+    Frames(1);
+  }
+};
+
+TEST_F(GameServiceTest, TheLoginSwitchIsKeptOnlyWhereThePlatformHasAKey) {
+  struct Case {
+    RuntimePlatform platform;
+    bool keyed;
+  } cases[] = {{RuntimePlatform::Android, true}, {RuntimePlatform::IPhonePlayer, false}};
+  for (const Case& c : cases) {
+    GameServiceManager::OverrideServicePlatform(c.platform);
+    GameServiceManager& m = GameServiceManager::Instance();
+    PlayerPrefs::DeleteKey(kKey);
+    EXPECT_EQ(m.LoginEnabledKey(), c.keyed ? kKey : "");
+    EXPECT_TRUE(m.LoginEnabled()) << "nothing stored reads as on";
+    std::vector<bool> events;
+    Subscription sub = m.LoginStateChanged.Add([&](bool v) { events.push_back(v); });
+    m.SetLoginEnabled(false);
+    m.SetLoginEnabled(false);
+    EXPECT_EQ(m.LoginEnabled(), !c.keyed);
+    EXPECT_EQ(PlayerPrefs::HasKey(kKey), c.keyed);
+    const std::vector<bool> expected = c.keyed ? std::vector<bool>{false, false} : std::vector<bool>{};
+    EXPECT_EQ(events, expected) << "every write, same value too";
+    m.SetLoginEnabled(true);
+    EXPECT_EQ(m.ShowLoginRetry([] {}, [] {}), c.keyed);
+    m.ClearAlertCondition();
+    EXPECT_EQ(m.ShowLoginNeeded([] {}, [] {}), c.keyed);
+    // One question at a time.
+    Log::Capture log;
+    EXPECT_FALSE(m.ShowLoginRetry([] {}, [] {}));
+    EXPECT_EQ(log.Contains(LogLevel::Error, "ShowLoginRetry : Can't call this function during alerting."), c.keyed);
+    m.ClearAlertCondition();
+    m.SetLoginEnabled(false);
+    EXPECT_FALSE(m.ShowLoginRetry([] {}, [] {})) << "no retry question while the switch is off";
+    EXPECT_EQ(m.ShowLoginNeeded([] {}, [] {}), c.keyed) << "the needed question does not look at the switch";
+    m.ClearAlertCondition();
+    // Logout stores the switch off even when nobody was signed in, before it returns.
+    m.SetLoginEnabled(true);
+    bool finished = false;
+    m.Logout([&] { finished = true; });
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(m.LoginEnabled(), !c.keyed);
+    sub.Dispose();
+  }
+}
+
+TEST_F(GameServiceTest, SignInAnswersLateFailAndTimeOut) {
+  struct Case {
+    const char* settings;
+    RuntimePlatform platform;
+    int answerQuestion;  // -1 no question expected, 0 cancel, 1 OK
+    EResult expected;
+    int authentications;
+    double leastSeconds;
+    bool switchAfter;
+  } cases[] = {
+      {R"({"late_seconds": 2})", RuntimePlatform::Android, -1, EResult::Success, 1, 2, true},
+      {R"({"sign_in": "fail"})", RuntimePlatform::Android, 1, EResult::Fail, 2, 0, true},
+      {R"({"sign_in": "fail"})", RuntimePlatform::Android, 0, EResult::LoginDisabled, 1, 0, false},
+      {R"({"sign_in": "timeout", "timeout_seconds": 3})", RuntimePlatform::Android, 0, EResult::LoginDisabled, 1, 3, false},
+      {R"({"sign_in": "timeout", "timeout_seconds": 3})", RuntimePlatform::IPhonePlayer, -1, EResult::Fail, 1, 3, true},
+      {R"({"sign_in": "refuse"})", RuntimePlatform::IPhonePlayer, -1, EResult::Fail, 1, 0, true},
+  };
+  for (const Case& c : cases) {
+    GameServiceManager::OverrideServicePlatform(c.platform);
+    PlayerPrefs::DeleteKey(kKey);
+    RecordingBackend* b = Install(c.settings);
+    float start = Time::realtimeSinceStartup();
+    std::optional<EResult> r;
+    GameServiceManager::Instance().Login([&](EResult e) { r = e; });
+    RunUntil([&] { return r.has_value() || OpenPopup(); }, 60 * 10);
+    if (c.answerQuestion >= 0) {
+      ASSERT_FALSE(r.has_value()) << c.settings;
+      EXPECT_EQ(PopupText(), GameLanguage::GetText("Error_Login")) << c.settings;
+      Answer(c.answerQuestion == 1);
+      RunUntil([&] { return r.has_value(); }, 60 * 10);
+    } else {
+      EXPECT_EQ(OpenPopup(), nullptr) << c.settings;
+    }
+    ASSERT_TRUE(r.has_value()) << c.settings;
+    EXPECT_EQ(*r, c.expected) << c.settings;
+    EXPECT_EQ(b->authentications, c.authentications) << c.settings;
+    EXPECT_GE(Time::realtimeSinceStartup() - start + 1e-3, c.leastSeconds) << c.settings;
+    EXPECT_EQ(GameServiceManager::Instance().LoginEnabled(), c.switchAfter) << c.settings;
+    EXPECT_EQ(GameServiceManager::Instance().IsLogin(), c.expected == EResult::Success) << c.settings;
+    EXPECT_FALSE(GameServiceManager::Instance().IsShowingAlert()) << c.settings;
+  }
+}
+
+TEST_F(GameServiceTest, WithTheSwitchOffOnlyTheScreensAndTheCloudAsk) {
+  GameServiceManager::OverrideServicePlatform(RuntimePlatform::Android);
+  RecordingBackend* b = Install(R"({"delay_seconds": 0.1})");
+  GameServiceManager& m = GameServiceManager::Instance();
+  m.SetLoginEnabled(false);
+  std::optional<EResult> posted, unlocked;
+  m.Service()->PostScoreToLeaderBoard(1200, "board", [&](EResult r) { posted = r; });
+  m.Service()->UnlockAchievement("ach", 100, [&](EResult r) { unlocked = r; });
+  EXPECT_EQ(posted, EResult::LoginDisabled) << "no question for a score";
+  EXPECT_EQ(unlocked, EResult::LoginDisabled);
+  EXPECT_EQ(OpenPopup(), nullptr);
+  // The achievement screen asks; refusing keeps the switch off and opens nothing.
+  int onLogin = 0;
+  m.Service()->ShowAchievement([&] { ++onLogin; });
+  Frames(1);
+  EXPECT_EQ(PopupText(), GameLanguage::GetText("Need_Login"));
+  Answer(false);
+  EXPECT_EQ(onLogin, 1) << "onLogin runs whatever the result";
+  EXPECT_FALSE(m.LoginEnabled());
+  EXPECT_EQ(GameServiceScreens::OpenScreen(), nullptr);
+  EXPECT_EQ(b->authentications, 0);
+  // Continuing turns the switch on and signs in once, with no retry question.
+  m.Service()->ShowAchievement([&] { ++onLogin; });
+  Frames(1);
+  Answer(true);
+  ASSERT_TRUE(RunUntil([&] { return onLogin == 2; }, 120));
+  EXPECT_TRUE(m.LoginEnabled());
+  EXPECT_EQ(b->authentications, 1);
+  EXPECT_TRUE(m.IsLogin());
+  ASSERT_NE(GameServiceScreens::OpenScreen(), nullptr) << "the list opens after the sign-in";
+  // Signed in, a request goes straight through.
+  m.Service()->ShowLeaderBoard("", [&] { ++onLogin; });
+  EXPECT_EQ(onLogin, 3);
+  EXPECT_EQ(GameServiceScreens::OpenScreen()->kind, "Leaderboard");
+}
+
+TEST_F(GameServiceTest, EachAchievementOnceAtItsThresholdAndNeverSignedOut) {
+  RecordingBackend* b = Install(R"({"delay_seconds": 0})");
+  // Signed out: nothing is reported, nothing asked.
+  AchievementController::OnAvatarUnlockCounter(2);
+  AchievementController::OnRunDistance(5000);
+  Frames(3);
+  EXPECT_TRUE(b->progress.empty());
+  EXPECT_EQ(OpenPopup(), nullptr);
+  ASSERT_EQ(LoginAndWait(), EResult::Success);
+  struct Case {
+    int counter;
+    const char* achievement;
+  } counters[] = {{1, nullptr},           {2, "AvatarUnlock2"},   {3, nullptr},   {8, nullptr},
+                  {9, "AvatarUnlock9"},   {10, nullptr},          {17, "AvatarUnlock17"}, {25, "AvatarUnlock25"},
+                  {33, "AvatarUnlock33"}, {41, "AvatarUnlock41"}, {48, nullptr},  {49, "AvatarUnlock49"}, {50, nullptr}};
+  for (const Case& c : counters) {
+    b->progress.clear();
+    AchievementController::OnAvatarUnlockCounter(c.counter);
+    if (c.achievement)
+      EXPECT_EQ(b->progress, std::vector<std::string>{AchievementController::Id(c.achievement)}) << c.counter;
+    else
+      EXPECT_TRUE(b->progress.empty()) << c.counter;
+  }
+  // Ids come from the build settings and differ per platform.
+  std::string android = AchievementController::Id("Distance1000m");
+  GameServiceManager::OverrideServicePlatform(RuntimePlatform::IPhonePlayer);
+  std::string ios = AchievementController::Id("Distance1000m");
+  EXPECT_EQ(android.size(), 18u);
+  EXPECT_EQ(ios, "skyglide.achievement.distance1000m");
+  // Reported twice, the unlock banner comes once.
+  GameServiceManager::OverrideServicePlatform(RuntimePlatform::Android);
+  Frames(3);  // the unlocks above have answered
+  auto banner = [&]() -> GameServiceBanner* { return scene().FindObjectOfType<GameServiceBanner>(); };
+  ASSERT_NE(banner(), nullptr) << "the sign-in and the unlocks above brought it";
+  int before = banner()->received();
+  AchievementController::Distance1000m();
+  Frames(3);
+  AchievementController::Distance1000m();
+  Frames(3);
+  EXPECT_EQ(banner()->received(), before + 1);
+}
+
+TEST_F(GameServiceTest, TheScreensShowTheServicesStateAndDropLateAnswers) {
+  Install(R"({"delay_seconds": 0})");
+  ASSERT_EQ(LoginAndWait(), EResult::Success);
+  AchievementController::Distance1000m();
+  GameServiceManager::Instance().Service()->PostScoreToLeaderBoard(2600, GameServiceScreens::DefaultBoardId(), nullptr);
+  Frames(3);
+  GameServiceScreens::ShowAchievementsUI();
+  GameServiceScreen* list = GameServiceScreens::OpenScreen();
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(RunUntil([&] { return list->state() == GameServiceScreen::State::Shown; }, 30));
+  ASSERT_EQ(list->rows().size(), AchievementController::Table().size());
+  int unlocked = 0;
+  for (const auto& row : list->rows()) unlocked += row.highlighted;
+  EXPECT_EQ(unlocked, 1);
+  EXPECT_EQ(list->rows()[7].name, GameLanguage::GetText("Achievement_Name_Distance1000m"));
+  EXPECT_TRUE(list->rows()[7].highlighted);
+  // The back key closes it.
+  ASSERT_FALSE(ButtonEscape::ButtonEscapeList().empty());
+  PlayInput("0 back");
+  ASSERT_TRUE(RunUntil([&] { return GameServiceScreens::OpenScreen() == nullptr; }, 60));
+
+  GameServiceScreens::ShowLeaderboardUI("");
+  GameServiceScreen* board = GameServiceScreens::OpenScreen();
+  ASSERT_TRUE(RunUntil([&] { return board->state() == GameServiceScreen::State::Shown; }, 30));
+  int mine = 0;
+  for (const auto& row : board->rows())
+    if (row.highlighted) {
+      ++mine;
+      EXPECT_EQ(row.detail, "2,600 m");
+    }
+  EXPECT_EQ(mine, 1);
+  board->Close();
+  RunUntil([&] { return GameServiceScreens::OpenScreen() == nullptr; }, 60);
+
+  // An answer that comes after its screen went is dropped without touching it.
+  WriteServiceSettings(Folder(), R"({"late_seconds": 2})");
+  GameServiceScreens::ShowLeaderboardUI("");
+  Frames(1);  // it asks when it starts
+  GameServiceScreens::OpenScreen()->Close();
+  Frames(30);
+  GameServiceScreens::ShowAchievementsUI();
+  Frames(1);
+  GameServiceScreens::OpenScreen()->Close();
+  Frames(30);
+  EXPECT_EQ(GameServiceScreens::OpenScreen(), nullptr);
+  platform::GameServiceBackend* social = GameServiceCommon::Social();
+  EXPECT_EQ(social->PendingAnswers(), 2);
+  Frames(60 * 3);
+  EXPECT_EQ(social->PendingAnswers(), 0);
+  // A failing service shows its failure in the screen.
+  WriteServiceSettings(Folder(), R"({"delay_seconds": 0, "achievements": "fail"})");
+  GameServiceScreens::ShowAchievementsUI();
+  GameServiceScreen* failed = GameServiceScreens::OpenScreen();
+  ASSERT_TRUE(RunUntil([&] { return failed->state() == GameServiceScreen::State::Failed; }, 30));
+  EXPECT_EQ(failed->rowCount(), 0);
+}
+
+}  // namespace
+}  // namespace sg::test
