@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Fails when an include points the wrong way between the layers:
 platform <- engine <- game, and game never touches the windowing, graphics,
-physics, font or browser libraries directly."""
+physics, font or browser libraries directly. The online service (service/)
+stands apart: it includes nothing of the game and the game nothing of it."""
 import pathlib
 import re
 import sys
@@ -15,8 +16,14 @@ RULES = {
     'platform': [(re.compile(r'^(engine|game)/'), 'platform code may not include engine or game headers')],
     'engine': [(re.compile(r'^game/'), 'engine code may not include game headers')],
     'game': [(THIRD_PARTY, 'game code may not include platform libraries (go through the engine)')],
-    'app': [],
+    'app': [(re.compile(r'^service/'), 'the game programs talk to the service over HTTP only')],
+    # The online service is a program of its own: it shares no code with the game.
+    'service': [(re.compile(r'^(engine|game|platform|app)/'), 'service code may not include game, engine or platform headers'),
+                (THIRD_PARTY, 'service code may not include the game\'s platform libraries')],
 }
+# The game's side reaches the service over HTTP only.
+for layer in ('platform', 'engine', 'game'):
+    RULES[layer].append((re.compile(r'^service/'), f'{layer} code may not include service headers'))
 
 
 def main(src: str) -> int:

@@ -28,6 +28,8 @@ PACKAGES=(
   fonts-noto-core fonts-noto-cjk fonttools
   # a real OGG for the audio decoder test
   vorbis-tools
+  # the online game service: HTTP, storage engines, and PostgreSQL 15 for its tests
+  libcpp-httplib-dev libsqlite3-dev libpq-dev libssl-dev postgresql-15
   # web (brotli: tools/web_size.sh measures the download)
   emscripten brotli
   # web: the sky maps ship as JPEG (tools/web_pack.py); the page's second engine

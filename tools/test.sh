@@ -27,6 +27,8 @@ cmake --preset desktop-release >/dev/null
 cmake --build --preset desktop-release -j "$JOBS"
 ctest --preset desktop-release -j "$JOBS"
 closing build/desktop-release
+# The online service through real HTTP, on SQLite and on a throwaway PostgreSQL cluster.
+bash tools/service_test.sh build/desktop-release
 # The game service used with the mouse in the window, in English and Korean; screenshots in
 # build/desktop-release/e2e/ to be looked at.
 bash tests/e2e/window_service.sh build/desktop-release/skyglide build/desktop-release/e2e en ko
@@ -34,13 +36,14 @@ bash tests/e2e/window_service.sh build/desktop-release/skyglide build/desktop-re
 step "sanitizers (address, undefined): build and test"
 cmake --preset asan >/dev/null
 cmake --build --preset asan -j "$JOBS" --target unit_tests skyglide-headless save_crash_test \
-  fuzz_tables fuzz_save_stream fuzz_save_json
+  fuzz_tables fuzz_save_stream fuzz_save_json fuzz_service_api service_tests skyglide-service
 ctest --preset asan -j "$JOBS"
 closing build/asan
+bash tools/service_test.sh build/asan
 # A short run of each fuzz target from its seed corpus; SKYGLIDE_FUZZ_SECONDS=600 for a long one.
 # New inputs go to a scratch folder so the seed corpus in the tree stays as committed.
 FUZZ_SECONDS="${SKYGLIDE_FUZZ_SECONDS:-10}"
-for target in fuzz_tables fuzz_save_stream fuzz_save_json; do
+for target in fuzz_tables fuzz_save_stream fuzz_save_json fuzz_service_api; do
   scratch="$(mktemp -d)"
   status=0
   build/asan/"$target" -max_total_time="$FUZZ_SECONDS" -artifact_prefix="build/asan/$target-" \
@@ -71,6 +74,8 @@ SITE="$ROOT/build/web-site" OUT="$ROOT/build/e2e" node tests/e2e/web_ads.mjs
 SITE="$ROOT/build/web-site" OUT="$ROOT/build/e2e" node tests/e2e/web_shots.mjs
 # The game service with touches, in English and Korean, and its files surviving a reload.
 SITE="$ROOT/build/web-site" OUT="$ROOT/build/e2e" node tests/e2e/web_service.mjs en ko
+# Two headless devices, a server restart and the page against one online service.
+WEB=1 SITE="$ROOT/build/web-site" bash tests/e2e/service_devices.sh build/desktop-release build/e2e
 # The showcase in the browser; the screenshot stays in build/e2e/ to be looked at.
 SITE="$ROOT/build/web-site" QUERY="scene=Scenes/Showcase" SCREENSHOT="$ROOT/build/e2e/showcase-web.png" \
   CONTEXT_LOSS=1 node tests/e2e/web_smoke.mjs

@@ -5,10 +5,48 @@
 #include <cstdio>
 
 #include "engine/time/time.h"
+#include "game/persistence/GameSaveFile.h"
 
 namespace sg::app {
 
 void StartGame(Engine& engine) { engine.LoadStartScene(); }
+
+namespace {
+
+// The cloud copy saved or loaded once the run's frames are done, as the
+// options screen's buttons would: how tests carry a save between two devices.
+void CloudAction(Engine& engine, const std::string& action) {
+  bool done = false;
+  EResult result = EResult::Fail;
+  // What is saved is the record as it is now (auto-play may go on changing it meanwhile).
+  const GameSaveFile& d = GameSaveFile::Data();
+  int best = d.bestScore, gems = d.gemCount, avatar = d.currentAvatarUnlockTID;
+  if (action == "save") {
+    GameSaveFile::SaveToCloud(GameSaveFile::Data(), [&](EResult r) {
+      result = r;
+      done = true;
+    });
+  } else {
+    GameSaveFile::LoadToCloud([&](EResult r, std::shared_ptr<GameSaveFile> record) {
+      result = r;
+      if (r == EResult::Success && record) GameSaveFile::Load(record.get());
+      done = true;
+    });
+  }
+  // A minute of game clock at most; the answers come on later frames.
+  for (int i = 0; i < 3600 && !done; ++i) engine.Frame();
+  if (action == "load") {
+    const GameSaveFile& now = GameSaveFile::Data();
+    best = now.bestScore;
+    gems = now.gemCount;
+    avatar = now.currentAvatarUnlockTID;
+  }
+  std::printf("cloud %s: %s best=%d gems=%d avatar=%d\n", action.c_str(), done ? EResultName(result) : "no answer",
+              best, gems, avatar);
+  std::fflush(stdout);
+}
+
+}  // namespace
 
 void PrintSummary(const Engine& engine, const char* target) {
   std::printf("%s: frames=%lld fixed_steps=%lld game_time=%.3f\n", target, engine.framesRun(), Time::fixedStepCount(),
@@ -33,6 +71,7 @@ int RunHeadless(EngineOptions options) {
   }
   StartGame(engine);
   engine.Run();
+  if (!options.cloud.empty()) CloudAction(engine, options.cloud);
   PrintSummary(engine, "headless");
   modules.Detach(engine);
   engine.Shutdown();

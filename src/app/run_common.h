@@ -8,7 +8,8 @@ namespace sg::app {
 
 inline constexpr const char* kUsage =
     "usage: skyglide [--help] [--headless] [--autoplay [--no-steer]] [--pilot] [--skill 0..1] [--ads-on] [--seconds N] [--frames N] [--seed S] [--data-dir DIR]\n"
-    "                [--lang NAME] [--screenshot FILE] [--content DIR] [--scene PATH] [--probe FILE]\n";
+    "                [--lang NAME] [--screenshot FILE] [--content DIR] [--scene PATH] [--probe FILE]\n"
+    "                [--game-service URL] [--cloud save|load]\n";
 
 // --help: every option, one line each.
 inline constexpr const char* kHelp =
@@ -30,6 +31,8 @@ inline constexpr const char* kHelp =
     "  --content DIR      the content folder (default: next to the program, or ./content)\n"
     "  --scene PATH       the scene to load (default Scenes/Main)\n"
     "  --probe FILE       window: write the game state and button places to FILE (play tests)\n"
+    "  --game-service URL the online game service to sign in to (default: the local one)\n"
+    "  --cloud save|load  headless: after the run, copy the save to or from the game service's saved game\n"
     "\n"
     "The web page takes the same options as a query: ?lang=fr&seed=3&autoplay\n";
 

@@ -13,7 +13,7 @@ import { ROOT, launchChromium, serve, siteDir, watchErrors } from './site.mjs';
 
 const TIMEOUT_MS = 90_000;
 const OUT = process.env.OUT || join(process.cwd(), 'build', 'e2e');
-const BUTTON = { start: 0, ok: 1, cancel: 2, continue: 3, pause: 4, adclose: 19, adkeep: 20, adany: 21, offer: 22 };
+const BUTTON = { start: 0, ok: 1, cancel: 2, continue: 3, pause: 4, adclose: 26, adkeep: 27, adany: 28, offer: 29 };
 const STATE = { Title: 0, Ingame: 1, GameOver: 2, GameContinueStandBy: 4 };
 
 function fail(message) {

@@ -93,10 +93,16 @@ bool ParseCommandLine(int argc, char** argv, EngineOptions& o, std::string& erro
         o.seedGiven = true;
       }
     } else if (a == "--data-dir" || a == "--lang" || a == "--screenshot" || a == "--content" || a == "--scene" ||
-               a == "--probe") {
+               a == "--probe" || a == "--game-service" || a == "--service" || a == "--cloud") {
       const char* v = value(a.c_str());
       if (!v) return false;
+      if (a == "--cloud" && std::string(v) != "save" && std::string(v) != "load") {
+        error = "--cloud needs save or load, not '" + std::string(v) + "'";
+        return false;
+      }
       if (a == "--data-dir") o.dataDir = v;
+      else if (a == "--cloud") o.cloud = v;
+      else if (a == "--game-service" || a == "--service") o.gameService = v;
       else if (a == "--lang") o.lang = v;
       else if (a == "--screenshot") o.screenshot = v;
       else if (a == "--content") o.contentDir = v;

@@ -43,6 +43,8 @@ struct EngineOptions {
   std::string screenshot;    // written after the last frame (window targets)
   std::string probe;         // window target: a file the game state and button places are written to
   std::string scene = "Scenes/Main";
+  std::string gameService;   // the online game service's URL (--game-service; the page's ?service=)
+  std::string cloud;         // headless: "save" or "load" the cloud copy once the frames have run
   bool autoplay = false;
   bool noSteer = false;  // with autoplay: nobody steers (the baseline a pilot must beat)
   bool pilot = false;    // the pilot steers whenever nobody touches; a person still plays

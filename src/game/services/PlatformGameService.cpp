@@ -1,6 +1,7 @@
 #include "game/services/PlatformGameService.h"
 
 #include "engine/app/application.h"
+#include "engine/app/engine.h"
 #include "engine/core/log.h"
 #include "game/services/GameServiceCommon.h"
 #include "game/services/GameServiceScreens.h"
@@ -8,6 +9,7 @@
 #include "game/util/Format.h"
 #include "platform/services/game_service_backend.h"
 #include "platform/services/local_game_service.h"
+#include "platform/services/remote_game_service.h"
 
 namespace sg {
 
@@ -15,9 +17,54 @@ using platform::SavedGameEntry;
 using platform::ServiceStatus;
 using platform::ServiceStatusName;
 
+namespace {
+
+// The online service's URL: the command line (--game-service, the page's ?service=) first,
+// then the build settings' "game_service.url" when "game_service.backend" is "remote".
+std::string RemoteServiceUrl() {
+  std::string url;
+  if (Engine* e = Engine::Instance()) url = e->options().gameService;
+  if (url.empty() && BuildConfig::GetString("game_service.backend", "local") == "remote")
+    url = BuildConfig::GetString("game_service.url", "");
+  if (url.empty()) return url;
+  if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) {
+    Log::Warning("GameService: \"" + url + "\" is not an http or https address; using the local service");
+    return {};
+  }
+  return url;
+}
+
+template <class Level>
+auto ServiceLog() {
+  return [](Level level, const std::string& text) {
+    switch (level) {
+      case Level::Info:
+        Log::Info(text);
+        break;
+      case Level::Warning:
+        Log::Warning(text);
+        break;
+      case Level::Error:
+        Log::Error(text);
+        break;
+    }
+  };
+}
+
+}  // namespace
+
 std::unique_ptr<platform::GameServiceBackend> PlatformGameService::MakeBackend() {
+  if (std::string url = RemoteServiceUrl(); !url.empty()) {
+    platform::RemoteGameService::Options o;
+    o.url = url;
+    o.folder = Application::persistentDataPath() + "/remote_service";
+    o.syncFolder = [] { Application::SyncDataFolder(); };
+    o.log = ServiceLog<platform::RemoteGameService::LogLevel>();
+    return std::make_unique<platform::RemoteGameService>(std::move(o));
+  }
   std::string kind = BuildConfig::GetString("game_service.backend", "local");
-  if (kind != "local") Log::Warning("GameService: backend \"" + kind + "\" is not built in; using the local one");
+  if (kind != "local" && kind != "remote")
+    Log::Warning("GameService: backend \"" + kind + "\" is not built in; using the local one");
   platform::LocalGameService::Options o;
   o.folder = Application::persistentDataPath() + "/game_service";
   o.syncFolder = [] { Application::SyncDataFolder(); };
