@@ -3,7 +3,8 @@
 # on loopback.
 #   tools/serve-web.sh [PORT]       assemble, then serve on http://127.0.0.1:PORT (default 8080)
 #   tools/serve-web.sh --assemble   assemble only (the browser smoke test does this)
-# WEB_BUILD overrides where skyglide.{js,wasm,data} and fonts/ are taken from (default build/web).
+# WEB_BUILD overrides where skyglide.{js,wasm}, the content packages, fonts/ and late/ are taken
+# from (default build/web).
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -19,7 +20,7 @@ case "${1:-}" in
   *) PORT="$1" ;;
 esac
 
-for f in skyglide.js skyglide.wasm skyglide.data; do
+for f in skyglide.js skyglide.wasm first.pack stream.pack extra.pack; do
   if [ ! -f "$WEB_BUILD/$f" ]; then
     echo "serve-web: $WEB_BUILD/$f is missing; build the web target first" >&2
     exit 1
@@ -30,12 +31,16 @@ done
 rm -rf "$SITE"
 mkdir -p "$SITE"
 cp -R "$ROOT/web/." "$SITE/"
-cp "$WEB_BUILD/skyglide.js" "$WEB_BUILD/skyglide.wasm" "$WEB_BUILD/skyglide.data" "$SITE/"
-# The fonts that download with their language (left out of skyglide.data).
+cp "$WEB_BUILD/skyglide.js" "$WEB_BUILD/skyglide.wasm" "$WEB_BUILD"/*.pack "$SITE/"
+# The fonts that download with their language, the music fetched when it plays (web/packages.txt).
 if [ -d "$WEB_BUILD/fonts" ]; then cp -R "$WEB_BUILD/fonts" "$SITE/fonts"; fi
-# The music, fetched after the first frame (left out of skyglide.data too).
 if [ -d "$WEB_BUILD/late" ]; then cp -R "$WEB_BUILD/late" "$SITE/late"; fi
-echo "serve-web: assembled $SITE"
+# The build's version: every file is asked for with it, and the offline copy is kept under it.
+# SKYGLIDE_VERSION overrides it (the update test serves two versions of one build).
+VERSION="${SKYGLIDE_VERSION:-$(cd "$SITE" && find . -type f ! -name '*.html' ! -name 'sw.js' ! -name 'boot.js' -print0 |
+  sort -z | xargs -0 cat | cat - "$ROOT/web/boot.js" "$ROOT/web/index.html" "$ROOT/web/sw.js" | sha256sum | cut -c1-12)}"
+sed -i "s/__SKYGLIDE_VERSION__/$VERSION/g" "$SITE/index.html" "$SITE/boot.js" "$SITE/sw.js"
+echo "serve-web: assembled $SITE (version $VERSION)"
 
 if [ "$ASSEMBLE_ONLY" -eq 1 ]; then exit 0; fi
 
@@ -54,6 +59,7 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         '.js': 'text/javascript; charset=utf-8',
         '.wasm': 'application/wasm',
         '.data': 'application/octet-stream',
+        '.pack': 'application/octet-stream',
         '.webmanifest': 'application/manifest+json',
         '.png': 'image/png',
         '.svg': 'image/svg+xml',

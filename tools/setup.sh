@@ -3,13 +3,13 @@
 #   - installs the Debian packages the build and the tests need (apt)
 #   - installs the browser test driver (npm, pinned by tests/e2e/package-lock.json)
 #   - builds the web dependencies from their Debian source packages with Emscripten
-#     into ~/.cache/skyglide/web/<package>-<version> (override with SKYGLIDE_CACHE)
+#     into ~/.cache/skyglide/web/<package>-<version>[-<recipe>] (override with SKYGLIDE_CACHE)
 # Idempotent: with everything in place it only checks and returns.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 CACHE="${SKYGLIDE_CACHE:-$HOME/.cache/skyglide}"
-JOBS="$(nproc)"
+JOBS="${SKYGLIDE_JOBS:-$(nproc)}"
 
 log() { printf '[setup] %s\n' "$*"; }
 
@@ -34,6 +34,8 @@ PACKAGES=(
   libcpp-httplib-dev libsqlite3-dev libpq-dev libssl-dev postgresql-15
   # web (brotli: tools/web_size.sh measures the download)
   emscripten brotli
+  # web: the sky maps ship as JPEG (tools/web_pack.py); the page's second engine
+  libjpeg-turbo-progs firefox-esr
 )
 
 install_packages() {
@@ -69,6 +71,8 @@ install_npm() {
 APT_DIR="$CACHE/apt"
 SRC_DIR="$CACHE/src"
 WEB_DIR="$CACHE/web"
+# Named for the recipe set, so a build tree of an older recipe keeps reading its own list.
+DEPS_FILE="$CACHE/web-deps-oz.cmake"
 
 source_version() {
   # Source version of the installed -dev package, so that web and native use the same code.
@@ -117,18 +121,27 @@ fetch_source() {
   echo "$dest/tree"
 }
 
+# The page's first download is mostly code: SDL2, Bullet, FreeType and HarfBuzz are built for
+# size (-Oz) with only what the game calls. These builds sit in their own cache folders
+# (<package>-<version>-oz), apart from the earlier -O2 ones.
+OZ_FLAGS="-Oz -DNDEBUG"
+
 build_sdl2() {
   local src="$1" out="$2"
-  emcmake cmake -S "$src" -B "$out/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_INSTALL_PREFIX="$out" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF \
-    -DSDL_THREADS=OFF -DSDL_PTHREADS=OFF >/dev/null
+  # The game draws with GL itself and reads touches, mouse and keys only; SDL_LEAN_AND_MEAN
+  # drops the software blitters, which only SDL's own 2D drawing would use.
+  emcmake cmake -S "$src" -B "$out/build" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel \
+    -DCMAKE_C_FLAGS_MINSIZEREL="$OZ_FLAGS -DSDL_LEAN_AND_MEAN=1" -DCMAKE_INSTALL_PREFIX="$out" -DSDL_SHARED=OFF \
+    -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_THREADS=OFF -DSDL_PTHREADS=OFF -DSDL_RENDER=OFF \
+    -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_SENSOR=OFF -DSDL_POWER=OFF -DSDL_HIDAPI=OFF >/dev/null
   cmake --build "$out/build" -j"$JOBS" >/dev/null
   cmake --install "$out/build" >/dev/null
 }
 
 build_bullet() {
   local src="$1" out="$2"
-  emcmake cmake -S "$src" -B "$out/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  emcmake cmake -S "$src" -B "$out/build" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel \
+    -DCMAKE_CXX_FLAGS_MINSIZEREL="$OZ_FLAGS" -DCMAKE_C_FLAGS_MINSIZEREL="$OZ_FLAGS" \
     -DCMAKE_INSTALL_PREFIX="$out" -DBUILD_SHARED_LIBS=OFF -DBUILD_DEMOS=OFF \
     -DBUILD_BULLET2_DEMOS=OFF -DBUILD_CPU_DEMOS=OFF -DBUILD_OPENGL3_DEMOS=OFF -DBUILD_EXTRAS=OFF \
     -DBUILD_UNIT_TESTS=OFF -DBUILD_PYBULLET=OFF -DBUILD_ENET=OFF -DBUILD_CLSOCKET=OFF \
@@ -139,19 +152,53 @@ build_bullet() {
   (cd "$src/src" && find . -name '*.h' -exec cp --parents {} "$out/include/bullet/" \;)
 }
 
+# FreeType with the TrueType and CFF drivers only (the Noto fonts are one or the other), no
+# hinting (glyphs load with FT_LOAD_NO_HINTING), no compressed or bitmap fonts, no glyph-name
+# tables. Compiled file by file: its modules are single-file units.
+FT_OFF=(FT_CONFIG_OPTION_ENVIRONMENT_PROPERTIES FT_CONFIG_OPTION_SUBPIXEL_RENDERING
+  FT_CONFIG_OPTION_USE_LZW FT_CONFIG_OPTION_USE_ZLIB FT_CONFIG_OPTION_POSTSCRIPT_NAMES
+  FT_CONFIG_OPTION_ADOBE_GLYPH_LIST FT_CONFIG_OPTION_MAC_FONTS
+  FT_CONFIG_OPTION_GUESSING_EMBEDDED_RFORK FT_CONFIG_OPTION_INCREMENTAL FT_CONFIG_OPTION_SVG
+  TT_CONFIG_OPTION_EMBEDDED_BITMAPS TT_CONFIG_OPTION_COLOR_LAYERS TT_CONFIG_OPTION_POSTSCRIPT_NAMES
+  TT_CONFIG_OPTION_SFNT_NAMES TT_CONFIG_CMAP_FORMAT_2 TT_CONFIG_CMAP_FORMAT_8 TT_CONFIG_CMAP_FORMAT_10
+  TT_CONFIG_CMAP_FORMAT_13 TT_CONFIG_OPTION_BYTECODE_INTERPRETER TT_CONFIG_OPTION_SUBPIXEL_HINTING
+  TT_CONFIG_OPTION_GX_VAR_SUPPORT TT_CONFIG_OPTION_BDF AF_CONFIG_OPTION_CJK AF_CONFIG_OPTION_INDIC)
+
 build_freetype() {
-  local src="$1" out="$2"
-  emcmake cmake -S "$src" -B "$out/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_INSTALL_PREFIX="$out" -DBUILD_SHARED_LIBS=OFF -DFT_DISABLE_ZLIB=ON \
-    -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON >/dev/null
-  cmake --build "$out/build" -j"$JOBS" >/dev/null
-  cmake --install "$out/build" >/dev/null
+  local src="$1" out="$2" inc="$2/include/freetype2"
+  mkdir -p "$out/build" "$out/lib" "$inc"
+  cp -R "$src/include/." "$inc/"
+  local opt="$inc/freetype/config/ftoption.h" name
+  for name in "${FT_OFF[@]}"; do
+    sed -i -E "s|^#define +$name\\b.*|/* $name: off for the web */|" "$opt"
+  done
+  cat >"$inc/freetype/config/ftmodule.h" <<'EOF'
+/* The web build's modules (tools/setup.sh). */
+FT_USE_MODULE( FT_Driver_ClassRec, tt_driver_class )
+FT_USE_MODULE( FT_Driver_ClassRec, cff_driver_class )
+FT_USE_MODULE( FT_Module_Class, psaux_module_class )
+FT_USE_MODULE( FT_Module_Class, psnames_module_class )
+FT_USE_MODULE( FT_Module_Class, sfnt_module_class )
+FT_USE_MODULE( FT_Renderer_Class, ft_smooth_renderer_class )
+EOF
+  local objs=() f o
+  for f in base/ftsystem base/ftinit base/ftdebug base/ftbase base/ftbitmap base/ftglyph \
+           sfnt/sfnt truetype/truetype cff/cff psaux/psaux psnames/psnames smooth/smooth; do
+    o="$out/build/${f//\//_}.o"
+    emcc $OZ_FLAGS -DFT2_BUILD_LIBRARY -I"$inc" -c "$src/src/$f.c" -o "$o"
+    objs+=("$o")
+  done
+  emar rcs "$out/lib/libfreetype.a" "${objs[@]}"
+  # Only the public headers go with the library.
+  rm -rf "$inc/freetype/internal"
 }
 
 build_harfbuzz() {
   local src="$1" out="$2"
   mkdir -p "$out/build" "$out/lib" "$out/include/harfbuzz"
-  em++ -O2 -std=c++17 -DHB_NO_MT -fno-exceptions -c "$src/src/harfbuzz.cc" -o "$out/build/harfbuzz.o"
+  # HB_LEAN and HB_MINI leave out what plain shaping of the game's texts never uses.
+  em++ $OZ_FLAGS -std=c++17 -DHB_NO_MT -DHB_LEAN -DHB_MINI -fno-exceptions -fno-rtti \
+    -c "$src/src/harfbuzz.cc" -o "$out/build/harfbuzz.o"
   emar rcs "$out/lib/libharfbuzz.a" "$out/build/harfbuzz.o"
   cp "$src"/src/hb.h "$src"/src/hb-*.h "$out/include/harfbuzz/"
 }
@@ -191,15 +238,16 @@ build_giflib() {
   cp "$src/gif_lib.h" "$out/include/"
 }
 
-# web_dep <source package> <installed binary package> <builder>
+# web_dep <source package> <installed binary package> <builder> [recipe]
+# The recipe names how it was built: a changed recipe gets a new folder, never overwrites one.
 web_dep() {
-  local pkg="$1" bin="$2" builder="$3" ver out
+  local pkg="$1" bin="$2" builder="$3" variant="${4:-}" ver out
   ver="$(source_version "$bin")"
-  out="$WEB_DIR/$pkg-$ver"
+  out="$WEB_DIR/$pkg-$ver${variant:+-$variant}"
   if [ -f "$out/.built" ]; then
     return
   fi
-  log "building $pkg $ver for the web"
+  log "building $pkg $ver${variant:+ ($variant)} for the web"
   local src
   src="$(fetch_source "$pkg" "$ver")"
   rm -rf "$out" && mkdir -p "$out"
@@ -211,25 +259,25 @@ web_dep() {
 build_web_deps() {
   export NODE_PATH=/usr/share/nodejs
   mkdir -p "$WEB_DIR" "$SRC_DIR"
-  web_dep libsdl2 libsdl2-dev build_sdl2
-  web_dep bullet libbullet-dev build_bullet
-  web_dep freetype libfreetype-dev build_freetype
-  web_dep harfbuzz libharfbuzz-dev build_harfbuzz
+  web_dep libsdl2 libsdl2-dev build_sdl2 oz
+  web_dep bullet libbullet-dev build_bullet oz
+  web_dep freetype libfreetype-dev build_freetype oz
+  web_dep harfbuzz libharfbuzz-dev build_harfbuzz oz
   web_dep fribidi libfribidi-dev build_fribidi
   web_dep mbedtls libmbedtls-dev build_mbedtls
   web_dep giflib libgif-dev build_giflib
   # One file that the web CMake preset reads to find every dependency.
   {
     echo "# generated by tools/setup.sh"
-    for spec in libsdl2:libsdl2-dev:SDL2 bullet:libbullet-dev:BULLET freetype:libfreetype-dev:FREETYPE \
-                harfbuzz:libharfbuzz-dev:HARFBUZZ fribidi:libfribidi-dev:FRIBIDI \
-                mbedtls:libmbedtls-dev:MBEDTLS giflib:libgif-dev:GIFLIB; do
-      IFS=: read -r pkg bin var <<<"$spec"
-      echo "set(SKYGLIDE_WEB_${var} \"$WEB_DIR/$pkg-$(source_version "$bin")\")"
+    for spec in libsdl2:libsdl2-dev:SDL2:-oz bullet:libbullet-dev:BULLET:-oz \
+                freetype:libfreetype-dev:FREETYPE:-oz harfbuzz:libharfbuzz-dev:HARFBUZZ:-oz \
+                fribidi:libfribidi-dev:FRIBIDI: mbedtls:libmbedtls-dev:MBEDTLS: giflib:libgif-dev:GIFLIB:; do
+      IFS=: read -r pkg bin var variant <<<"$spec"
+      echo "set(SKYGLIDE_WEB_${var} \"$WEB_DIR/$pkg-$(source_version "$bin")$variant\")"
     done
-  } >"$CACHE/web-deps.cmake.tmp"
-  mv "$CACHE/web-deps.cmake.tmp" "$CACHE/web-deps.cmake"
-  log "web dependencies: ready ($CACHE/web-deps.cmake)"
+  } >"$DEPS_FILE.tmp"
+  mv "$DEPS_FILE.tmp" "$DEPS_FILE"
+  log "web dependencies: ready ($DEPS_FILE)"
 }
 
 case "${1:-all}" in

@@ -63,6 +63,8 @@ done
 step "web: build and browser test"
 cmake --preset web >/dev/null
 cmake --build --preset web -j "$JOBS"
+# The first frame's download against its budget (web/packages.txt decides what is in it).
+bash tools/web_budget.sh
 node tests/e2e/web_smoke.mjs
 SITE="$ROOT/build/web-site" node tests/e2e/web_input.mjs
 # A whole run played with touches; its screenshots stay in build/e2e/ to be looked at.
@@ -82,6 +84,16 @@ WEB=1 SITE="$ROOT/build/web-site" bash tests/e2e/service_devices.sh build/deskto
 # The showcase in the browser; the screenshot stays in build/e2e/ to be looked at.
 SITE="$ROOT/build/web-site" QUERY="scene=Scenes/Showcase" SCREENSHOT="$ROOT/build/e2e/showcase-web.png" \
   CONTEXT_LOSS=1 node tests/e2e/web_smoke.mjs
+# The title in Japanese (its font downloads with the language), to be looked at.
+SITE="$ROOT/build/web-site" QUERY="lang=ja" SCREENSHOT="$ROOT/build/e2e/web-ja.png" node tests/e2e/web_smoke.mjs
+# The phone checklist: manifest, audio at the first touch, back gesture, hidden page, storage.
+SITE="$ROOT/build/web-site" node tests/e2e/web_phone.mjs
+# The offline copy: plays offline, a new build replaces it unmixed.
+SITE="$ROOT/build/web-site" node tests/e2e/web_offline.mjs
+# A second engine: Firefox ESR under Xvfb starts a run (skipped without firefox-esr).
+SITE="$ROOT/build/web-site" node tests/e2e/web_firefox.mjs
+# A page killed while it saves loads the old or the new record.
+SITE="$ROOT/build/web-site" KILL_SECONDS="${SKYGLIDE_KILL_SECONDS:-90}" node tests/e2e/web_kill.mjs
 
 step "unit tests in WebAssembly (node)"
 cmake --preset web-tests >/dev/null

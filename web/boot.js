@@ -1,6 +1,6 @@
 // Page glue for the web build: sets up `Module` before skyglide.js runs (the build is not
-// modularized, so the runtime reads this global), the persistent /data folder, start-up
-// arguments, the back-gesture hook and the service worker.
+// modularized, so the runtime reads this global), the content packages, the persistent /data
+// folder, start-up arguments, the back-gesture hook and the service worker.
 'use strict';
 
 (function () {
@@ -9,7 +9,13 @@
   const params = new URLSearchParams(location.search);
 
   // Query parameters that steer the page itself, never passed to the game.
-  const PAGE_PARAMS = new Set(['nosw']);
+  const PAGE_PARAMS = new Set(['nosw', 'sw', 'report']);
+
+  // Every file of one build is asked for with the build's version (stamped by
+  // tools/serve-web.sh), so the offline copy never serves one version's script with
+  // another's wasm or content.
+  const VERSION = '__SKYGLIDE_VERSION__';
+  const versioned = (file) => file + '?v=' + VERSION;
 
   function showStatus(text, isError) {
     statusEl.textContent = text;
@@ -41,11 +47,79 @@
   function syncData() {
     if (syncRunning) { syncAgain = true; return; }
     syncRunning = true;
+    skyglide.syncs++;
     rt('FS').syncfs(false, (err) => {
       if (err) console.warn('skyglide: saving /data failed:', err);
       syncRunning = false;
       if (syncAgain) { syncAgain = false; syncData(); }
     });
+  }
+
+  // --- content packages (web/packages.txt, packed by tools/web_pack.py) ------------------
+  // "SGPK", the index length (u32, little-endian), the JSON index [[path, offset, size]...],
+  // then the files.
+  function fetchPack(name) {
+    return fetch(versioned(name)).then((r) => {
+      if (!r.ok) throw new Error(name + ': HTTP ' + r.status);
+      return r.arrayBuffer();
+    }).then((buf) => {
+      const head = new DataView(buf, 0, 8);
+      if (buf.byteLength < 8 || head.getUint32(0, false) !== 0x5347504b) throw new Error(name + ': not a content package');
+      const indexLength = head.getUint32(4, true);
+      const index = JSON.parse(new TextDecoder().decode(new Uint8Array(buf, 8, indexLength)));
+      return { buf, base: 8 + indexLength, index };
+    });
+  }
+
+  function writePack(pack) {
+    const FS = rt('FS');
+    for (const [path, offset, size] of pack.index) {
+      const slash = path.lastIndexOf('/');
+      const dir = '/content' + (slash > 0 ? '/' + path.slice(0, slash) : '');
+      FS.mkdirTree(dir);
+      const name = path.slice(slash + 1);
+      const full = dir + '/' + name;
+      if (FS.analyzePath(full).exists) FS.unlink(full);
+      // The file keeps a view of the download: no copy.
+      FS.createDataFile(dir, name, new Uint8Array(pack.buf, pack.base + offset, size), true, true, true);
+    }
+  }
+
+  // Both start downloading now, beside the script and the wasm (see the preload links).
+  const firstPack = fetchPack('first.pack');
+  // Test and showcase content only for a page that asks for another scene.
+  const extraPack = params.has('scene') ? fetchPack('extra.pack') : null;
+
+  function mountContent() {
+    rt('addRunDependency')('sg-content');
+    Promise.all([firstPack, extraPack]).then(([first, extra]) => {
+      writePack(first);
+      if (extra) writePack(extra);
+      rt('removeRunDependency')('sg-content');
+    }).catch((err) => {
+      console.warn('skyglide: content download failed:', err);
+      showStatus('Could not load the game. Check the connection and reload.', true);
+    });
+  }
+
+  // The rest of the content comes after the first frame, so it never holds the title back;
+  // the game takes each file up when it lands (Resources::WhenStreamed). A failed download
+  // is tried again a little later (a phone going through a tunnel).
+  function streamAfterFirstFrame() {
+    let delay = 1000;
+    const attempt = () => fetchPack('stream.pack').then((pack) => {
+      writePack(pack);
+      Module._sg_stream_landed();
+      skyglide.streamed = true;
+    }).catch((err) => {
+      console.warn('skyglide: later content download failed, trying again:', err);
+      setTimeout(attempt, delay);
+      delay = Math.min(delay * 2, 30000);
+    });
+    const waitFrame = () => {
+      if (skyglide.frames() > 0) attempt(); else requestAnimationFrame(waitFrame);
+    };
+    waitFrame();
   }
 
   function mountData() {
@@ -65,6 +139,10 @@
 
   const skyglide = {
     ready: false,
+    streamed: false,
+    syncs: 0,          // IndexedDB flushes started
+    backPresses: 0,    // browser back gestures handed to the game
+    persisted: null,   // the answer of navigator.storage.persist(), once asked
     frames: () => (skyglide.ready && Module._sg_frame_count ? Module._sg_frame_count() : 0),
     syncing: () => syncRunning,
     // Font downloads in flight; labels drawn with a stand-in font re-shape when one lands.
@@ -82,15 +160,61 @@
     }
   }
   window.addEventListener('popstate', () => {
-    if (skyglide.ready && Module._sg_back_pressed) Module._sg_back_pressed();
+    if (skyglide.ready && Module._sg_back_pressed) {
+      skyglide.backPresses++;
+      Module._sg_back_pressed();
+    }
     armBackTrap();
   });
+
+  // --- the page hidden -----------------------------------------------------------------
+  // A hidden tab gets no more animation frames, and a phone may end it without warning: the
+  // game pauses at once (the run waits behind its pause screen) and /data goes to IndexedDB.
+  document.addEventListener('visibilitychange', () => {
+    if (!skyglide.ready || !Module._sg_app_background) return;
+    const hidden = document.visibilityState === 'hidden';
+    Module._sg_app_background(hidden ? 1 : 0);
+    if (hidden) syncData();
+  });
+  window.addEventListener('pagehide', () => { if (skyglide.ready) syncData(); });
+
+  // --- state reports ------------------------------------------------------------------
+  // ?report=PATH: the page tells its own server its state twice a second (a browser that no
+  // test driver can steer, such as Firefox ESR, is checked this way).
+  function reportState() {
+    const path = params.get('report');
+    if (!path || !/^\/[A-Za-z0-9_\/-]*$/.test(path)) return;
+    setInterval(() => {
+      const state = skyglide.ready ? Module._sg_game_state() : -1;
+      const q = `state=${state}&frames=${skyglide.frames()}&distance=${skyglide.ready ? Module._sg_distance() : 0}`;
+      fetch(path + '?' + q, { method: 'POST', cache: 'no-store' }).catch(() => {});
+    }, 500);
+  }
+  reportState();
+
+  // --- storage that the browser keeps --------------------------------------------------
+  // Asked once a first run has ended: by then the player has something worth keeping, and
+  // browsers grant it more readily to a page that was used.
+  function askPersistWhenARunEnds() {
+    if (!(navigator.storage && navigator.storage.persist)) return;
+    const GAME_OVER = 2;
+    const timer = setInterval(() => {
+      if (!skyglide.ready || Module._sg_game_state() !== GAME_OVER) return;
+      clearInterval(timer);
+      navigator.storage.persist().then((granted) => { skyglide.persisted = granted; },
+        () => { skyglide.persisted = false; });
+    }, 500);
+  }
 
   // --- the runtime ---------------------------------------------------------------------
   window.Module = {
     canvas: canvas,
     arguments: argumentsFromQuery(),
-    preRun: [mountData],
+    preRun: [mountData, mountContent],
+    // Read by the game at start-up: stream.pack is on its way (platform/stream.cpp).
+    skyglideStream: true,
+    skyglideVersion: VERSION,
+    locateFile: (path) => versioned(path),
     // The game logs to stderr at every level; keep it out of console.error so that only
     // real failures read as errors.
     print: (text) => console.log(text),
@@ -101,6 +225,8 @@
       skyglide.ready = true;
       showStatus('');
       armBackTrap();
+      streamAfterFirstFrame();
+      askPersistWhenARunEnds();
       reportSafeArea();
       window.addEventListener('resize', reportSafeArea);
     },
@@ -131,15 +257,17 @@
   } else {
     probe.getExtension('WEBGL_lose_context')?.loseContext();
     const script = document.createElement('script');
-    script.src = 'skyglide.js';
+    script.src = versioned('skyglide.js');
     script.async = true;
     script.onerror = () => showStatus('Could not load the game. Check the connection and reload.', true);
     document.body.appendChild(script);
   }
 
   // --- offline -------------------------------------------------------------------------
-  // Not under automation and not with ?nosw, so tests always see the files as served.
-  if ('serviceWorker' in navigator && !navigator.webdriver && !params.has('nosw')) {
+  // Not under automation (tests see the files as served) unless the test asks with ?sw;
+  // never with ?nosw.
+  const wantWorker = params.has('sw') || (!navigator.webdriver && !params.has('nosw'));
+  if ('serviceWorker' in navigator && wantWorker) {
     window.addEventListener('load', () => {
       navigator.serviceWorker.register('sw.js').catch((err) => console.warn('skyglide: no offline copy:', err));
     });

@@ -1,23 +1,27 @@
-// Offline copy of the game. Network first: while online the page always gets the files as
-// served now (revalidated past the HTTP cache), and every good answer refreshes the copy;
-// only when the network fails is the stored copy used.
+// Offline copy of the game, stored first. A visit is served from the copy at once; the browser
+// checks this file beside it, and a new build (a new VERSION, stamped by tools/serve-web.sh)
+// installs its own copy and takes over for the next load. Every file of a build is asked for
+// with ?v=VERSION, so one build's page never gets another build's script, wasm or content.
 'use strict';
 
-const CACHE = 'skyglide-v1';
+const VERSION = '__SKYGLIDE_VERSION__';
+const CACHE = 'skyglide-' + VERSION;
+const V = '?v=' + VERSION;
 const APP_FILES = [
   './',
   'index.html',
-  'boot.js',
   'manifest.webmanifest',
   'icon-192.png',
   'icon-512.png',
-  'skyglide.js',
-  'skyglide.wasm',
-  'skyglide.data',
+  'boot.js' + V,
+  'skyglide.js' + V,
+  'skyglide.wasm' + V,
+  'first.pack' + V,
+  'stream.pack' + V,
 ];
-// The other languages' fonts (fonts/*.otf|ttf) and the music (late/) are not fetched up
-// front: the game downloads them when it needs them, and that answer is kept like any other
-// below, so a language played once, or the music heard once, also works offline.
+// The other languages' fonts (fonts/), the music (late/) and the showcase's package are
+// fetched when the game needs them; those answers are kept too, so a language played once
+// also works offline.
 
 self.addEventListener('install', (event) => {
   // One file that fails to arrive must not stop the others from being kept.
@@ -28,10 +32,15 @@ self.addEventListener('install', (event) => {
   );
 });
 
+// The build before this one is kept: a page of it still running asks for its own later files
+// (under its own ?v=), and finds them. Older copies go.
 self.addEventListener('activate', (event) => {
   event.waitUntil(
     caches.keys()
-      .then((keys) => Promise.all(keys.filter((k) => k.startsWith('skyglide-') && k !== CACHE).map((k) => caches.delete(k))))
+      .then((keys) => {
+        const older = keys.filter((k) => k.startsWith('skyglide-') && k !== CACHE);
+        return Promise.all(older.slice(0, -1).map((k) => caches.delete(k)));
+      })
       .then(() => self.clients.claim()),
   );
 });
@@ -39,26 +48,23 @@ self.addEventListener('activate', (event) => {
 self.addEventListener('fetch', (event) => {
   const request = event.request;
   if (request.method !== 'GET' || new URL(request.url).origin !== self.location.origin) return;
-  event.respondWith(networkFirst(event));
+  event.respondWith(storedFirst(event));
 });
 
-async function networkFirst(event) {
+async function storedFirst(event) {
   const request = event.request;
+  const navigate = request.mode === 'navigate';
   const cache = await caches.open(CACHE);
-  try {
-    const response = await fetch(request, { cache: 'no-cache' });
-    if (response.ok && response.type === 'basic') {
-      // The page is opened with query arguments (?lang=fr); keep one copy of it.
-      const key = request.mode === 'navigate' ? stripSearch(request.url) : request;
-      // Stored in the background so the page can start compiling the wasm while it streams.
-      event.waitUntil(cache.put(key, response.clone()));
-    }
-    return response;
-  } catch (err) {
-    const cached = await cache.match(request, { ignoreSearch: request.mode === 'navigate' });
-    if (cached) return cached;
-    throw err;
+  // The page is opened with query arguments (?lang=fr): one stored copy serves them all.
+  const stored = navigate ? await cache.match(request, { ignoreSearch: true }) : await caches.match(request);
+  if (stored) return stored;
+  const response = await fetch(request, { cache: 'no-cache' });
+  if (response.ok && response.type === 'basic') {
+    const key = navigate ? stripSearch(request.url) : request;
+    // Stored in the background so the page can start using the answer while it streams.
+    event.waitUntil(cache.put(key, response.clone()));
   }
+  return response;
 }
 
 function stripSearch(url) {

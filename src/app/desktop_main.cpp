@@ -13,6 +13,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "skyglide: %s\n%s", error.c_str(), sg::app::kUsage);
     return 2;
   }
+  if (options.help) {
+    std::fputs(sg::app::kUsage, stdout);
+    std::fputs(sg::app::kHelp, stdout);
+    return 0;
+  }
   if (options.headless) return sg::app::RunHeadless(options);
 
   sg::Engine engine;

@@ -10,6 +10,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "skyglide-headless: %s\n%s", error.c_str(), sg::app::kUsage);
     return 2;
   }
+  if (options.help) {
+    std::fputs(sg::app::kUsage, stdout);
+    std::fputs(sg::app::kHelp, stdout);
+    return 0;
+  }
   options.headless = true;
   return sg::app::RunHeadless(options);
 }

@@ -1,6 +1,7 @@
 // The web page: the same loop, driven by the browser's animation frame.
 #include <emscripten.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
@@ -8,6 +9,7 @@
 #include "app/probe.h"
 #include "app/run_common.h"
 #include "engine/time/time.h"
+#include "game/persistence/GameSaveFile.h"
 
 namespace {
 sg::Engine* g_engine = nullptr;
@@ -28,6 +30,20 @@ extern "C" EMSCRIPTEN_KEEPALIVE int sg_frame_count() {
   return g_engine ? static_cast<int>(g_engine->framesRun()) : 0;
 }
 
+// The page hides (another tab, the phone locked): the run pauses and the settings are written
+// before the browser may stop the page for good.
+extern "C" EMSCRIPTEN_KEEPALIVE void sg_app_background(int background) {
+  if (g_engine) g_engine->SetInBackground(background != 0);
+}
+
+// The kill test (tests/e2e/web_kill.mjs) saves a known value in a loop and reads back what
+// loaded after the browser was killed.
+extern "C" EMSCRIPTEN_KEEPALIVE void sg_test_save(int gems) {
+  sg::GameSaveFile::Data().gemCount = gems;
+  sg::GameSaveFile::Save();
+}
+extern "C" EMSCRIPTEN_KEEPALIVE int sg_test_saved_gems() { return sg::GameSaveFile::Data().gemCount; }
+
 extern "C" EMSCRIPTEN_KEEPALIVE int sg_game_state() { return sg::app::ProbeGameState(); }
 extern "C" EMSCRIPTEN_KEEPALIVE int sg_distance() { return sg::app::ProbeDistance(); }
 
@@ -36,6 +52,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE float sg_button(int which, int axis) {
   float x = -1, y = -1;
   if (!sg::app::ProbeButton(static_cast<sg::app::ProbeTarget>(which), x, y)) return -1;
   return axis == 0 ? x : y;
+}
+
+// The C++ runtime names an uncaught exception's type with its demangler, a twentieth of the
+// page's code. The page never lets one escape (a failure is logged where it happens); should
+// one, the message shows the type's raw name instead.
+extern "C" char* __cxa_demangle(const char*, char*, size_t*, int* status) {
+  if (status) *status = -2;  // "not a valid name": callers fall back to the raw one
+  return nullptr;
 }
 
 // The probe line of app/probe.h: state, avatar progress and every shown button.
@@ -51,6 +75,11 @@ int main(int argc, char** argv) {
   if (!sg::ParseCommandLine(argc, argv, options, error)) {
     std::fprintf(stderr, "skyglide: %s\n", error.c_str());
     return 2;
+  }
+  if (options.help) {
+    std::fputs(sg::app::kUsage, stdout);
+    std::fputs(sg::app::kHelp, stdout);
+    return 0;
   }
   options.headless = false;
   options.contentDir = "/content";

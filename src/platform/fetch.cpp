@@ -45,6 +45,20 @@ void OnSuccess(emscripten_fetch_t* fetch) {
   else
     Finish(fetch, false, "HTTP " + std::to_string(fetch->status));
 }
+// The page's build version (boot.js), asked with every file so the offline copy never mixes
+// two versions' files.
+std::string VersionQuery() {
+  static const std::string query = [] {
+    char v[64] = {};
+    EM_ASM({
+      var v = typeof Module !== 'undefined' && Module['skyglideVersion'] ? encodeURIComponent(Module['skyglideVersion']) : "";
+      stringToUTF8(v, $0, $1);
+    }, v, static_cast<int>(sizeof v));
+    return v[0] ? std::string("?v=") + v : std::string();
+  }();
+  return query;
+}
+
 void OnError(emscripten_fetch_t* fetch) {
   Finish(fetch, false, fetch->status ? "HTTP " + std::to_string(fetch->status) : std::string("network error"));
 }
@@ -63,7 +77,7 @@ bool FetchFileAsync(const std::string& url, const std::string& destPath, FetchDo
   attr.onerror = OnError;
   attr.userData = new Request{url, destPath, std::move(done)};
   ++g_pending;
-  emscripten_fetch(&attr, url.c_str());
+  emscripten_fetch(&attr, (url + VersionQuery()).c_str());
   return true;
 #else
   (void)url;

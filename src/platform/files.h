@@ -10,6 +10,9 @@ namespace sg::platform {
 
 std::optional<std::string> ReadFile(const std::string& path);
 bool WriteFileAtomic(const std::string& path, const std::string& data, std::string* error = nullptr);
+// A write past the process's file-size limit fails with an error instead of ending the
+// process, so the save code can keep the old file and say so.
+void ReportFullFileWrites();
 bool FileExists(const std::string& path);
 bool RemoveFile(const std::string& path);
 bool RenameFile(const std::string& from, const std::string& to);

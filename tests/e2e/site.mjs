@@ -1,7 +1,8 @@
 // What the browser tests share: the site to serve, the browser to drive, a
 // static server for loopback with the right types.
 import { spawnSync } from 'node:child_process';
-import { createReadStream, existsSync, statSync } from 'node:fs';
+import { createReadStream, existsSync, readFileSync, statSync } from 'node:fs';
+import { brotliCompressSync, constants as zlibConstants } from 'node:zlib';
 import { createServer } from 'node:http';
 import { delimiter, dirname, extname, join, resolve, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -14,6 +15,7 @@ const MIME = {
   '.mjs': 'text/javascript; charset=utf-8',
   '.wasm': 'application/wasm',
   '.data': 'application/octet-stream',
+  '.pack': 'application/octet-stream',
   '.webmanifest': 'application/manifest+json',
   '.json': 'application/json',
   '.png': 'image/png',
@@ -40,9 +42,15 @@ export function findChromium(fail) {
   fail('no chromium on PATH; install it or set CHROMIUM');
 }
 
-// Port 0 picks a free one; SG_PORT names one (for machines where tests keep to a range).
-export function serve(dir, port = Number(process.env.SG_PORT || 0)) {
+// { brotli: true }: answers Accept-Encoding: br with compressed files, as the page is served
+// to players. { hook }: called first with each request; true when it answered it. A number in
+// place of the options is the port. Port 0 picks a free one; SG_PORT (or E2E_PORT) names one
+// (for machines where tests keep to a range).
+export function serve(dir, opts = {}) {
+  const { brotli = false, hook = null, port = Number(process.env.SG_PORT || process.env.E2E_PORT || 0) } =
+    typeof opts === 'number' ? { port: opts } : opts;
   const server = createServer((req, res) => {
+    if (hook && hook(req, res)) return;
     const path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
     let file = resolve(dir, '.' + path);
     if (file !== dir && !file.startsWith(dir + sep)) {
@@ -54,8 +62,16 @@ export function serve(dir, port = Number(process.env.SG_PORT || 0)) {
       res.writeHead(404).end();
       return;
     }
+    const type = MIME[extname(file)] || 'application/octet-stream';
+    if (brotli && COMPRESSIBLE.has(extname(file)) && /\bbr\b/.test(req.headers['accept-encoding'] || '')) {
+      const body = brotliOf(file);
+      res.writeHead(200, { 'Content-Type': type, 'Content-Encoding': 'br', 'Content-Length': body.length,
+        'Cache-Control': 'no-cache', Vary: 'Accept-Encoding' });
+      res.end(body);
+      return;
+    }
     res.writeHead(200, {
-      'Content-Type': MIME[extname(file)] || 'application/octet-stream',
+      'Content-Type': type,
       'Content-Length': statSync(file).size,
       'Cache-Control': 'no-cache',
     });
@@ -65,9 +81,9 @@ export function serve(dir, port = Number(process.env.SG_PORT || 0)) {
 }
 
 // Headless Chromium with software WebGL2, as every page test runs it.
-export async function launchChromium(chromium, fail, timeout) {
+export async function launchChromium(chromium, fail, timeout, extraArgs = []) {
   const args = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--no-first-run',
-    '--disable-background-networking', '--disable-component-update'];
+    '--disable-background-networking', '--disable-component-update', ...extraArgs];
   if (process.getuid?.() === 0) args.push('--no-sandbox');
   return chromium.launch({ executablePath: findChromium(fail), args, timeout });
 }

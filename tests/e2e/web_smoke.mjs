@@ -73,7 +73,7 @@ function pngColourCount(buf) {
 
 async function main() {
   const dir = siteDir(fail);
-  for (const f of ['index.html', 'skyglide.js', 'skyglide.wasm', 'skyglide.data']) {
+  for (const f of ['index.html', 'skyglide.js', 'skyglide.wasm', 'first.pack']) {
     if (!existsSync(join(dir, f))) fail(`${join(dir, f)} is missing`);
   }
   const screenshot = resolve(process.env.SCREENSHOT || join(ROOT, 'build', 'e2e', 'web.png'));

@@ -66,7 +66,8 @@ bool ParseCommandLine(int argc, char** argv, EngineOptions& o, std::string& erro
       return argv[++i];
     };
     double n = 0;
-    if (a == "--headless") o.headless = true;
+    if (a == "--help" || a == "-h") o.help = true;
+    else if (a == "--headless") o.headless = true;
     else if (a == "--autoplay") o.autoplay = true;
     else if (a == "--no-steer") o.noSteer = true;
     else if (a == "--pilot") o.pilot = true;
@@ -151,6 +152,7 @@ bool Engine::Init(const EngineOptions& options, std::unique_ptr<platform::Backen
   std::string data = backend_->DataDir();
   Application::Bind(backend_.get(), data);
   if (!options.lang.empty()) Application::OverrideLanguages({options.lang});
+  platform::ReportFullFileWrites();
   Log::SetFile(Application::persistentDataPath() + "/skyglide.log");
   int w = 0, h = 0;
   backend_->DrawableSize(w, h);
@@ -219,14 +221,7 @@ void Engine::HandleEvents() {
         break;
       }
       case T::EnterBackground:
-      case T::EnterForeground: {
-        bool paused = e.type == T::EnterBackground;
-        if (Application::isPaused() == paused) break;
-        Application::SetPaused(paused);
-        scene_->BroadcastApplicationPause(paused);
-        if (paused) PlayerPrefs::FlushIfDirty();  // the app may be killed while away
-        break;
-      }
+      case T::EnterForeground: SetInBackground(e.type == T::EnterBackground); break;
       case T::Resized:
         Screen::SetSize(e.width, e.height);
         ApplySafeArea();
@@ -235,6 +230,13 @@ void Engine::HandleEvents() {
     }
     for (EngineModule* m : modules_) m->OnPlatformEvent(e);
   }
+}
+
+void Engine::SetInBackground(bool background) {
+  if (Application::isPaused() == background) return;
+  Application::SetPaused(background);
+  if (scene_) scene_->BroadcastApplicationPause(background);
+  if (background) PlayerPrefs::FlushIfDirty();  // the app may be killed while away
 }
 
 void Engine::Frame() {

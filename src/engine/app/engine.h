@@ -49,6 +49,7 @@ struct EngineOptions {
   bool autoplay = false;
   bool noSteer = false;  // with autoplay: nobody steers (the baseline a pilot must beat)
   bool pilot = false;    // the pilot steers whenever nobody touches; a person still plays
+  bool help = false;     // --help: print the command line and stop
   bool adsOn = false;    // every ad kind on from the start (the developer panel's ad switch)
   float skill = 1;       // the pilot's skill, 0..1: 1 reacts at once and aims true, lower is more like a person
   double fixedFrameTime = 1.0 / 60.0;  // headless clock
@@ -68,6 +69,9 @@ class Engine {
   void LoadStartScene();
   // One frame; in headless runs the clock advances by the fixed frame time.
   void Frame();
+  // The app goes to the background or comes back. A browser tab that is hidden runs no more
+  // frames, so the page calls this at once rather than waiting for the next frame's events.
+  void SetInBackground(bool background);
   bool ShouldStop() const;
   // Runs frames until quit or a limit (desktop); the web target drives Frame() itself.
   void Run();

@@ -9,6 +9,9 @@ namespace {
 struct State {
   std::vector<Capture*> captures;
   std::FILE* file = nullptr;
+  std::string path;
+  long maxBytes = kDefaultMaxFileBytes;
+  long bytes = 0;  // in the current file
   bool echo = true;
 };
 State& state() {
@@ -23,14 +26,29 @@ const char* LevelName(LogLevel l) {
   }
   return "?";
 }
+void Open(State& s) {
+  s.file = s.path.empty() ? nullptr : std::fopen(s.path.c_str(), "a");
+  s.bytes = 0;
+  if (s.file && std::fseek(s.file, 0, SEEK_END) == 0) s.bytes = std::max(0L, std::ftell(s.file));
+}
+
+void Rotate(State& s) {
+  std::fclose(s.file);
+  std::string old = s.path + ".1";
+  std::remove(old.c_str());
+  std::rename(s.path.c_str(), old.c_str());
+  Open(s);
+}
 }  // namespace
 
 void Write(LogLevel level, std::string_view text) {
   State& s = state();
   if (s.echo) std::fprintf(stderr, "[%s] %.*s\n", LevelName(level), static_cast<int>(text.size()), text.data());
   if (s.file) {
-    std::fprintf(s.file, "[%s] %.*s\n", LevelName(level), static_cast<int>(text.size()), text.data());
+    int n = std::fprintf(s.file, "[%s] %.*s\n", LevelName(level), static_cast<int>(text.size()), text.data());
     std::fflush(s.file);
+    if (n > 0) s.bytes += n;
+    if (s.bytes > s.maxBytes) Rotate(s);
   }
   for (Capture* c : s.captures) c->lines_.push_back({level, std::string(text)});
 }
@@ -39,10 +57,12 @@ void Info(std::string_view text) { Write(LogLevel::Info, text); }
 void Warning(std::string_view text) { Write(LogLevel::Warning, text); }
 void Error(std::string_view text) { Write(LogLevel::Error, text); }
 
-void SetFile(const std::string& path) {
+void SetFile(const std::string& path, long maxBytes) {
   State& s = state();
   if (s.file) std::fclose(s.file);
-  s.file = path.empty() ? nullptr : std::fopen(path.c_str(), "a");
+  s.path = path;
+  s.maxBytes = maxBytes;
+  Open(s);
 }
 
 void SetEchoToStderr(bool on) { state().echo = on; }

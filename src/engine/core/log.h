@@ -22,8 +22,11 @@ void Warning(std::string_view text);
 void Error(std::string_view text);
 void Write(LogLevel level, std::string_view text);
 
-// Also appends every line to this file (empty path: none).
-void SetFile(const std::string& path);
+// Also appends every line to this file (empty path: none). Past `maxBytes` the file is
+// renamed to "<path>.1" (replacing the one before) and a new one begun, so the folder holds
+// at most about twice that.
+inline constexpr long kDefaultMaxFileBytes = 1L << 20;
+void SetFile(const std::string& path, long maxBytes = kDefaultMaxFileBytes);
 // Silences stderr (tests turn it off to keep their output short).
 void SetEchoToStderr(bool on);
 // True in debug builds: some lookups log their misses only there.

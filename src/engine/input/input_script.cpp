@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <sstream>
 
 #include "engine/core/log.h"
 #include "engine/resources/resources.h"
@@ -30,20 +29,47 @@ bool ParseKey(const std::string& s, int& out) {
   return true;
 }
 
+// Whitespace-separated words of one line (no streams: the page's code stays small).
+class Words {
+ public:
+  explicit Words(std::string_view line) : rest_(line) {}
+  bool Next(std::string& out) {
+    size_t b = rest_.find_first_not_of(" \t\r\f\v");
+    if (b == std::string_view::npos) return false;
+    size_t e = rest_.find_first_of(" \t\r\f\v", b);
+    if (e == std::string_view::npos) e = rest_.size();
+    out.assign(rest_.substr(b, e - b));
+    rest_.remove_prefix(e);
+    return true;
+  }
+  bool NextFloat(float& out) {
+    std::string w;
+    if (!Next(w)) return false;
+    char* end = nullptr;
+    out = std::strtof(w.c_str(), &end);
+    return end != w.c_str() && *end == 0;
+  }
+
+ private:
+  std::string_view rest_;
+};
+
 }  // namespace
 
 bool InputScript::Parse(std::string_view text, std::string& error) {
   using T = platform::PlatformEvent::Type;
   std::vector<Entry> parsed;
-  std::istringstream in{std::string(text)};
-  std::string line;
   int lineNo = 0;
-  while (std::getline(in, line)) {
+  for (size_t pos = 0; pos < text.size();) {
+    size_t nl = text.find('\n', pos);
+    if (nl == std::string_view::npos) nl = text.size();
+    std::string_view line = text.substr(pos, nl - pos);
+    pos = nl + 1;
     ++lineNo;
-    if (size_t hash = line.find('#'); hash != std::string::npos) line.resize(hash);
-    std::istringstream ls(line);
+    if (size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+    Words ls(line);
     std::string frameText, name;
-    if (!(ls >> frameText)) continue;
+    if (!ls.Next(frameText)) continue;
     auto fail = [&](const std::string& why) {
       error = "line " + std::to_string(lineNo) + ": " + why;
       return false;
@@ -51,14 +77,14 @@ bool InputScript::Parse(std::string_view text, std::string& error) {
     char* end = nullptr;
     long long frame = std::strtoll(frameText.c_str(), &end, 10);
     if (*end || frame < 0) return fail("frame '" + frameText + "' is not a frame number");
-    if (!(ls >> name)) return fail("event missing");
+    if (!ls.Next(name)) return fail("event missing");
     Entry en;
     en.frame = frame;
     platform::PlatformEvent& e = en.event;
     auto numbers = [&](int n, const char* what) {
       float v[3] = {};
       for (int i = 0; i < n; ++i)
-        if (!(ls >> v[i])) return fail(name + " needs " + what);
+        if (!ls.NextFloat(v[i])) return fail(name + " needs " + what);
       if (n == 3) {
         e.key = static_cast<int>(v[0]);
         e.x = v[1];
@@ -82,14 +108,14 @@ bool InputScript::Parse(std::string_view text, std::string& error) {
     else if (name == "key_down" || name == "key_up") {
       e.type = name == "key_down" ? T::KeyDown : T::KeyUp;
       std::string k;
-      if (!(ls >> k) || !ParseKey(k, e.key)) return fail(name + " needs a key");
+      if (!ls.Next(k) || !ParseKey(k, e.key)) return fail(name + " needs a key");
     } else if (name == "back") e.type = T::BackKey;
     else if (name == "focus_lost") e.type = T::FocusLost;
     else if (name == "focus_gained") e.type = T::FocusGained;
     else return fail("unknown event '" + name + "'");
     if (!ok) return false;
     std::string extra;
-    if (ls >> extra) return fail("unexpected '" + extra + "' after " + name);
+    if (ls.Next(extra)) return fail("unexpected '" + extra + "' after " + name);
     parsed.push_back(en);
   }
   entries_ = std::move(parsed);

@@ -128,7 +128,22 @@ std::shared_ptr<Material> Material::FromJsonText(const std::string& text, const 
             t = Resources::Load<Cubemap>(path, &err);
           else
             t = Resources::Load<Texture2D>(path, &err);
-          if (!t) Log::Warning("Render: " + where + ": " + name + ": cannot load texture " + path + ": " + err);
+          if (!t && Resources::Streaming()) {
+            // In the web page's later package: set once it lands.
+            std::weak_ptr<Material> weak = m;
+            Resources::WhenStreamed([weak, name = std::string(name), path, where] {
+              auto mat = weak.lock();
+              if (!mat) return;
+              std::string e;
+              std::shared_ptr<Texture> late = Shader::IsCubeProperty(name)
+                                                  ? std::shared_ptr<Texture>(Resources::Load<Cubemap>(path, &e))
+                                                  : std::shared_ptr<Texture>(Resources::Load<Texture2D>(path, &e));
+              if (!late) Log::Warning("Render: " + where + ": " + name + ": cannot load texture " + path + ": " + e);
+              mat->SetTexture(name, std::move(late));
+            });
+          } else if (!t) {
+            Log::Warning("Render: " + where + ": " + name + ": cannot load texture " + path + ": " + err);
+          }
           m->SetTexture(name, std::move(t));
         } else if (v.is_array() && v.size() == 16) {
           Matrix4x4 mat;

@@ -29,7 +29,7 @@ class Texture : public Asset {
 
 class Texture2D : public Texture {
  public:
-  static std::vector<std::string> Extensions() { return {".png"}; }
+  static std::vector<std::string> Extensions() { return {".png", ".jpg"}; }
   static std::shared_ptr<Texture2D> LoadFile(const std::string& file, std::string& error);
   // Decodes PNG (or any stb_image format) bytes; the top row comes first.
   static std::shared_ptr<Texture2D> FromEncoded(const std::string& bytes, std::string& error);
@@ -49,7 +49,7 @@ class Texture2D : public Texture {
 // horizontal cross.
 class Cubemap : public Texture {
  public:
-  static std::vector<std::string> Extensions() { return {".json", ".png"}; }
+  static std::vector<std::string> Extensions() { return {".json", ".png", ".jpg"}; }
   static std::shared_ptr<Cubemap> LoadFile(const std::string& file, std::string& error);
   static std::shared_ptr<Cubemap> FromImage(const Texture2D& image, std::string& error);
   static std::shared_ptr<Cubemap> FromFaces(const std::array<std::shared_ptr<Texture2D>, 6>& faces, std::string& error);

@@ -1,8 +1,5 @@
 #include "engine/resources/prefab.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "engine/core/log.h"
 #include "engine/resources/component_registry.h"
 #include "engine/scene/layers.h"

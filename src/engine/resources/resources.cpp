@@ -1,11 +1,11 @@
 #include "engine/resources/resources.h"
 
 #include "platform/fetch.h"
+#include "platform/files.h"
+#include "platform/stream.h"
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "engine/core/log.h"
 
@@ -30,14 +30,9 @@ std::shared_ptr<TextAsset> TextAsset::LoadFile(const std::string& file, std::str
 namespace Resources {
 
 std::optional<std::string> ReadWholeFile(const std::string& file, std::string& error) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    error = "cannot open " + file;
-    return std::nullopt;
-  }
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
+  auto text = platform::ReadFile(file);
+  if (!text) error = "cannot open " + file;
+  return text;
 }
 
 namespace {
@@ -65,6 +60,9 @@ bool FetchLate(std::string_view path, std::string_view extension, std::function<
     if (done) done(ok);
   });
 }
+
+bool Streaming() { return platform::ContentStreaming(); }
+bool WhenStreamed(std::function<void()> fn) { return platform::WhenContentStreamed(std::move(fn)); }
 
 std::string Locate(std::string_view path, const std::vector<std::string>& extensions) {
   if (path.empty() || path.find("..") != std::string_view::npos) return {};

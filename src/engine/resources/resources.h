@@ -53,6 +53,13 @@ void ClearCache();
 // file on disk already or cannot fetch.
 bool FetchLate(std::string_view path, std::string_view extension, std::function<void(bool ok)> done);
 
+// The web page fetches a second package right after its first frame (web/packages.txt): until
+// it lands, its files read as missing. Streaming() is true while it is on its way;
+// WhenStreamed calls `fn` once it has landed, or returns false (and never calls) when nothing
+// is coming.
+bool Streaming();
+bool WhenStreamed(std::function<void()> fn);
+
 namespace detail {
 std::shared_ptr<Asset> Cached(std::type_index type, std::string_view path);
 void Store(std::type_index type, std::string_view path, std::shared_ptr<Asset> asset);

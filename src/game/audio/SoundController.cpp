@@ -54,8 +54,16 @@ AudioSource* SoundController::EnsureSource(Ref<AudioSource>& source, const char*
 }
 
 void SoundController::Awake() {
-  for (const SoundEntry& e : kSoundTable)
-    soundEffectDic_[e.key] = PublicMethod::LoadResource<AudioClip>(e.path);  // kept even when missing
+  if (Resources::Streaming()) {
+    // The web page brings the effects just after its first frame; until then they are silent.
+    for (const SoundEntry& e : kSoundTable) soundEffectDic_[e.key] = nullptr;
+    Ref<SoundController> self = this;
+    Resources::WhenStreamed([self] {
+      if (SoundController* c = self.get()) c->LoadEffects();
+    });
+  } else {
+    LoadEffects();
+  }
 
   enableSoundEffect = PlayerPrefs::GetInt(kPrefSoundEffect, 1) > 0;
   enableBGM = PlayerPrefs::GetInt(kPrefBGM, 1) > 0;
@@ -145,12 +153,14 @@ void SoundController::Play(const std::string& id, float delay) {
     source->PlayDelayed(delay);
   else
     source->Play();
+  if (!source->clip()) silentLoops_.insert(id);
 }
 
 void SoundController::Stop(const std::string& id) {
   auto it = audioSourceDic_.find(id);
   if (it == audioSourceDic_.end()) return;
   AudioSource* s = it->second.get();
+  silentLoops_.erase(id);
   if (!s) return;
   s->Stop();
   LogInfof("Stop Sound:%s", id.c_str());
@@ -175,6 +185,19 @@ AudioSource* SoundController::PlayBGM(const std::shared_ptr<AudioClip>& clip, fl
 
 void SoundController::StopBGM() {
   if (AudioSource* s = bgmAudioSource.get()) s->Stop();
+}
+
+void SoundController::LoadEffects() {
+  for (const SoundEntry& e : kSoundTable)
+    soundEffectDic_[e.key] = PublicMethod::LoadResource<AudioClip>(e.path);  // kept even when missing
+  // Loops asked for before the effects were in get their clip now; those not stopped since sound.
+  for (auto& [key, ref] : audioSourceDic_) {
+    AudioSource* s = ref.get();
+    if (!s || s->clip()) continue;
+    s->SetClip(GetClip(key));
+    if (silentLoops_.count(key)) s->Play();
+  }
+  silentLoops_.clear();
 }
 
 std::shared_ptr<AudioClip> SoundController::GetClip(const std::string& id) const {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -80,11 +81,13 @@ class SoundController : public Component {
 
  private:
   AudioSource* EnsureSource(Ref<AudioSource>& source, const char* what);
+  void LoadEffects();
   void ApplyBGM(bool on);
   void ApplySoundEffect(bool on);
 
   std::map<std::string, Ref<AudioSource>, std::less<>> audioSourceDic_;
   std::map<std::string, std::shared_ptr<AudioClip>, std::less<>> soundEffectDic_;
+  std::set<std::string, std::less<>> silentLoops_;  // playing before their clip had arrived
   WatchHandle bgmWatch_, soundEffectWatch_;
 };
 

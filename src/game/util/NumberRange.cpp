@@ -2,15 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
-// GCC 12 with sanitizers warns falsely inside libstdc++'s regex compiler.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#include <regex>
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
+#include <string>
 
 #include "engine/core/log.h"
 
@@ -18,15 +10,50 @@ namespace sg::PublicMethod {
 
 namespace {
 
-// Groups 1 and 2: the ends of a range; group 3: a single number.
-const std::regex& RangePattern() {
-  static const std::regex pattern(R"((-?\d+)-(-?\d+)|(-?\d+))", std::regex::ECMAScript | std::regex::optimize);
-  return pattern;
+// One match of the pattern (-?\d+)-(-?\d+)|(-?\d+), as an ECMAScript regular expression finds
+// it scanning left to right. Scanned by hand: std::regex brings the whole of std::locale into
+// the web page's code (a tenth of it), and the pattern needs no backtracking (a run of digits
+// never ends in a '-'), so the two agree on every text (tests/unit/util/number_range_test.cpp).
+struct RangeMatch {
+  const char* begin = nullptr;
+  const char* end = nullptr;
+  std::string_view first, second, single;  // groups 1 and 2, or group 3
+};
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// -?\d+ at p: the end of the number, or null.
+const char* Number(const char* p, const char* end) {
+  const char* q = p;
+  if (q < end && *q == '-') ++q;
+  if (q >= end || !IsDigit(*q)) return nullptr;
+  while (q < end && IsDigit(*q)) ++q;
+  return q;
 }
 
-bool ParseInt(const std::csub_match& group, int& value) {
-  auto res = std::from_chars(group.first, group.second, value);
-  return res.ec == std::errc() && res.ptr == group.second;
+bool NextMatch(const char*& pos, const char* end, RangeMatch& m) {
+  for (const char* p = pos; p < end; ++p) {
+    const char* a = Number(p, end);
+    if (!a) continue;
+    if (a < end && *a == '-') {
+      if (const char* b = Number(a + 1, end)) {
+        m = RangeMatch{p, b, std::string_view(p, static_cast<size_t>(a - p)),
+                       std::string_view(a + 1, static_cast<size_t>(b - a - 1)), {}};
+        pos = b;
+        return true;
+      }
+    }
+    m = RangeMatch{p, a, {}, {}, std::string_view(p, static_cast<size_t>(a - p))};
+    pos = a;
+    return true;
+  }
+  pos = end;
+  return false;
+}
+
+bool ParseInt(std::string_view group, int& value) {
+  auto res = std::from_chars(group.data(), group.data() + group.size(), value);
+  return res.ec == std::errc() && res.ptr == group.data() + group.size();
 }
 
 // A typo such as "1-1000000000" must not try to fill the memory.
@@ -37,20 +64,21 @@ constexpr long long kMaxRangeLength = 100000;
 std::vector<int> ParseNumberRange(std::string_view rangeString) {
   std::vector<int> result;
   if (rangeString.empty()) return result;
-  const char* begin = rangeString.data();
-  const char* end = begin + rangeString.size();
-  for (std::cregex_iterator it(begin, end, RangePattern()), last; it != last; ++it) {
-    const std::cmatch& m = *it;
-    if (m[3].matched) {
+  const char* pos = rangeString.data();
+  const char* end = pos + rangeString.size();
+  RangeMatch m;
+  while (NextMatch(pos, end, m)) {
+    if (!m.single.empty()) {
       int value = 0;
-      if (ParseInt(m[3], value)) result.push_back(value);
+      if (ParseInt(m.single, value)) result.push_back(value);
       continue;
     }
     int first = 0, second = 0;
-    const bool parsed = ParseInt(m[1], first) && ParseInt(m[2], second);
+    const bool parsed = ParseInt(m.first, first) && ParseInt(m.second, second);
     const long long length = parsed ? static_cast<long long>(second) - first + 1 : -1;
     if (length < 0 || length > kMaxRangeLength) {
-      Log::Error("ParseNumberRange: invalid range [" + m.str() + "] in [" + std::string(rangeString) + "]");
+      Log::Error("ParseNumberRange: invalid range [" + std::string(m.begin, m.end) + "] in [" +
+                 std::string(rangeString) + "]");
       return result;
     }
     for (long long i = 0; i < length; ++i) result.push_back(static_cast<int>(first + i));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -64,6 +66,41 @@ TEST_F(NumberRangeTest, InvalidRangeLogsAndKeepsWhatCameBefore) {
     ASSERT_EQ(capture.lines().size(), 1u) << c.text;
     EXPECT_EQ(capture.lines()[0].level, LogLevel::Error);
     EXPECT_NE(capture.lines()[0].text.find(c.text), std::string::npos) << capture.lines()[0].text;
+  }
+}
+
+// The scanner finds what the regular expression of the data format finds, on texts built from
+// the characters that matter (digits, '-', separators), so every odd corner comes up.
+TEST_F(NumberRangeTest, FindsWhatTheRegularExpressionFinds) {
+  const std::regex pattern(R"((-?\d+)-(-?\d+)|(-?\d+))", std::regex::ECMAScript);
+  auto viaRegex = [&](const std::string& text) {
+    std::vector<int> out;
+    for (std::sregex_iterator it(text.begin(), text.end(), pattern), last; it != last; ++it) {
+      const std::smatch& m = *it;
+      if (m[3].matched) {
+        out.push_back(std::stoi(m[3].str()));
+        continue;
+      }
+      long long a = std::stoll(m[1].str()), b = std::stoll(m[2].str());
+      if (b < a - 1 || b - a >= 100000) return std::vector<int>{-999};  // invalid: the error below
+      for (long long i = a; i <= b; ++i) out.push_back(static_cast<int>(i));
+    }
+    return out;
+  };
+  std::mt19937 rng(7);
+  const char alphabet[] = "0123456789--,, x_";
+  for (int n = 0; n < 5000; ++n) {
+    std::string text;
+    const int length = static_cast<int>(rng() % 10);  // numbers stay within 32 bits
+    for (int i = 0; i < length; ++i) text += alphabet[rng() % (sizeof alphabet - 1)];
+    Log::Capture capture;
+    std::vector<int> got = PublicMethod::ParseNumberRange(text);
+    std::vector<int> want = viaRegex(text);
+    if (want == std::vector<int>{-999}) {
+      EXPECT_FALSE(capture.lines().empty()) << text;
+      continue;
+    }
+    EXPECT_EQ(got, want) << "text: '" << text << "'";
   }
 }
 
