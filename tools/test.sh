@@ -70,15 +70,13 @@ WEB_BUDGET_FIRST_KB="${WEB_BUDGET_FIRST_KB:-950}" bash tools/web_budget.sh
 node tests/e2e/web_smoke.mjs
 SITE="$ROOT/build/web-site" node tests/e2e/web_input.mjs
 # A whole run played with touches; its screenshots stay in build/e2e/ to be looked at.
-# Known failure on the page: the continue's rewarded video never loads there (the window's
-# play tests pass the same path). Reported, not fatal, until it is mended.
-SITE="$ROOT/build/web-site" OUT="$ROOT/build/e2e" node tests/e2e/web_run.mjs || echo "KNOWN FAILURE: web_run.mjs (the page's continue video)"
+SITE="$ROOT/build/web-site" OUT="$ROOT/build/e2e" node tests/e2e/web_run.mjs
 # Every screen in turn with touches, in Thai on a small phone; screenshots in build/e2e/screens/.
 SITE="$ROOT/build/web-site" OUT="$ROOT/build/e2e/screens" LANGS=th SIZES=360x640 node tests/e2e/web_screens.mjs
 # The first challenge played with touches, the shop's unlock, a swipe between pages, a reload.
 SITE="$ROOT/build/web-site" OUT="$ROOT/build/e2e" node tests/e2e/web_shop.mjs
 # The house ads with touches: the continue video, the title's video offer, the interstitial.
-SITE="$ROOT/build/web-site" OUT="$ROOT/build/e2e" node tests/e2e/web_ads.mjs || echo "KNOWN FAILURE: web_ads.mjs (the page's continue video)"
+SITE="$ROOT/build/web-site" OUT="$ROOT/build/e2e" node tests/e2e/web_ads.mjs
 # The start-up bar, three avatars (one a silhouette) and a run with gems, to be looked at.
 SITE="$ROOT/build/web-site" OUT="$ROOT/build/e2e" node tests/e2e/web_shots.mjs
 # The game service with touches, in English and Korean, and its files surviving a reload.

@@ -13,7 +13,7 @@ import { ROOT, launchChromium, serve, siteDir, watchErrors } from './site.mjs';
 
 const TIMEOUT_MS = 90_000;
 const OUT = process.env.OUT || join(process.cwd(), 'build', 'e2e');
-const BUTTON = { start: 0, ok: 1, cancel: 2, continue: 3, pause: 4, adclose: 26, adkeep: 27, adany: 28, offer: 29 };
+const BUTTON = { start: 0, ok: 1, cancel: 2, continue: 3, pause: 4, adclose: 26, adkeep: 27, adany: 28, offer: 29, resulttitle: 48 };
 const STATE = { Title: 0, Ingame: 1, GameOver: 2, GameContinueStandBy: 4 };
 
 function fail(message) {
@@ -89,7 +89,7 @@ async function main() {
       await page.waitForTimeout(120);
       await touch('touchEnd', p.x, p.y);
     };
-    const steerOff = async (dx) => {
+    const steerOff = async (dx, button = 'ok') => {
       const box = await canvas.boundingBox();
       const x0 = box.x + box.width / 2 - dx / 2, y = box.y + box.height * 0.65;
       await touch('touchStart', x0, y);
@@ -97,7 +97,7 @@ async function main() {
         await page.waitForTimeout(35);
         await touch('touchMove', x0 + (dx * i) / 8, y);
       }
-      await waitFor(STATE.GameOver, 'ok', 20);
+      await waitFor(STATE.GameOver, button, 20);
       await touch('touchEnd', x0 + dx, y);
     };
     const waitDistance = async (want, seconds = 40) => {
@@ -133,9 +133,10 @@ async function main() {
     await tap('continue');
     await waitFor(STATE.Ingame, null, 10);
     await page.waitForTimeout(1500);
-    await steerOff(-width);
+    // No retry left: the result screen, and back to the title from it.
+    await steerOff(-width, 'resulttitle');
     await page.waitForTimeout(1500);
-    await tap('ok');
+    await tap('resulttitle');
     await waitFor(STATE.Title, 'offer', 15);
     await page.waitForTimeout(1500);
     await shot('title-offer');
@@ -167,8 +168,9 @@ async function main() {
     await steerOff(width);
     await page.waitForTimeout(800);
     await tap('cancel');
+    await waitFor(STATE.GameOver, 'resulttitle', 10);
     await page.waitForTimeout(1500);
-    await tap('ok');
+    await tap('resulttitle');
     await page.waitForTimeout(1500);
     if (await buttonAt('adclose')) throw new Error("the interstitial's close button did not wait");
     await shot('interstitial-wait');

@@ -119,7 +119,8 @@ async function main() {
     await page.waitForTimeout(800);
     await shot('continue');
     await tap('ok');
-    await waitFor(STATE.GameContinueStandBy, 'continue', 15);
+    // The house video plays first: about 12 s and its end card.
+    await waitFor(STATE.GameContinueStandBy, 'continue', 40);
     await page.waitForTimeout(800);
     await tap('continue');
     await waitFor(STATE.Ingame, null, 10);

@@ -12,7 +12,7 @@ import { launchChromium, serve, siteDir, watchErrors } from './site.mjs';
 
 const TIMEOUT_MS = 90_000;
 const OUT = process.env.OUT || join(process.cwd(), 'build', 'e2e');
-const BUTTON = { start: 0, ok: 1, cancel: 2, continue: 3, pause: 4, shop: 5, close: 6, left: 7, right: 8,
+const BUTTON = { resulttitle: 48, start: 0, ok: 1, cancel: 2, continue: 3, pause: 4, shop: 5, close: 6, left: 7, right: 8,
   select: 9, buy: 10 };
 const STATE = { Title: 0, Ingame: 1, GameOver: 2, Shop: 5 };
 
@@ -119,17 +119,20 @@ async function main() {
           await page.waitForTimeout(35);
           await touch('touchMove', box.x + 5 + (box.width * i) / 8, box.y + box.height * 0.65);
         }
-        await waitFor(STATE.GameOver, 'ok', 30);
+        await waitFor(STATE.GameOver, null, 30);
         await touch('touchEnd', box.x + box.width, box.y + box.height * 0.65);
       }
-      await waitFor(STATE.GameOver, 'ok', 30);
-      await page.waitForTimeout(600);
+      await waitFor(STATE.GameOver, null, 30);
+      // The offer comes at once when due; the result screen a second later.
+      await page.waitForTimeout(1500);
       if (await buttonAt('cancel')) {
         await tap('cancel');
         await page.waitForTimeout(1500);
       }
-      await waitFor(STATE.GameOver, 'ok', 10);
-      await tap('ok');
+      // The result screen, and back to the title from it.
+      await waitFor(STATE.GameOver, 'resulttitle', 10);
+      await page.waitForTimeout(800);
+      await tap('resulttitle');
       await waitFor(STATE.Title, 'start', 10);
     }
     await waitFor(STATE.Title, 'shop', 10);

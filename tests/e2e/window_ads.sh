@@ -91,13 +91,13 @@ wait_distance() {
   fail "the run did not reach $want m within ${limit}s"
 }
 steer_off() {
-  local dx="$1" x=270 y=640 i
+  local dx="$1" button="${2:-ok}" x=270 y=640 i
   xdotool mousemove $((x - dx / 2)) "$y" mousedown 1
   for i in $(seq 1 8); do
     sleep 0.04
     xdotool mousemove $((x - dx / 2 + dx * i / 8)) "$y"
   done
-  wait_for 2 ok 20
+  wait_for 2 "$button" 20
   xdotool mouseup 1
 }
 
@@ -118,9 +118,10 @@ sleep 0.8  # the button's entrance
 click continue
 wait_for 1 "" 10
 sleep 1.5
-steer_off -540
+# No retry left: the result screen, and back to the title from it.
+steer_off -540 resulttitle
 sleep 1.5
-click ok
+click resulttitle
 wait_for 0 offer 15
 sleep 1.5
 shot title-offer
@@ -152,8 +153,9 @@ wait_distance 110
 steer_off 540
 sleep 0.8
 click cancel
+wait_for 2 resulttitle 10
 sleep 1.5
-click ok
+click resulttitle
 # The interstitial comes with the title; its close button waits a few seconds.
 sleep 1.5
 shown adclose && fail "the interstitial's close button did not wait"

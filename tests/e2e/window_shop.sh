@@ -130,18 +130,21 @@ for ((run = 1; run <= 5; run++)); do
     xdotool mousemove 10 640 mousedown 1
     sleep 0.1
     xdotool mousemove 540 640
-    wait_for 2 ok 30
+    wait_for 2 "" 30
     xdotool mouseup 1
   fi
-  wait_for 2 ok 30
-  sleep 0.5
+  wait_for 2 "" 30
+  # The offer comes at once when due; the result screen a second later.
+  sleep 1.5
   # The continue offer (two buttons): refuse it; then the result's one button.
   if [ "$(field cancel)" != "-1,-1" ]; then
     click cancel
     sleep 1.5
   fi
-  wait_for 2 ok 10
-  click ok
+  # The result screen, and back to the title from it.
+  wait_for 2 resulttitle 10
+  sleep 0.8
+  click resulttitle
   wait_for 0 start 10
 done
 [ "$(field complete)" = "1" ] || fail "five runs did not complete the first challenge"
