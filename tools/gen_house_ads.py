@@ -370,7 +370,7 @@ def offers():
                    [node("Mark", rect((0, 0, 1, 1), size=(-10, -10)), text(38, "#FFFFFF"))], active=False)]
     random_offer = round_button("RandomOffer", 1, -970, "#FF8F00", play, "UI_RandomReward_Button", gem)
     random_offer["active"] = False
-    social = round_button("SocialOffer", 0, -520, "#7E57C2", people, "UI_Social_Button", notice)
+    social = round_button("SocialOffer", 0, -580, "#7E57C2", people, "UI_Social_Button", notice)
     social["children"][0]["children"][-1]["children"][0]["components"][0]["text"] = "!"
     social["children"][0]["children"][-1]["children"][0]["components"][0]["bestFit"] = False
     comps = [{"type": "RandomRewardPresenter", "root": {"ref": "RandomOffer"}, "rewardButton": {"ref": "RandomOffer/Button"}},

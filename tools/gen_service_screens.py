@@ -248,9 +248,9 @@ def title_services():
         login,
         round_button("Achievements", -240, "Trophy", "UI_Achievement"),
         round_button("Leaderboard", -440, "Podium", "UI_Leaderboard"),
-        # The cloud pair side by side under the gem chip, until the options screen carries its own.
-        round_button("CloudSave", -200, "CloudUp", "MainUI_TXT_Cloud_Save", left=True, x=8, w=124, b=104),
-        round_button("CloudLoad", -200, "CloudDown", "MainUI_TXT_Cloud_Load", left=True, x=138, w=124, b=104),
+        # The cloud pair under the gem chip, until the options screen carries its own.
+        round_button("CloudSave", -190, "CloudUp", "MainUI_TXT_Cloud_Save", left=True),
+        round_button("CloudLoad", -380, "CloudDown", "MainUI_TXT_Cloud_Load", left=True),
     ])
 
 
