@@ -1,5 +1,7 @@
 #include "game/services/LogController.h"
 
+#include "game/services/GameServiceManager.h"
+
 #include <cmath>
 
 #include "engine/app/application.h"
@@ -202,7 +204,20 @@ Routine CountLaunch() {
 }  // namespace
 
 // The sign-in events follow the game service's signed-in flag once the platform service reports one.
-void LogController::Start() { StartCoroutine(CountLaunch()); }
+void LogController::Start() {
+  // A player who becomes signed in is reported, again after a sign-out and back in.
+  signInWatch_ = WatchEveryFixedStep(
+      this, [] { return GameServiceManager::Instance().IsLogin(); },
+      [](const bool& signedIn) {
+        if (!signedIn) return;
+        switch (GameServiceManager::ServicePlatform()) {
+          case RuntimePlatform::Android: login_Google(); break;
+          case RuntimePlatform::IPhonePlayer: login_IOS(); break;
+          default: break;
+        }
+      });
+  StartCoroutine(CountLaunch());
+}
 
 void AttributionSdk::Apply() { an::ConfigureAttribution(startManually, environment); }
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "engine/core/reactive.h"
 #include "engine/scene/component.h"
 #include "game/util/DateTime.h"
 
@@ -72,6 +73,7 @@ class LogController : public Component {
  private:
   static void Attribution(const std::string& operation);
   static void UnlockAttribution(int counter);
+  WatchHandle signInWatch_;
 };
 
 // The attribution SDK's scene component: how it starts and which environment it reports to.

@@ -5,6 +5,8 @@
 // button, and a fresh device loads the same record from it.
 #include <gtest/gtest.h>
 
+#include "game/services/LogController.h"
+
 #include "game/ui/GameResultPresenter.h"
 
 #include "app/modules.h"
@@ -105,9 +107,11 @@ TEST_F(GameServiceSessionTest, SignInPlayUnlockLookAndMoveTheSaveToAnotherDevice
   ASSERT_NE(label, nullptr);
   EXPECT_EQ(label->text(), GameLanguage::GetText("FEATURED_TEXT_LOGIN"));
 
+  EXPECT_EQ(LogController::Count("login_Google"), 0);
   Press("Canvas_Ui/Main_Ui/TitleServices/Login/Button");
   ASSERT_TRUE(RunUntil([&] { return m.IsLogin(); }, 120));
   Frames(2);
+  EXPECT_EQ(LogController::Count("login_Google"), 1) << "the sign-in is reported once";
   EXPECT_EQ(label->text(), GameLanguage::GetText("FEATURED_TEXT_LOGOUT"));
   EXPECT_TRUE(m.LoginEnabled()) << "signing in from the button turns the switch on";
 
