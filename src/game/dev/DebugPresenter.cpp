@@ -1,5 +1,7 @@
 #include "game/dev/DebugPresenter.h"
 
+#include "game/services/GameServiceImpl.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -271,17 +273,16 @@ void DebugPresenter::CreateEntries() {
     // The result is not needed here.
     GameServiceManager::Instance().Login(nullptr);
   }, "social");
-  CreateButton("소셜 로그아웃", [] { Log::Warning("debug panel: the game service has no sign-out yet"); }, "social");
+  CreateButton("소셜 로그아웃", [] { GameServiceManager::Instance().Logout(nullptr); }, "social");
   CreateButton("마켓 이동", [] {
     bool ios = Application::platform() == RuntimePlatform::IPhonePlayer;
     Application::OpenURL(BuildConfig::GetString(ios ? "store.iosMarketUrl" : "store.aosMarketUrl", ""));
   }, "social");
   CreateButton("리더보드", [this] {
     SetPanelVisible(false);
-    GameController::VisibleLoadingPanel(true);
-    // No leaderboard screen on these targets yet: the indicator goes as soon as the answer is known.
-    Log::Warning("debug panel: no leaderboard screen on this platform");
-    GameController::VisibleLoadingPanel(false);
+    // The service's own screen comes over the game; the panel is out of its way.
+    if (GameServiceImpl* service = GameServiceManager::Instance().Service()) service->ShowLeaderBoard("", [] {});
+    else Log::Warning("debug panel: no game service to show the leaderboard");
   }, "social");
   CreateButton("메인메뉴로이동", goTo("main"), "screen");
   CreateButton("스크린설정", goTo("screen"), "main");
