@@ -91,9 +91,11 @@ if grep -q '"kind"' "$OUTBOX"; then
   "$HEADLESS" --seconds 30 --data-dir "$W/c" --game-service "$URL" >/dev/null 2>&1
 fi
 grep -q '"kind"' "$OUTBOX" && fail "device C still keeps posts: $(cat "$OUTBOX")"
-sent="$(grep -c 'sent the waiting score' "$W/c/skyglide.log" || true)"
+# The log starts again past 1 MB; the line may be in the one before.
+clog() { cat "$W/c/skyglide.log.1" "$W/c/skyglide.log" 2>/dev/null; }
+sent="$(clog | grep -c 'sent the waiting score' || true)"
 [ "$sent" = 1 ] || fail "device C sent its kept score $sent times"
-kept="$(sed -n 's/.*sent the waiting score \([0-9]*\).*/\1/p' "$W/c/skyglide.log")"
+kept="$(clog | sed -n 's/.*sent the waiting score \([0-9]*\).*/\1/p')"
 arrived="$(grep -c "player 3 best $kept\$" "$W/server.log" || true)"
 [ "$arrived" = 1 ] || fail "the kept score $kept arrived $arrived times"
 best_c="$(best_run "$W/c.txt")"
