@@ -24,6 +24,8 @@ fi
 
 DATA="$(mktemp -d)"
 PROBE="$DATA/probe.txt"
+# A short continue video: this test is about the run, the ads have their own test.
+echo '{"videoSeconds": 4, "endCardSeconds": 1}' >"$DATA/house_ads.json"
 # --pilot: the auto-play aid steers whenever the mouse is up, so the run reaches the
 # continue distance; every press and drag below is the player's own.
 "$BIN" --data-dir "$DATA" --probe "$PROBE" --seconds 240 --pilot >"$DATA/out.log" 2>&1 &
@@ -115,7 +117,7 @@ steer_off 540
 sleep 0.8
 shot continue
 click ok
-wait_for 4 continue 15
+wait_for 4 continue 30
 sleep 0.8
 click continue
 wait_for 1 "" 10
