@@ -221,10 +221,9 @@ def cloud():
 
 def title_services():
     """The title's service buttons: sign-in, achievements and the leaderboard down the right
-    edge; the cloud pair on the left stays only until the options screen carries its own."""
-    def round_button(name, y, icon, label_key=None, left=False, x=16, w=200, b=132):
-        place = rect((0, 1, 0, 1), (x, y), (w, b + 56), (0, 1)) if left else rect((1, 1, 1, 1), (-x, y), (w, b + 56), (1, 1))
-        return node(name, place, [], [
+    edge (the cloud's two are on the options screen)."""
+    def round_button(name, y, icon, label_key=None, x=16, w=200, b=132):
+        return node(name, rect((1, 1, 1, 1), (-x, y), (w, b + 56), (1, 1)), [], [
             node("Shadow", rect((0.5, 1, 0.5, 1), (0, -8), (b, b), (0.5, 1)),
                  [image(G_SHADOW, "Textures/UI/Circle", False)]),
             node("Button", rect((0.5, 1, 0.5, 1), (0, 0), (b, b), (0.5, 1)),
@@ -242,15 +241,10 @@ def title_services():
         {"type": "SocialLoginPresenter", "loginButton": {"ref": "Login/Button"},
          "loginStateText": {"ref": "Login/Caption/Label"}},
         {"type": "AchievementPresenter", "showButton": {"ref": "Achievements/Button"}},
-        {"type": "LeaderboardPresenter", "button": {"ref": "Leaderboard/Button"}},
-        {"type": "TitleCloudButtons", "cloudLoadButtton": {"ref": "CloudLoad/Button"},
-         "cloudSaveButtton": {"ref": "CloudSave/Button"}}], [
+        {"type": "LeaderboardPresenter", "button": {"ref": "Leaderboard/Button"}}], [
         login,
         round_button("Achievements", -240, "Trophy", "UI_Achievement"),
         round_button("Leaderboard", -440, "Podium", "UI_Leaderboard"),
-        # The cloud pair under the gem chip, until the options screen carries its own.
-        round_button("CloudSave", -190, "CloudUp", "MainUI_TXT_Cloud_Save", left=True),
-        round_button("CloudLoad", -380, "CloudDown", "MainUI_TXT_Cloud_Load", left=True),
     ])
 
 

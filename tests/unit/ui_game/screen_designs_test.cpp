@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -316,6 +318,96 @@ TEST_F(ScreenDesignsTest, EveryControlIsBigEnoughForAThumb) {
   }
   DestroyImmediate(canvas);
   Screen::SetSize(savedW, savedH);
+}
+
+}  // namespace
+}  // namespace sg::test
+
+namespace sg::test {
+namespace {
+
+// The title's items (the chips, the logo, the mission card, the booster card, the bottom row,
+// and each button or badge that other screens nest down its two edges) keep clear of one
+// another in every language, on a 9:16 screen and on tall phones, whose canvas is only about
+// 960 units wide: no drawn part of one (an image, or a label as far as its text reaches)
+// overlaps a drawn part of another, and every label fits. Parts shown only at times (the video
+// offer, the booster's "on" face) count too.
+TEST_F(ScreenDesignsTest, TheTitlesItemsStayClearOfOneAnother) {
+  const int sizes[][2] = {{1080, 1920}, {1170, 2532}, {1080, 2400}};
+  int savedW = Screen::width(), savedH = Screen::height();
+  GameObject* root = Instantiate(Resources::Load<Prefab>("Prefabs_UI/Canvas_Ui"));
+  ASSERT_NE(root, nullptr);
+  GameObject* title = At(root, "Main_Ui");
+  ASSERT_NE(title, nullptr);
+  struct Part {
+    std::string item;
+    Graphic* graphic;
+  };
+  std::vector<Part> parts;
+  for (Transform* child : title->transform()->children()) {
+    const std::string& name = child->gameObject()->name();
+    bool nested = name == "TitleServices" || name == "RewardOffers";
+    for (Transform* item : nested ? child->children() : std::vector<Transform*>{child}) {
+      std::vector<Graphic*> graphics;
+      item->gameObject()->GetComponentsInChildren(graphics, true);
+      for (Graphic* g : graphics)
+        if (g->color.a > 0) parts.push_back({name + "/" + item->gameObject()->name(), g});
+    }
+  }
+  ASSERT_GT(parts.size(), 20u);
+  // Where a part draws: an image its whole box; a label where its text reaches in the box.
+  auto drawn = [](Graphic* g, Rect& r) {
+    auto* rt = dynamic_cast<RectTransform*>(g->transform());
+    if (!rt) return false;
+    r = rt->CanvasRect();
+    auto* text = dynamic_cast<Text*>(g);
+    if (!text) return true;
+    if (text->text().empty()) return false;
+    const TextLayout& layout = text->Layout({r.width, r.height});
+    EXPECT_TRUE(layout.fits) << SceneExtension::GetHierarchy(g->gameObject()) << ": '" << text->text() << "'";
+    int column = static_cast<int>(text->alignment()) % 3, row = static_cast<int>(text->alignment()) / 3;
+    float spareX = std::max(0.f, r.width - layout.width);
+    r.x += column == 0 ? 0 : column == 1 ? spareX / 2 : spareX;
+    r.width -= spareX;
+    if (row == 1) {
+      float spareY = std::max(0.f, r.height - layout.height);
+      r.y += spareY / 2;
+      r.height -= spareY;
+    }
+    return true;
+  };
+  auto overlap = [](const Rect& a, const Rect& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+  };
+  std::set<std::string> reported;
+  for (const auto& size : sizes) {
+    Screen::SetSize(size[0], size[1]);
+    for (int l = 0; l < 16; ++l) {
+      auto lang = static_cast<ELanguage>(l);
+      GameLanguage::ChangeLanguage(lang);
+      Frames(2);
+      std::vector<std::pair<size_t, Rect>> boxes;
+      for (size_t i = 0; i < parts.size(); ++i) {
+        Rect r;
+        if (drawn(parts[i].graphic, r)) boxes.push_back({i, r});
+      }
+      for (size_t a = 0; a < boxes.size(); ++a)
+        for (size_t b = a + 1; b < boxes.size(); ++b) {
+          const Part& pa = parts[boxes[a].first];
+          const Part& pb = parts[boxes[b].first];
+          if (pa.item == pb.item || !overlap(boxes[a].second, boxes[b].second)) continue;
+          // One report for each pair of items.
+          if (!reported.insert(pa.item + " | " + pb.item).second) continue;
+          ADD_FAILURE() << SceneExtension::GetHierarchy(pa.graphic->gameObject()) << " overlaps "
+                        << SceneExtension::GetHierarchy(pb.graphic->gameObject()) << " in "
+                        << TextSettings::LanguageName(static_cast<TextLanguage>(l)) << " at " << size[0] << "x"
+                        << size[1];
+        }
+    }
+  }
+  GameLanguage::ChangeLanguage(ELanguage::English);
+  Screen::SetSize(savedW, savedH);
+  DestroyImmediate(root);
 }
 
 }  // namespace
