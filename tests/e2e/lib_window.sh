@@ -1,6 +1,6 @@
 # What the window play tests (tests/e2e/window_*.sh) share, sourced by each of them: the
 # private X server, the game started with a probe file, the probe read by target name, and
-# the mouse driven like a person's. Before sourcing, a test sets:
+# the mouse driven like a person's. A test sets:
 #   SG_TEST   its name in messages ("window run")
 # and may set:
 #   SG_W, SG_H   the screen's size (default 540x960, the phone-shaped window)
@@ -18,6 +18,18 @@ PID=""
 PROBE=""
 LOG=""
 SG_TEMP=()
+
+# sg_args "BINARY OUT_DIR ..." ARGS...: the test's usage; BIN and OUT from its first two arguments.
+sg_args() {
+  local usage="$1"
+  shift
+  if [ "$#" -lt 2 ]; then
+    echo "usage: $0 $usage" >&2
+    exit 2
+  fi
+  BIN="$1"
+  OUT="$2"
+}
 
 # sg_in_x ARGS...: runs the calling script again (with ARGS) inside an X server, once.
 sg_in_x() {
@@ -82,43 +94,31 @@ field() { probe | tr ' ' '\n' | sed -n "s/^$1=//p"; }
 shown() { local xy; xy="$(field "$1")"; [ -n "$xy" ] && [ "$xy" != "-1,-1" ]; }
 alive() { kill -0 "$PID" 2>/dev/null || fail "the game exited"; }
 
+# sg_until SECONDS WHAT COMMAND...: until COMMAND succeeds while the game runs; else fails,
+# saying WHAT.
+sg_until() {
+  local limit="$1" what="$2" i
+  shift 2
+  for ((i = 0; i < limit * 10; i++)); do
+    alive
+    "$@" && return 0
+    sleep 0.1
+  done
+  fail "$what"
+}
+at_state() { [ "$(field state)" = "$1" ] && { [ -z "${2:-}" ] || shown "$2"; }; }
+gone() { ! shown "$1"; }
+field_is() { [ "$(field "$1")" = "$2" ]; }
+
 # wait_for STATE [BUTTON] [SECONDS]: until the state is STATE and BUTTON (if given) is shown.
 wait_for() {
-  local state="$1" button="${2:-}" limit="${3:-30}" i
-  for ((i = 0; i < limit * 10; i++)); do
-    alive
-    if [ "$(field state)" = "$state" ] && { [ -z "$button" ] || shown "$button"; }; then return 0; fi
-    sleep 0.1
-  done
-  fail "state $state${button:+ with $button shown} did not come within ${limit}s"
+  sg_until "${3:-30}" "state $1${2:+ with $2 shown} did not come within ${3:-30}s" at_state "$1" "${2:-}"
 }
 # wait_shown BUTTON [SECONDS], wait_gone BUTTON [SECONDS]
-wait_shown() {
-  local button="$1" limit="${2:-20}" i
-  for ((i = 0; i < limit * 10; i++)); do
-    alive
-    shown "$button" && return 0
-    sleep 0.1
-  done
-  fail "$button was not shown within ${limit}s"
-}
-wait_gone() {
-  local button="$1" limit="${2:-20}" i
-  for ((i = 0; i < limit * 10; i++)); do
-    shown "$button" || return 0
-    sleep 0.1
-  done
-  fail "$button was still shown after ${limit}s"
-}
+wait_shown() { sg_until "${2:-20}" "$1 was not shown within ${2:-20}s" shown "$1"; }
+wait_gone() { sg_until "${2:-20}" "$1 was still shown after ${2:-20}s" gone "$1"; }
 # wait_field NAME VALUE [SECONDS]
-wait_field() {
-  local name="$1" want="$2" limit="${3:-20}" i
-  for ((i = 0; i < limit * 10; i++)); do
-    [ "$(field "$name")" = "$want" ] && return 0
-    sleep 0.1
-  done
-  fail "$name did not become $want within ${limit}s"
-}
+wait_field() { sg_until "${3:-20}" "$1 did not become $2 within ${3:-20}s" field_is "$1" "$2"; }
 # wait_distance METRES [SECONDS]: until the run has come that far.
 wait_distance() {
   local want="$1" limit="${2:-40}" i
@@ -131,14 +131,7 @@ wait_distance() {
 }
 log_has() { grep -qF "$1" "$LOG"; }
 # wait_log TEXT [SECONDS]
-wait_log() {
-  local text="$1" limit="${2:-20}" i
-  for ((i = 0; i < limit * 10; i++)); do
-    log_has "$text" && return 0
-    sleep 0.1
-  done
-  fail "no \"$text\" in the log within ${limit}s"
-}
+wait_log() { sg_until "${2:-20}" "no \"$1\" in the log within ${2:-20}s" log_has "$1"; }
 
 # shot NAME: the screen as a PNG, which must not be blank.
 shot() {

@@ -51,13 +51,13 @@ export function waitRunning(page, timeout = 90_000) {
     null, { timeout, polling: 200 });
 }
 
-// The site served and Chromium started for one test; `body` gets them with the page's base
-// address and a list for console errors, and returns what the passing line says. Any throw, or
-// a console error collected, fails the test.
-export async function pageTest(name, { timeout = 90_000, site = null, args = [] } = {}, body) {
+// The site served (on `port`, else SG_PORT or a free one) and Chromium started for one test;
+// `body` gets them with the page's base address and a list for console errors, and returns
+// what the passing line says. Any throw, or a console error collected, fails the test.
+export async function pageTest(name, { timeout = 90_000, site = null, args = [], port } = {}, body) {
   const fail = failer(name);
   try {
-    const server = await serve(site || siteDir(fail));
+    const server = await serve(site || siteDir(fail), port === undefined ? {} : port);
     const browser = await launchChromium(chromium, fail, timeout, args);
     const errors = [];
     try {

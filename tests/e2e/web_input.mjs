@@ -7,19 +7,14 @@
 // CHROMIUM: the browser (default: chromium on PATH)
 import { join } from 'node:path';
 import { chromium } from 'playwright-core';
+import { failer } from './play.mjs';
 import { launchChromium, serve, siteDir, watchErrors } from './site.mjs';
 
 const TIMEOUT_MS = 60_000;
 // Indices of sg_input_stats.
 const STAT = { touchDowns: 0, touchMoves: 1, touchUps: 2, mouseDowns: 3, mouseFromTouchDropped: 4 };
 
-function fail(message) {
-  console.error(`web input: FAILED: ${message}`);
-  process.exit(1);
-}
-
-
-
+const fail = failer('web input');
 
 async function main() {
   const dir = siteDir(fail);

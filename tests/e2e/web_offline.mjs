@@ -7,17 +7,12 @@ import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:f
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { chromium } from 'playwright-core';
+import { check, failer, waitTitle } from './play.mjs';
 import { launchChromium, serve, siteDir, watchErrors } from './site.mjs';
 
 const TIMEOUT_MS = 90_000;
 
-function fail(message) {
-  console.error(`web offline: FAILED: ${message}`);
-  process.exit(1);
-}
-function check(ok, message) {
-  if (!ok) throw new Error(message);
-}
+const fail = failer('web offline');
 
 // A copy of the site to serve and to turn into "the next build".
 const site = mkdtempSync(join(tmpdir(), 'sg-offline-'));
@@ -43,8 +38,7 @@ async function main() {
     const page = await context.newPage();
     // Offline, the browser's own notes about failed update checks are expected.
     watchErrors(page, server, errors, (t) => /Failed to (fetch|update)|ERR_INTERNET_DISCONNECTED|net::/.test(t));
-    const atTitle = () => page.waitForFunction(() => window.skyglide && window.skyglide.ready &&
-      Module._sg_game_state() === 0 && Module._sg_button(0, 0) >= 0, null, { timeout: TIMEOUT_MS, polling: 50 });
+    const atTitle = () => waitTitle(page, { timeout: TIMEOUT_MS });
     const stored = (version) => page.evaluate(async (v) => {
       const c = await caches.open('skyglide-' + v);
       return (await c.keys()).map((r) => new URL(r.url).pathname + new URL(r.url).search);

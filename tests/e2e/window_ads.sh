@@ -7,16 +7,11 @@
 #   tests/e2e/window_ads.sh BINARY OUT_DIR        (SG_DISPLAY=N picks the X display, SG_LANG the language)
 set -euo pipefail
 
-if [ "$#" -lt 2 ]; then
-  echo "usage: $0 BINARY OUT_DIR" >&2
-  exit 2
-fi
-BIN="$1"
-OUT="$2"
 SG_TEST="window ads"
-SG_SHOTS="$OUT/ads-"
 SG_LOG_LINES=30
 source "$(dirname "${BASH_SOURCE[0]}")/lib_window.sh"
+sg_args "BINARY OUT_DIR" "$@"
+SG_SHOTS="$OUT/ads-"
 mkdir -p "$OUT"
 rm -f "$OUT"/ads-*.png
 sg_in_x "$@"

@@ -6,15 +6,10 @@
 #   tests/e2e/window_run.sh BINARY OUT_DIR        (SG_DISPLAY=N picks the X display)
 set -euo pipefail
 
-if [ "$#" -lt 2 ]; then
-  echo "usage: $0 BINARY OUT_DIR" >&2
-  exit 2
-fi
-BIN="$1"
-OUT="$2"
 SG_TEST="window run"
-SG_SHOTS="$OUT/run-"
 source "$(dirname "${BASH_SOURCE[0]}")/lib_window.sh"
+sg_args "BINARY OUT_DIR" "$@"
+SG_SHOTS="$OUT/run-"
 mkdir -p "$OUT"
 rm -f "$OUT"/run-*.png
 sg_in_x "$@"

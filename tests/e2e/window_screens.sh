@@ -8,12 +8,9 @@
 # SG_DISPLAY=N picks the X display.
 set -euo pipefail
 
-if [ "$#" -lt 2 ]; then
-  echo "usage: $0 BINARY OUT_DIR [LANG] [WIDTHxHEIGHT]" >&2
-  exit 2
-fi
-BIN="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
-OUT="$2"
+source "$(dirname "${BASH_SOURCE[0]}")/lib_window.sh"
+sg_args "BINARY OUT_DIR [LANG] [WIDTHxHEIGHT]" "$@"
+BIN="$(cd "$(dirname "$BIN")" && pwd)/$(basename "$BIN")"
 LANG_TAG="${3:-en}"
 SIZE="${4:-390x844}"
 SG_W="${SIZE%x*}"
@@ -23,7 +20,6 @@ H="$SG_H"
 SG_TEST="window screens ($LANG_TAG $SIZE)"
 SG_SHOTS="$OUT/$LANG_TAG-$SIZE-"
 SG_CLICK_HOLD=0.25
-source "$(dirname "${BASH_SOURCE[0]}")/lib_window.sh"
 mkdir -p "$OUT"
 sg_in_x "$@"
 

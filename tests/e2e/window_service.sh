@@ -6,16 +6,11 @@
 #   tests/e2e/window_service.sh BINARY OUT_DIR [LANG...]   (SG_DISPLAY=N picks the X display)
 set -euo pipefail
 
-if [ "$#" -lt 2 ]; then
-  echo "usage: $0 BINARY OUT_DIR [LANG...]" >&2
-  exit 2
-fi
-BIN="$1"
-OUT="$2"
 SG_TEST="window service"
 SG_LOG_LINES=30
 SG_CLICK_HOLD=0.12
 source "$(dirname "${BASH_SOURCE[0]}")/lib_window.sh"
+sg_args "BINARY OUT_DIR [LANG...]" "$@"
 mkdir -p "$OUT"
 sg_in_x "$@"
 shift 2

@@ -11,15 +11,10 @@
 #   tests/e2e/window_shop.sh BINARY OUT_DIR        (SG_DISPLAY=N picks the X display)
 set -euo pipefail
 
-if [ "$#" -lt 2 ]; then
-  echo "usage: $0 BINARY OUT_DIR" >&2
-  exit 2
-fi
-BIN="$1"
-OUT="$2"
 SG_TEST="window shop"
-SG_SHOTS="$OUT/shop-"
 source "$(dirname "${BASH_SOURCE[0]}")/lib_window.sh"
+sg_args "BINARY OUT_DIR" "$@"
+SG_SHOTS="$OUT/shop-"
 mkdir -p "$OUT"
 rm -f "$OUT"/shop-*.png
 sg_in_x "$@"

@@ -4,14 +4,10 @@
 #   tests/e2e/window_smoke.sh BINARY OUT.png [game arguments]   (SG_DISPLAY=N picks the X display)
 set -euo pipefail
 
-if [ "$#" -lt 2 ]; then
-  echo "usage: $0 BINARY OUT.png [game arguments]" >&2
-  exit 2
-fi
-BIN="$1"
-SHOT="$2"
 SG_TEST="window smoke"
 source "$(dirname "${BASH_SOURCE[0]}")/lib_window.sh"
+sg_args "BINARY OUT.png [game arguments]" "$@"
+SHOT="$OUT"
 if [ ! -x "$BIN" ]; then
   echo "window smoke: FAILED: $BIN is not an executable" >&2
   exit 1
