@@ -417,7 +417,7 @@ def link_badge():
     root = node("root", FILL, [], tile("Tile", [image(WHITE), {"type": "GifPlayer"}]) + [caption])
     root["children"][1]["children"].append(gift)
     # Down the left edge under the two gem offers, below the avatar mission card.
-    return node("CrossPromotionButton", box([0, 1, 0, 1], [16, -760], [210, 300], [0, 1]), [{
+    return node("CrossPromotionButton", box([0, 1, 0, 1], [16, -770], [210, 300], [0, 1]), [{
         "type": "CrossPromotionButton", "root": {"ref": "root"}, "iconImage": {"ref": "root/Tile/Icon"},
         "gifPlayer": {"ref": "root/Tile/Icon"}, "button": {"ref": "root/Tile"}, "giftObject": {"ref": "root/Tile/Gift"}}],
         [root])
