@@ -52,17 +52,19 @@ export function waitRunning(page, timeout = 90_000) {
 }
 
 // The site served (on `port`, else SG_PORT or a free one) and Chromium started for one test;
-// `body` gets them with the page's base address and a list for console errors, and returns
-// what the passing line says. Any throw, or a console error collected, fails the test.
-export async function pageTest(name, { timeout = 90_000, site = null, args = [], port } = {}, body) {
+// `body` gets them with the page's base address, a list for console errors and one for the
+// checks passed so far (a failure names them), and returns what the passing line says. Any
+// throw, or a console error collected, fails the test; `after` runs either way.
+export async function pageTest(name, { timeout = 90_000, site = null, args = [], port, after = () => {} } = {}, body) {
   const fail = failer(name);
+  const done = [];
   try {
     const server = await serve(site || siteDir(fail), port === undefined ? {} : port);
     const browser = await launchChromium(chromium, fail, timeout, args);
     const errors = [];
     try {
       const base = `http://127.0.0.1:${server.address().port}/`;
-      const said = await body({ browser, server, base, errors, fail });
+      const said = await body({ browser, server, base, errors, done, fail });
       if (errors.length) throw new Error(`console errors: ${errors.join(' | ')}`);
       console.log(`${name}: ok${said ? `, ${said}` : ''}`);
     } finally {
@@ -70,8 +72,10 @@ export async function pageTest(name, { timeout = 90_000, site = null, args = [],
       server.close();
     }
   } catch (err) {
-    fail(err.message);
+    after();
+    fail(done.length ? `${err.message} (passed so far: ${done.join(', ')})` : err.message);
   }
+  after();
 }
 
 // A phone-sized touch page (390x844 at twice the density unless told), its console errors
