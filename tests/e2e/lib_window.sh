@@ -4,7 +4,6 @@
 #   SG_TEST   its name in messages ("window run")
 # and may set:
 #   SG_W, SG_H   the screen's size (default 540x960, the phone-shaped window)
-#   SG_SHOTS     where `shot NAME` writes (default "$OUT/NAME"; a prefix, ".png" is added)
 #   SG_CLICK_HOLD  how long a click holds the button down (default 0.15 s)
 #   SG_LOG_LINES   how much of the game's log a failure prints (default 20)
 # From outside, SG_DISPLAY=N (or :N) picks the X display: a server already running there is
@@ -29,6 +28,13 @@ sg_args() {
   fi
   BIN="$1"
   OUT="$2"
+}
+
+# sg_shots PREFIX: `shot NAME` writes OUT/PREFIXNAME.png; older ones of the prefix go.
+sg_shots() {
+  mkdir -p "$OUT"
+  SG_SHOTS="$OUT/$1"
+  rm -f "$SG_SHOTS"*.png
 }
 
 # sg_in_x ARGS...: runs the calling script again (with ARGS) inside an X server, once.

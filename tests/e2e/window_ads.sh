@@ -11,9 +11,7 @@ SG_TEST="window ads"
 SG_LOG_LINES=30
 source "$(dirname "${BASH_SOURCE[0]}")/lib_window.sh"
 sg_args "BINARY OUT_DIR" "$@"
-SG_SHOTS="$OUT/ads-"
-mkdir -p "$OUT"
-rm -f "$OUT"/ads-*.png
+sg_shots ads-
 sg_in_x "$@"
 
 sg_temp DATA

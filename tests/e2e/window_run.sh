@@ -9,9 +9,7 @@ set -euo pipefail
 SG_TEST="window run"
 source "$(dirname "${BASH_SOURCE[0]}")/lib_window.sh"
 sg_args "BINARY OUT_DIR" "$@"
-SG_SHOTS="$OUT/run-"
-mkdir -p "$OUT"
-rm -f "$OUT"/run-*.png
+sg_shots run-
 sg_in_x "$@"
 
 sg_temp DATA

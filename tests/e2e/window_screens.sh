@@ -18,9 +18,8 @@ SG_H="${SIZE#*x}"
 W="$SG_W"
 H="$SG_H"
 SG_TEST="window screens ($LANG_TAG $SIZE)"
-SG_SHOTS="$OUT/$LANG_TAG-$SIZE-"
 SG_CLICK_HOLD=0.25
-mkdir -p "$OUT"
+sg_shots "$LANG_TAG-$SIZE-"
 sg_in_x "$@"
 
 sg_temp DATA

@@ -11,7 +11,7 @@ SG_LOG_LINES=30
 SG_CLICK_HOLD=0.12
 source "$(dirname "${BASH_SOURCE[0]}")/lib_window.sh"
 sg_args "BINARY OUT_DIR [LANG...]" "$@"
-mkdir -p "$OUT"
+sg_shots service-
 sg_in_x "$@"
 shift 2
 LANGS=("$@")
@@ -28,29 +28,29 @@ for lang in "${LANGS[@]}"; do
   wait_shown login 60
   wait_log "GameService Login Success!!" 20
   sleep 2.5  # the welcome banner comes and goes
-  shot "service-$lang-title"
+  shot "$lang-title"
 
   # Sign out, then in again with the same button.
   click login
   wait_log "Social Logout" 5
   sleep 0.5
-  shot "service-$lang-signed-out"
+  shot "$lang-signed-out"
   click login
   wait_log "Social Login" 5
   sleep 0.8
-  shot "service-$lang-welcome"
+  shot "$lang-welcome"
 
   click achievements
   wait_shown sheetclose 10
   sleep 0.6
-  shot "service-$lang-achievements"
+  shot "$lang-achievements"
   click sheetclose
   wait_gone sheetclose 5
 
   click leaderboard
   wait_shown sheetclose 10
   sleep 0.6
-  shot "service-$lang-leaderboard"
+  shot "$lang-leaderboard"
   # The back key closes it too.
   xdotool key Escape
   wait_gone sheetclose 5
@@ -63,11 +63,11 @@ for lang in "${LANGS[@]}"; do
   click optcloudsave
   wait_shown cloudconfirm 10
   sleep 0.6
-  shot "service-$lang-cloud-save"
+  shot "$lang-cloud-save"
   click cloudconfirm
   wait_shown ok 10
   sleep 0.5
-  shot "service-$lang-cloud-saved"
+  shot "$lang-cloud-saved"
   click ok
   wait_gone ok 5
   sleep 0.6  # the popup fades out before the options take presses again
@@ -75,7 +75,7 @@ for lang in "${LANGS[@]}"; do
   click optcloudload
   wait_shown cloudconfirm 10
   sleep 0.6
-  shot "service-$lang-cloud-load"
+  shot "$lang-cloud-load"
   click cloudconfirm
   wait_shown ok 10
   log_has "LoadGameDataToCloud Decrypt:" || fail "the cloud copy was not read back"

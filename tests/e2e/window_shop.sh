@@ -14,9 +14,7 @@ set -euo pipefail
 SG_TEST="window shop"
 source "$(dirname "${BASH_SOURCE[0]}")/lib_window.sh"
 sg_args "BINARY OUT_DIR" "$@"
-SG_SHOTS="$OUT/shop-"
-mkdir -p "$OUT"
-rm -f "$OUT"/shop-*.png
+sg_shots shop-
 sg_in_x "$@"
 
 # swipe DX: a horizontal drag across the shop's sheet.
