@@ -19,7 +19,9 @@ URL="http://127.0.0.1:$PORT"
 HEADLESS="$BUILD/skyglide-headless"
 W="$(mktemp -d)"
 SERVER=""
+C=""
 cleanup() {
+  if [ -n "$C" ]; then kill -CONT "$C" 2>/dev/null || true; kill "$C" 2>/dev/null || true; wait "$C" 2>/dev/null || true; fi
   if [ -n "$SERVER" ]; then kill "$SERVER" 2>/dev/null || true; wait "$SERVER" 2>/dev/null || true; fi
   [ -n "${KEEP:-}" ] || rm -rf "$W"
 }
@@ -82,17 +84,23 @@ echo "device B: $load"
 # session, so the log is read where the game also echoes it whole: its standard error.
 "$HEADLESS" --autoplay --seconds 3000 --seed 11 --data-dir "$W/c" --game-service "$URL" >"$W/c.txt" 2>"$W/c.log" &
 C=$!
-for _ in $(seq 6000); do grep -q "new player 3 " "$W/server.log" && break; kill -0 "$C" 2>/dev/null || break; sleep 0.01; done
-grep -q "new player 3 " "$W/server.log" || fail "device C never signed in"
-sleep 0.05
+# C is held still from its sign-in (the new account and its name; A's and B's came first) until
+# the server is gone, so its first run always ends without a server, whatever the machine's load.
+names() { grep -c 'PUT /v1/me/name' "$W/server.log" || true; }
+for _ in $(seq 6000); do [ "$(names)" -ge 3 ] && break; kill -0 "$C" 2>/dev/null || break; sleep 0.01; done
+kill -STOP "$C" 2>/dev/null || true
+grep -q "new player 3 " "$W/server.log" && [ "$(names)" -ge 3 ] || fail "device C never signed in"
+grep -q "player 3 best" "$W/server.log" && fail "device C's first run ended before the server went away"
 kill -9 "$SERVER"; wait "$SERVER" 2>/dev/null || true; SERVER=""
+kill -CONT "$C"
 echo "server killed while device C plays"
 OUTBOX="$W/c/remote_service/outbox.json"
 for _ in $(seq 6000); do grep -q '"score"' "$OUTBOX" 2>/dev/null && break; kill -0 "$C" 2>/dev/null || break; sleep 0.01; done
 grep -q '"score"' "$OUTBOX" 2>/dev/null || fail "device C kept no score while the server was away"
 start_server
 echo "server started again"
-wait "$C" || fail "device C failed"
+status=0; wait "$C" || status=$?; C=""
+[ "$status" = 0 ] || fail "device C failed ($status)"
 # Whatever the session could not send yet goes at the next start.
 if grep -q '"kind"' "$OUTBOX"; then
   "$HEADLESS" --seconds 30 --data-dir "$W/c" --game-service "$URL" >/dev/null 2>>"$W/c.log"
