@@ -92,7 +92,7 @@ kill -STOP "$C" 2>/dev/null || true
 grep -q "new player 3 " "$W/server.log" && [ "$(names)" -ge 3 ] || fail "device C never signed in"
 grep -q "player 3 best" "$W/server.log" && fail "device C's first run ended before the server went away"
 kill -9 "$SERVER"; wait "$SERVER" 2>/dev/null || true; SERVER=""
-kill -CONT "$C"
+kill -CONT "$C" 2>/dev/null || true
 echo "server killed while device C plays"
 OUTBOX="$W/c/remote_service/outbox.json"
 for _ in $(seq 6000); do grep -q '"score"' "$OUTBOX" 2>/dev/null && break; kill -0 "$C" 2>/dev/null || break; sleep 0.01; done
