@@ -8,7 +8,7 @@ import { execFileSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { STATE, check, pageTest, phonePage, player, waitRunning } from './play.mjs';
+import { STATE, check, pageTest, phonePage, player, waitRunning, waitTitle } from './play.mjs';
 import { ROOT } from './site.mjs';
 
 const TIMEOUT_MS = 90_000;
@@ -24,8 +24,12 @@ await pageTest('web ads', { timeout: TIMEOUT_MS }, async ({ browser, server, bas
 
   const { context, page } = await phonePage(browser, server, errors);
   // The save and the ad settings go into the page's data folder, then the page starts again on them.
+  // The game writes its own save once its start-up is done: seed only after that (the title's
+  // start button), or a slow start-up overwrites the seed.
   await page.goto(`${base}?nosw&pilot&ads-on&lang=en`, { timeout: TIMEOUT_MS });
   await waitRunning(page, TIMEOUT_MS);
+  await waitTitle(page, { timeout: TIMEOUT_MS, polling: 100 });
+  await page.waitForTimeout(1000);
   await page.evaluate(([bytes, text]) => new Promise((ok, bad) => {
     FS.writeFile('/data/game.dat', new Uint8Array(bytes));
     FS.writeFile('/data/house_ads.json', text);
@@ -33,8 +37,10 @@ await pageTest('web ads', { timeout: TIMEOUT_MS }, async ({ browser, server, bas
   }), [save, settings]);
   await page.reload({ timeout: TIMEOUT_MS });
   await waitRunning(page, TIMEOUT_MS);
-
+  await waitTitle(page, { timeout: TIMEOUT_MS, polling: 100 });
   const p = await player(page, context, { shots: join(OUT, 'web-ads-') });
+  const gems = await p.probe('gems');
+  check(gems === '100', `the seeded save was not loaded (gems ${gems})`);
   const analytics = () => page.evaluate(() => {
     try { return FS.readFile('/data/analytics.jsonl', { encoding: 'utf8' }); } catch (e) { return ''; }
   });
