@@ -7,7 +7,8 @@
 #   SG_CLICK_HOLD  how long a click holds the button down (default 0.15 s)
 #   SG_LOG_LINES   how much of the game's log a failure prints (default 20)
 # From outside, SG_DISPLAY=N (or :N) picks the X display: a server already running there is
-# used as it is; otherwise one is started there for the test (default: any free number).
+# used if its screen has the test's size; otherwise one is started there for the test
+# (default: any free number).
 
 SG_W="${SG_W:-540}"
 SG_H="${SG_H:-960}"
@@ -44,7 +45,11 @@ sg_in_x() {
   local display="${SG_DISPLAY:-}"
   display="${display#:}"
   if [ -n "$display" ]; then
-    if DISPLAY=":$display" xdpyinfo >/dev/null 2>&1; then
+    local info
+    if info="$(DISPLAY=":$display" xdpyinfo 2>/dev/null)"; then
+      # The probe's places are the window's: the screen must be the window's size.
+      grep -q "dimensions: *${SG_W}x${SG_H} pixels" <<<"$info" ||
+        { echo "$SG_TEST: FAILED: display :$display is not ${SG_W}x${SG_H}" >&2; exit 1; }
       DISPLAY=":$display" exec bash "$0" "$@"
     fi
     exec xvfb-run -n "$display" -s "-screen 0 ${SG_W}x${SG_H}x24" bash "$0" "$@"
