@@ -230,14 +230,19 @@ def title_services():
             node("Button", rect((0.5, 1, 0.5, 1), (0, 0), (b, b), (0.5, 1)),
                  [image(G_PANEL, "Textures/UI/Circle"), {"type": "Button"}],
                  [node("Icon", rect(size=(b * 0.6, b * 0.6)), [image(G_TITLE, TEX + icon, False)])]),
+            # The label keeps clear of the plate's round ends (its radius on each side):
+            # long words shrink to fit rather than run into them.
             node("Caption", rect((0.5, 0, 0.5, 0), (0, 0), (w, 50), (0.5, 0)),
                  [image("#0B2545B8", "Textures/UI/Pill", False)],
-                 [node("Label", rect(FULL, size=(-26, -6)), [text(27, "#FFFFFF", "MiddleCenter", 15)] +
+                 [node("Label", rect(FULL, size=(-50, -6)), [text(27, "#FFFFFF", "MiddleCenter", 15)] +
                        ([key(label_key)] if label_key else []))]),
         ])
     # The right edge's top corner is free beside the logo; the title's other side items
     # (offers, promotion badges) take the rest of both edges below.
-    login = round_button("Login", -40, "Person")
+    # The right edge's captions get a wider plate than the circle (same centre), so the
+    # longer names ("لوحة المتصدرين", "Papan peringkat") keep a readable size.
+    right = dict(x=8, w=216)
+    login = round_button("Login", -40, "Person", **right)
     return node("TitleServices", rect(FULL, size=(0, 0)), [
         {"type": "SocialLoginPresenter", "loginButton": {"ref": "Login/Button"},
          "loginStateText": {"ref": "Login/Caption/Label"}},
@@ -246,8 +251,8 @@ def title_services():
         {"type": "TitleCloudButtons", "cloudLoadButtton": {"ref": "CloudLoad/Button"},
          "cloudSaveButtton": {"ref": "CloudSave/Button"}}], [
         login,
-        round_button("Achievements", -240, "Trophy", "UI_Achievement"),
-        round_button("Leaderboard", -440, "Podium", "UI_Leaderboard"),
+        round_button("Achievements", -240, "Trophy", "UI_Achievement", **right),
+        round_button("Leaderboard", -440, "Podium", "UI_Leaderboard", **right),
         # The cloud pair under the gem chip, until the options screen carries its own.
         round_button("CloudSave", -190, "CloudUp", "MainUI_TXT_Cloud_Save", left=True),
         round_button("CloudLoad", -380, "CloudDown", "MainUI_TXT_Cloud_Load", left=True),

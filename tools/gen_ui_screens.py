@@ -195,7 +195,8 @@ def title_panel():
                     node("Reward", {"anchors": [0, 0.55, 1, 1], "anchoredPosition": [40, -4], "sizeDelta": [-170, -8]},
                          [text_component(52, WHITE, "MiddleCenter", "+200")]),
                     icon("Gem", box(44, 44, x=-64, y=20, anchor=RIGHT, pivot=(1, 0.5)), GEM),
-                    label("Caption", {"anchors": [0, 0, 1, 0.55], "anchoredPosition": [40, 6], "sizeDelta": [-100, -6]},
+                    # Between the video icon and the plate's round right end.
+                    label("Caption", {"anchors": [0, 0, 1, 0.55], "anchoredPosition": [50, 6], "sizeDelta": [-140, -6]},
                           "UI_Title_FreeGem", 36, WHITE, min_ratio=0.78, wrap=True),
                 ], extra=[{"type": "RtlMirror"}]),
         # The gear says what it is: no caption, so the row keeps clear of the services' column.
