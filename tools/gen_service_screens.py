@@ -152,8 +152,14 @@ def leaderboard():
 
 
 def banner():
+    # On the title the top edge holds the gems, the logo and the sign-in button, so there
+    # the banner slides in from the left into the free band above the bottom row: clear of
+    # the left column's badges above it and of the booster card on the right (300 wide, 24
+    # from the edge, its foot 615 up; the row's top is at 505).
+    title_spot = node("TitleSpot", rect((0, 0, 1, 0), ((24 - 348) / 2, 520), (-(24 + 348), 180), (0.5, 0)))
     return node("Banner", rect(FULL, size=(0, 0)), [{"type": "GameServiceBanner"}], [
         node("Safe", rect(FULL, size=(0, 0)), [{"type": "SafeArea"}], [
+            title_spot,
             node("Body", rect((0.5, 1, 0.5, 1), (0, -36), (940, 180), (0.5, 1)),
                  [image(SHEET + "F5", TEX + "Banner", False)], [
                      node("IconBack", rect((0, 0.5, 0, 0.5), (26, 0), (128, 128), (0, 0.5)),
