@@ -433,7 +433,11 @@ void GameServiceBanner::Apply(const Place& p) {
   b->anchoredPosition = p.anchoredPosition;
 }
 
-void GameServiceBanner::Awake() {
+// Once, from Awake or from the first message, whichever comes first: a banner made
+// while its canvas is not yet awake takes its first message before its own Awake.
+void GameServiceBanner::Wire() {
+  if (wired_) return;
+  wired_ = true;
   if (Transform* b = gameObject()->transform()->Find("Safe/Body")) body_ = dynamic_cast<RectTransform*>(b);
   if (RectTransform* b = body_.get()) {
     top_ = PlaceOf(*b);
@@ -445,6 +449,8 @@ void GameServiceBanner::Awake() {
   }
 }
 
+void GameServiceBanner::Awake() { Wire(); }
+
 void GameServiceBanner::Enqueue(Message m) {
   ++received_;
   queue_.push_back(std::move(m));
@@ -452,6 +458,7 @@ void GameServiceBanner::Enqueue(Message m) {
 }
 
 void GameServiceBanner::Begin() {
+  Wire();
   if (queue_.empty()) {
     showing_ = false;
     return;

@@ -113,6 +113,7 @@ class GameServiceBanner : public Component {
   };
   static Place PlaceOf(const RectTransform& rt);
   void Apply(const Place& p);
+  void Wire();
   void Begin();
   std::deque<Message> queue_;
   Message current_;
@@ -123,6 +124,7 @@ class GameServiceBanner : public Component {
   float slide_ = 0;  // how far left of its place it starts and ends on the title
   Place top_{}, title_{};
   bool hasTitlePlace_ = false;
+  bool wired_ = false;
   Ref<RectTransform> body_;
 };
 

@@ -16,6 +16,8 @@
 #include "game/ui/ButtonEscape.h"
 #include "engine/ui/text.h"
 #include "engine/app/application.h"
+#include "engine/resources/prefab.h"
+#include "engine/resources/resources.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/widgets.h"
 #include "game/util/Finder.h"
@@ -289,6 +291,21 @@ TEST_F(GameServiceTest, OnTheTitleTheBannerCoversNothingOfTheTitle) {
     EXPECT_GE(shown.x, 0);
   }
   Screen::SetSize(savedW, savedH);
+  // A banner made while its canvas sleeps takes its first message before its own Awake.
+  {
+    GameObject* asleep = Instantiate(Resources::Load<Prefab>(GameServiceScreens::kOverlayPath));
+    asleep->SetActive(false);
+    GameObject* go = Instantiate(Resources::Load<Prefab>(GameServiceScreens::kBannerPath), asleep->transform());
+    GameServiceBanner* early = go->GetComponent<GameServiceBanner>();
+    early->Enqueue({"Signed in", "Early", false});
+    EXPECT_TRUE(early->onTitle());
+    asleep->SetActive(true);
+    Frames(40);
+    auto* b = dynamic_cast<RectTransform*>(go->transform()->Find("Safe/Body"));
+    EXPECT_NEAR(b->anchorMin.y, 0.0f, 1e-4f) << "in the title's place, not at the top";
+    EXPECT_NEAR(b->CanvasRect().x, body()->CanvasRect().x, 1.0f);
+    DestroyImmediate(asleep);
+  }
   // A run starting: the title's banner leaves within its slide.
   GameServiceManager::Instance().Logout([] {});
   Frames(240);
