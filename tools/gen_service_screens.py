@@ -236,11 +236,13 @@ def title_services():
             node("Button", rect((0.5, 1, 0.5, 1), (0, 0), (b, b), (0.5, 1)),
                  [image(G_PANEL, "Textures/UI/Circle"), {"type": "Button"}],
                  [node("Icon", rect(size=(b * 0.6, b * 0.6)), [image(G_TITLE, TEX + icon, False)])]),
-            # The label keeps clear of the plate's round ends (its radius on each side):
-            # long words shrink to fit rather than run into them.
+            # One line that keeps clear of the plate's round ends (its radius on each side):
+            # long words shrink to fit rather than run into them or wrap out of the plate.
+            # (The temporary cloud pair on the left keeps its old caption until it goes.)
             node("Caption", rect((0.5, 0, 0.5, 0), (0, 0), (w, 50), (0.5, 0)),
                  [image("#0B2545B8", "Textures/UI/Pill", False)],
-                 [node("Label", rect(FULL, size=(-50, -6)), [text(27, "#FFFFFF", "MiddleCenter", 15)] +
+                 [node("Label", rect(FULL, size=(-26 if left else -50, -6)),
+                       [text(27, "#FFFFFF", "MiddleCenter", 15, None if left else False)] +
                        ([key(label_key)] if label_key else []))]),
         ])
     # The right edge's top corner is free beside the logo; the title's other side items
