@@ -155,8 +155,9 @@ def banner():
     # On the title the top edge holds the gems, the logo and the sign-in button, so there
     # the banner slides in from the left into the free band above the bottom row: clear of
     # the left column's badges above it and of the booster card on the right (300 wide, 24
-    # from the edge, its foot 615 up; the row's top is at 505).
-    title_spot = node("TitleSpot", rect((0, 0, 1, 0), ((24 - 348) / 2, 520), (-(24 + 348), 180), (0.5, 0)))
+    # from the edge, its foot 615 up).
+    # 532 up: midway between the row (505) and the lowest badge of the left column (740 at 16:9).
+    title_spot = node("TitleSpot", rect((0, 0, 1, 0), ((24 - 348) / 2, 532), (-(24 + 348), 180), (0.5, 0)))
     return node("Banner", rect(FULL, size=(0, 0)), [{"type": "GameServiceBanner"}], [
         node("Safe", rect(FULL, size=(0, 0)), [{"type": "SafeArea"}], [
             title_spot,
