@@ -195,7 +195,8 @@ def cloud():
                                         [image(G_PALE, TEX + "Column")], [
         node("Icon", rect((0.5, 1, 0.5, 1), (0, -20), (110, 110), (0.5, 1)), [image(G_TITLE, TEX + icon, False)]),
         node("Heading", rect((0, 1, 1, 1), (0, -134), (-30, 60), (0.5, 1)), [text(40, G_TITLE, "MiddleCenter", 24)]),
-        node("Data", rect((0, 0, 1, 1), (0, -60), (-30, -220)), [text(32, G_TEXT, "MiddleCenter", 18, True)]),
+        # Under the heading's foot (194 from the column's top) down to 50 above its bottom.
+        node("Data", rect((0, 0, 1, 1), (0, -72), (-30, -244)), [text(32, G_TEXT, "MiddleCenter", 18, True)]),
     ])
     return node("Cloud", rect(FULL, size=(0, 0)),
                 [image("#0B163000"),

@@ -495,3 +495,57 @@ TEST_F(ScreenDesignsTest, EveryPopupMessageFitsAboveItsButtons) {
 
 }  // namespace
 }  // namespace sg::test
+
+namespace sg::test {
+namespace {
+
+// Two labels side by side never share room: a text that fills its box (a long title that
+// wraps, a language that runs long) would otherwise write over its neighbour. Deliberate
+// layers are listed with their reason.
+TEST_F(ScreenDesignsTest, SiblingLabelsNeverShareRoom) {
+  const char* screens[] = {"Prefabs_UI/Canvas_Ui", "Prefabs_UI/Pause", "Prefabs_UI/Result", "Prefabs_UI/Option",
+                           "Prefabs_UI/GamePopup_OneButton", "Prefabs_UI/GamePopup_TwoButton", "Prefabs_UI/Cloud"};
+  // name pairs that are one reading drawn in two pieces, flush or layered on purpose
+  const std::pair<const char*, const char*> layered[] = {
+      {"Shadow", "TitleText"},  // the logo and its own shadow
+      {"Plus", "Amount"},       // the promotion gift's "+30"
+      {"Count", "Times"},       // the combo disc's "12" and its "x"
+      {"Score", "Percent"},     // the run badges' figure and its unit
+  };
+  const int sizes[][2] = {{1080, 1920}, {1170, 2532}};
+  int savedW = Screen::width(), savedH = Screen::height();
+  for (const char* path : screens) {
+    SCOPED_TRACE(path);
+    GameObject* root = Instantiate(Resources::Load<Prefab>(path));
+    ASSERT_NE(root, nullptr);
+    std::vector<Text*> labels;
+    root->GetComponentsInChildren(labels, true);
+    auto box = [](Text* t) {
+      Rect local;
+      UiAffine map;
+      dynamic_cast<RectTransform*>(t->transform())->ComputeFromParents(local, map);
+      return map.Apply(local);
+    };
+    for (const auto& size : sizes) {
+      Screen::SetSize(size[0], size[1]);
+      for (size_t i = 0; i < labels.size(); ++i)
+        for (size_t k = i + 1; k < labels.size(); ++k) {
+          if (labels[i]->transform()->parent() != labels[k]->transform()->parent()) continue;
+          const std::string a = labels[i]->gameObject()->name(), b = labels[k]->gameObject()->name();
+          bool deliberate = false;
+          for (const auto& [x, y] : layered) deliberate |= (a == x && b == y) || (a == y && b == x);
+          if (deliberate) continue;
+          Rect p = box(labels[i]), q = box(labels[k]);
+          float w = std::min(p.x + p.width, q.x + q.width) - std::max(p.x, q.x);
+          float h = std::min(p.y + p.height, q.y + q.height) - std::max(p.y, q.y);
+          EXPECT_FALSE(w > 0.5f && h > 0.5f) << SceneExtension::GetHierarchy(labels[i]->gameObject()) << " and " << b
+                                             << " share " << w << "x" << h << " at " << size[0] << "x" << size[1];
+        }
+    }
+    DestroyImmediate(root);
+  }
+  Screen::SetSize(savedW, savedH);
+}
+
+}  // namespace
+}  // namespace sg::test
