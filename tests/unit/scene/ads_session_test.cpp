@@ -115,6 +115,7 @@ TEST_F(AdsSessionTest, RunContinueVideoResultAndTheTitleOfferLeaveTheirEventsInO
   auto tok = [](const char* op) { return "attribution:" + LogController::Token(op); };
   // The dispatch answers the caller first and then counts the impression.
   std::vector<std::string> expected = {
+      tok("login_Google"), "analytics:login_Google",  // the sign-in at start-up
       "analytics:count_launch_app_1",
       tok("Total_Play"), "analytics:Total_Play",
       tok("Continue_Count"), "analytics:Continue_Count",

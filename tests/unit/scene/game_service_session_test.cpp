@@ -41,6 +41,7 @@ class GameServiceSessionTest : public EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     GameSaveFile::ResetGameData();
+    LogController::ResetCounts();
     GameController::LoadedApp = false;
     GameServiceManager::Instance().SetService(nullptr);
     std::string error;

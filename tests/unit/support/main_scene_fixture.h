@@ -31,6 +31,11 @@ class MainSceneTest : public EngineTest {
     EngineTest::SetUp();
     GameSaveFile::ResetGameData();
     LogController::ResetCounts();
+    // The game service is a process-wide singleton: every scene starts from no service and the
+    // build's own platform, as a fresh start of the game does.
+    GameServiceManager::Instance().SetService(nullptr);
+    GameServiceManager::OverrideServicePlatform(std::nullopt);
+    GameController::LoadedApp = false;  // a fresh launch: loading, the save and the sign-in
     // Short house ads keep the runs quick; a test changes houseAds and calls ApplyHouseAds().
     platform::ads::MobileAds::Reset();
     houseAds.loadSeconds = 0.4;
@@ -58,6 +63,7 @@ class MainSceneTest : public EngineTest {
   }
   void TearDown() override {
     platform::ads::MobileAds::OverrideSettings(nullptr);
+    GameServiceManager::Instance().SetService(nullptr);  // it answers into this scene's objects
     modules_.Detach(engine_);
     EngineTest::TearDown();
   }
