@@ -1,9 +1,12 @@
 // The steady-state frame of an auto-play run on headless: the real scene,
-// the pilot steering, runs ending and starting again by themselves. Prints
-// the frame time, the physics step time, heap allocations per frame after
-// warm-up, and the pool's size sampled once a minute of game time.
+// the pilot steering, runs ending and starting again by themselves. Start-up
+// (the title, the pool filling) is played until the first run starts; every
+// frame after that is measured, run boundaries included. Prints the frame
+// time, the worst frames with the state they were in, the physics step time,
+// heap allocations per frame, and the pool's size once a minute of game time.
 //
 //   run_bench [minutes]   (default 10)
+//   SG_ALLOC_TRACE=1 run_bench 2   also prints who allocated in measured frames
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -20,6 +23,8 @@
 #include "engine/time/time.h"
 #include "game/dev/AutoPlayDriver.h"
 #include "game/world/GameObjectManager.h"
+#include "alloc_trace.h"
+#include "game/game_flow/GameController.h"
 #include "support/alloc_counter.h"
 
 using namespace sg;
@@ -59,12 +64,34 @@ int main(int argc, char** argv) {
   engine.LoadStartScene();
   PhysicsWorld* physics = modules.Get<PhysicsWorld>();
   const double dt = 1.0 / 60.0;
-  const int warmFrames = 60 * 60;  // one minute: start-up, the first runs, the pools filled
   const int frames = static_cast<int>(minutes * 60 * 60);
 
-  for (int i = 0; i < warmFrames; ++i) engine.FrameWithDelta(dt);
+  // Start-up: until the first run starts (at most five minutes).
+  auto inRun = [] {
+    Scene* s = Scene::Current();
+    GameController* gc = s ? s->FindObjectOfType<GameController>(true) : nullptr;
+    return gc && gc->gameState.Value() == GameState::Ingame;
+  };
+  int startFrames = 0;
+  std::size_t startAllocs = test::AllocCount();
+  while (!inRun() && startFrames < 5 * 60 * 60) {
+    engine.FrameWithDelta(dt);
+    ++startFrames;
+  }
+  startAllocs = test::AllocCount() - startAllocs;
+  if (!inRun()) {
+    std::fprintf(stderr, "run_bench: no run started in %d frames\n", startFrames);
+    return 1;
+  }
+  GameController* gc = Scene::Current()->FindObjectOfType<GameController>(true);
+  const bool trace = std::getenv("SG_ALLOC_TRACE") != nullptr;
 
-
+  struct Worst {
+    double us;
+    int frame;
+    GameState state;
+  };
+  std::vector<Worst> worst;
   std::vector<double> frameUs, stepUs;
   frameUs.reserve(frames);
   stepUs.reserve(frames);
@@ -72,13 +99,22 @@ int main(int argc, char** argv) {
   std::vector<long long> allocFramesPerMinute;
   long long allocFrames = 0, allocs = 0;
   long long lastStep = Time::fixedStepCount();
+  if (trace) bench::AllocTrace::Get().Arm(0);
   for (int i = 0; i < frames; ++i) {
+    if (trace) bench::AllocTrace::Get().SetFrame(i);
+    GameState before = gc->gameState.Value();
     std::size_t a0 = test::AllocCount();
     auto t0 = std::chrono::steady_clock::now();
     engine.FrameWithDelta(dt);
     auto t1 = std::chrono::steady_clock::now();
     std::size_t a1 = test::AllocCount();
-    frameUs.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+    double us = std::chrono::duration<double, std::micro>(t1 - t0).count();
+    frameUs.push_back(us);
+    if (worst.size() < 6 || us > worst.back().us) {
+      if (worst.size() == 6) worst.pop_back();
+      worst.push_back({us, i, before});
+      std::sort(worst.begin(), worst.end(), [](const Worst& a, const Worst& b) { return a.us > b.us; });
+    }
     if (Time::fixedStepCount() != lastStep && physics) stepUs.push_back(physics->lastStepSeconds() * 1e6);
     lastStep = Time::fixedStepCount();
     if (i % (60 * 60) == 0) allocFramesPerMinute.push_back(0);
@@ -93,13 +129,18 @@ int main(int argc, char** argv) {
         poolSamples.push_back(f.free + f.handedOut);
       }
   }
+  if (trace) bench::AllocTrace::Get().Disarm();
   int runs = 0;
   if (Scene* s = Scene::Current())
     if (auto* d = s->FindObjectOfType<AutoPlayDriver>()) runs = d->runsCompleted;
 
-  std::printf("run_bench: %.1f min of auto-play after 1 min warm-up, %d runs finished\n", minutes, runs);
+  std::printf("run_bench: %.1f min of auto-play from the first run's start, %d runs finished\n", minutes, runs);
+  std::printf("  start-up: %d frames to the first run, %zu heap allocations\n", startFrames, startAllocs);
   std::printf("  frame: median %.1f us, p99 %.1f us, max %.1f us\n", Percentile(frameUs, 0.5),
               Percentile(frameUs, 0.99), Percentile(frameUs, 1.0));
+  std::printf("  worst frames:");
+  for (const Worst& w : worst) std::printf(" %.0f us (frame %d, state %d)", w.us, w.frame, static_cast<int>(w.state));
+  std::printf("\n");
   std::printf("  physics step: median %.1f us, p99 %.1f us\n", Percentile(stepUs, 0.5), Percentile(stepUs, 0.99));
   std::printf("  heap allocations: %lld in %lld of %d frames\n", allocs, allocFrames, frames);
   std::printf("  frames with allocations per minute:");
@@ -107,6 +148,7 @@ int main(int argc, char** argv) {
   std::printf("\n  pool instances per minute:");
   for (int n : poolSamples) std::printf(" %d", n);
   std::printf("\n");
+  if (trace) bench::AllocTrace::Get().Report(stderr);
   modules.Detach(engine);
   engine.Shutdown();
   std::filesystem::remove_all(dir);

@@ -228,6 +228,19 @@ struct PhysicsWorld::Impl {
     BreakPairs(r.collider);
   }
 
+  // For Physics::Prepare: a static collider's object, built and left out of the world.
+  void Prepare(Collider* c) {
+    for (Transform* t = c->transform(); t; t = t->parent())
+      if (t->gameObject()->GetComponent<Rigidbody>()) return;  // its role is known once it is enabled
+    Record& r = *Ensure(c);
+    if (r.object) return;
+    r.epoch = physics_detail::registry().rigidbodyEpoch;
+    r.owner = nullptr;
+    r.role = Role::Static;
+    Build(r, c->transform()->lossyScale());
+    RemoveFromWorld(r);
+  }
+
   static Rigidbody* FindOwner(Collider* c) {
     for (Transform* t = c->transform(); t; t = t->parent())
       if (auto* rb = t->gameObject()->GetComponent<Rigidbody>())
@@ -963,6 +976,13 @@ int Physics::RaycastAll(Vector3 origin, Vector3 direction, float maxDistance, in
 
 void Physics::SyncTransforms() {
   if (g_impl) g_impl->SyncObjects();
+}
+
+void Physics::Prepare(GameObject* root) {
+  if (!g_impl || !root) return;
+  std::vector<Collider*> colliders;
+  root->GetComponentsInChildren(colliders, true);
+  for (Collider* c : colliders) g_impl->Prepare(c);
 }
 
 }  // namespace sg

@@ -1,8 +1,10 @@
 #include "game/world/GameObjectManager.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "engine/core/log.h"
+#include "engine/physics/physics.h"
 #include "engine/resources/component_registry.h"
 #include "engine/resources/resources.h"
 #include "engine/scene/scene.h"
@@ -202,6 +204,46 @@ void GameObjectManager::ReleaseCache(const std::shared_ptr<Prefab>& prefab) {
     cacheDic_.erase(it);
     return;
   }
+}
+
+bool GameObjectManager::WarmOne(const WarmItem& item) {
+  if (!item.prefab || item.prefab->isScene()) return false;
+  if (GetCacheCount(item.prefab) + GetActiveGameObjectCount(item.prefab) >= item.count) return false;
+  CacheEntry& entry = EnsureCache(item.prefab);
+  size_t before = entry.freeList.size();
+  CreateCache(item.prefab, 1);
+  if (entry.freeList.size() == before) return false;
+  if (GameObject* go = entry.freeList.back().get()) {
+    Physics::Prepare(go);
+    if (item.prepare) item.prepare(go);
+  }
+  return true;
+}
+
+Routine GameObjectManager::WarmRoutine(std::vector<WarmItem> items, double budgetSeconds, bool* done) {
+  using Clock = std::chrono::steady_clock;
+  // Room for every hand-out record at once, so the run's first hand-outs do not grow it.
+  size_t total = 0;
+  for (const WarmItem& item : items) total += static_cast<size_t>(std::max(0, item.count));
+  if (activeObjectDic_.capacity() < total) activeObjectDic_.reserve(total);
+  for (const WarmItem& item : items) {
+    if (!item.prefab) continue;
+    EnsureCache(item.prefab).freeList.reserve(static_cast<size_t>(std::max(0, item.count)));
+  }
+  auto sliceStart = Clock::now();
+  for (const WarmItem& item : items) {
+    while (WarmOne(item)) {
+      if (std::chrono::duration<double>(Clock::now() - sliceStart).count() >= budgetSeconds) {
+        co_await NextFrame();
+        sliceStart = Clock::now();
+      }
+    }
+  }
+  if (done) *done = true;
+}
+
+void GameObjectManager::WarmOverFrames(std::vector<WarmItem> items, double budgetSeconds, bool* done) {
+  StartCoroutine(WarmRoutine(std::move(items), budgetSeconds, done));
 }
 
 bool GameObjectManager::HasCache(const std::shared_ptr<Prefab>& prefab) const {

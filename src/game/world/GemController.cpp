@@ -307,6 +307,18 @@ void GemController::MagnetStep(float dt) {
   }
 }
 
+void GemController::AddWarmItems(std::vector<GameObjectManager::WarmItem>& items, int rows) {
+  bool same = layoutKeys_.size() == prefabList.size();
+  for (size_t i = 0; same && i < prefabList.size(); ++i) same = layoutKeys_[i] == prefabList[i];
+  if (!same) RebuildLayouts();
+  size_t slots = 0;
+  for (const Layout& l : layouts_) slots = std::max(slots, l.slots.size());
+  if (gemPrefab) items.push_back({gemPrefab, static_cast<int>(slots) * std::max(1, rows), {}});
+  // Pick-ups a few seconds apart, each effect kept for kGetEffectSeconds.
+  if (getEffectPrefab_) items.push_back({getEffectPrefab_, 12, {}});
+  pendingEffects_.reserve(16);
+}
+
 void GemController::HandBackEffects() {
   if (pendingEffects_.empty()) return;
   double now = Time::timeAsDouble();
