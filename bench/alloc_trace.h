@@ -29,6 +29,7 @@ class AllocTrace {
     int depth;
     long long count;
     long long firstFrame;  // the caller's frame index when first seen
+    int tag;               // the caller's tag (run_bench: the game state) when recorded
   };
 
   static AllocTrace& Get() {
@@ -53,7 +54,7 @@ class AllocTrace {
                  dropped_);
     for (int i = 0; i < used_; ++i) {
       const Stack& s = stacks_[i];
-      std::fprintf(out, "S %lld %lld\n", s.count, s.firstFrame);
+      std::fprintf(out, "S %lld %lld %d\n", s.count, s.firstFrame, s.tag);
       for (int d = 2; d < s.depth; ++d) {
         Dl_info info{};
         if (!dladdr(s.frames[d], &info) || !info.dli_fname) continue;
@@ -73,7 +74,7 @@ class AllocTrace {
     int n = backtrace(f, kDepth);
     Stack* hit = nullptr;
     for (int i = 0; i < used_ && !hit; ++i)
-      if (stacks_[i].depth == n && std::memcmp(stacks_[i].frames, f, sizeof(void*) * static_cast<size_t>(n)) == 0)
+      if (stacks_[i].depth == n && stacks_[i].tag == tag_ && std::memcmp(stacks_[i].frames, f, sizeof(void*) * static_cast<size_t>(n)) == 0)
         hit = &stacks_[i];
     if (!hit && used_ < kStacks) {
       hit = &stacks_[used_++];
@@ -81,6 +82,7 @@ class AllocTrace {
       hit->depth = n;
       hit->count = 0;
       hit->firstFrame = frame_;
+      hit->tag = tag_;
     }
     if (hit) ++hit->count;
     else ++dropped_;
@@ -91,11 +93,15 @@ class AllocTrace {
   int used_ = 0;
   long long dropped_ = 0;
   long long frame_ = 0;
+  int tag_ = 0;
   bool busy_ = false;
   bool primed_ = false;
 
  public:
-  void SetFrame(long long frame) { frame_ = frame; }
+  void SetFrame(long long frame, int tag = 0) {
+    frame_ = frame;
+    tag_ = tag;
+  }
 };
 
 }  // namespace sg::bench
@@ -111,7 +117,7 @@ class AllocTrace {
   }
   void Arm(long long) {}
   void Disarm() {}
-  void SetFrame(long long) {}
+  void SetFrame(long long, int = 0) {}
   void Report(std::FILE*) {}
 };
 }  // namespace sg::bench

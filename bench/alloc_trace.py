@@ -26,8 +26,8 @@ def read(path):
     with open(path, errors="replace") as f:
         for line in f:
             if line.startswith("S "):
-                _, count, first = line.split()
-                cur = [int(count), int(first), []]
+                parts = line.split()
+                cur = [int(parts[1]), int(parts[2]), [], int(parts[3]) if len(parts) > 3 else 0]
                 stacks.append(cur)
             elif line.startswith("F ") and cur is not None:
                 _, obj, off = line.rsplit(" ", 2)
@@ -37,7 +37,7 @@ def read(path):
 
 def symbolize(stacks):
     by_obj = collections.defaultdict(set)
-    for _, _, frames in stacks:
+    for _, _, frames, _ in stacks:
         for obj, off in frames:
             by_obj[obj].add(off)
     names = {}
@@ -80,13 +80,14 @@ def main():
     ap.add_argument("trace")
     ap.add_argument("--depth", type=int, default=6)
     ap.add_argument("--top", type=int, default=40)
+    ap.add_argument("--by-tag", action="store_true", help="a group per tag (run_bench: per game state)")
     ap.add_argument("--outer", action="store_true",
                     help="group by the outermost functions of ours below the frame loop (who started it)")
     a = ap.parse_args()
     stacks = read(a.trace)
     names = symbolize(stacks)
     groups = collections.defaultdict(lambda: [0, 10**12, 0])
-    for count, first, frames in stacks:
+    for count, first, frames, tag in stacks:
         chain = []
         for obj, off in frames:
             for n in names.get((obj, hex(int(off, 16))), []):
@@ -99,6 +100,8 @@ def main():
             key = " > ".join(chain[: a.depth]) or "(no frame of ours)"
         else:
             key = " < ".join(chain[: a.depth]) or "(no frame of ours)"
+        if a.by_tag:
+            key = f"[{tag}] {key}"
         g = groups[key]
         g[0] += count
         g[1] = min(g[1], first)

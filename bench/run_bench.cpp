@@ -101,8 +101,8 @@ int main(int argc, char** argv) {
   long long lastStep = Time::fixedStepCount();
   if (trace) bench::AllocTrace::Get().Arm(0);
   for (int i = 0; i < frames; ++i) {
-    if (trace) bench::AllocTrace::Get().SetFrame(i);
     GameState before = gc->gameState.Value();
+    if (trace) bench::AllocTrace::Get().SetFrame(i, static_cast<int>(before));
     std::size_t a0 = test::AllocCount();
     auto t0 = std::chrono::steady_clock::now();
     engine.FrameWithDelta(dt);

@@ -169,6 +169,9 @@ struct PhysicsWorld::Impl {
   btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
   OwnerFilter filter;
   std::vector<std::unique_ptr<Record>> records;  // by registry order is not kept; records own themselves
+  // The simulated bodies of the last sync: the per-step passes skip the (many) static and
+  // pooled records this way.
+  std::vector<Record*> bodies;
   std::vector<Pair> pairs;
   std::vector<PairEvent> events;
   uint64_t step = 0;
@@ -206,6 +209,7 @@ struct PhysicsWorld::Impl {
     if (!r) return;
     RemoveFromWorld(*r);
     c->physicsLink = nullptr;
+    std::erase(bodies, r);
     auto it = std::find_if(records.begin(), records.end(), [r](auto& p) { return p.get() == r; });
     if (it != records.end()) {
       std::swap(*it, records.back());
@@ -435,6 +439,9 @@ struct PhysicsWorld::Impl {
   void SyncObjects() {
     auto& reg = physics_detail::registry();
     reg.membershipChanged = false;
+    // A record that stops being a body keeps no velocity from its last step as one.
+    for (Record* r : bodies) r->preVelocity = {};
+    bodies.clear();
     for (size_t i = 0; i < reg.colliders.size(); ++i) {
       Collider* c = reg.colliders[i];
       Record& r = *Ensure(c);
@@ -497,6 +504,9 @@ struct PhysicsWorld::Impl {
       r.object->setWorldTransform(ShapeTransform(r, pos, rot));
       if (r.role == Role::Static) world.updateSingleAabb(r.object.get());
     }
+    for (Collider* c : reg.colliders)
+      if (auto* r = static_cast<Record*>(c->physicsLink); r && r->role == Role::Body && r->inWorld && !r->kinematic)
+        bodies.push_back(r);
   }
 
   static Vector3 Mask(Vector3 v, RigidbodyConstraints c, RigidbodyConstraints fx, RigidbodyConstraints fy,
@@ -509,10 +519,9 @@ struct PhysicsWorld::Impl {
 
   void PushBodies(float dt) {
     using C = RigidbodyConstraints;
-    for (auto& rp : records) {
+    for (Record* rp : bodies) {
       Record& r = *rp;
       r.preVelocity = {};
-      if (r.role != Role::Body || !r.inWorld || r.kinematic) continue;
       Rigidbody* rb = r.owner;
       auto* body = static_cast<btRigidBody*>(r.object.get());
       C c = rb->constraints();
@@ -537,9 +546,9 @@ struct PhysicsWorld::Impl {
 
   void PullBodies() {
     using C = RigidbodyConstraints;
-    for (auto& rp : records) {
+    for (Record* rp : bodies) {
       Record& r = *rp;
-      if (r.role != Role::Body || !r.inWorld || r.kinematic) continue;
+      if (!r.inWorld) continue;
       Rigidbody* rb = r.owner;
       auto* body = static_cast<btRigidBody*>(r.object.get());
       const btTransform& xf = body->getWorldTransform();

@@ -12,6 +12,9 @@
 #include "engine/scene/scene.h"
 #include "game/game_flow/GameController.h"
 #include "game/game_flow/GameControllerLocal.h"
+#include "game/services/HouseAdPresenter.h"
+#include "game/ui/GamePopup.h"
+#include "game/ui/GameResultPresenter.h"
 #include "game/world/GemController.h"
 #include "game/world/GameObjectManager.h"
 
@@ -31,6 +34,11 @@ int BandRows(const ObjectScrollController* s) {
 }  // namespace
 
 void GameController::WarmPool(bool* done) {
+  // The screens of a run's end are new copies each time, but their designs are read once
+  // here rather than from disk in the frame that shows them.
+  for (const char* path : {GamePopup::kTwoButtonPath, GamePopup::kOneButtonPath, GameResultPresenter::kPath,
+                           HouseAdPresenter::kVideoPath, HouseAdPresenter::kInterstitialPath})
+    Resources::Load<Prefab>(path);
   GameObjectManager* pool = GameObjectManager::Instance();
   if (!pool) {
     *done = true;

@@ -64,11 +64,20 @@ void GameObjectManager::CreateCache(const std::string& prefabPath, int cacheCoun
 void GameObjectManager::CreateCache(const std::shared_ptr<Prefab>& prefab, int cacheCount) {
   if (cacheCount <= 0 || !prefab) return;
   CacheEntry& entry = EnsureCache(prefab);
+  entry.opened = true;
   for (int i = 0; i < cacheCount; ++i) {
-    GameObject* go = Instantiate(prefab, transform());
-    if (!go) continue;
-    ++made_;
-    go->SetActive(false);
+    GameObject* go = nullptr;
+    while (!go && !entry.reserve.empty()) {
+      go = entry.reserve.back().get();
+      entry.reserve.pop_back();
+      if (go && go->dying()) go = nullptr;
+    }
+    if (!go) {
+      go = Instantiate(prefab, transform());
+      if (!go) continue;
+      ++made_;
+      go->SetActive(false);
+    }
     entry.freeList.push_back(go);
   }
 }
@@ -191,8 +200,10 @@ void GameObjectManager::DestoyGameObject(GameObject* go, float delay) {
 }
 
 void GameObjectManager::ReleaseCache() {
-  for (auto& e : cacheDic_)
+  for (auto& e : cacheDic_) {
     for (Ref<GameObject>& r : e->freeList) Destroy(r.get());
+    for (Ref<GameObject>& r : e->reserve) Destroy(r.get());
+  }
   cacheDic_.clear();
 }
 
@@ -201,6 +212,7 @@ void GameObjectManager::ReleaseCache(const std::shared_ptr<Prefab>& prefab) {
   for (auto it = cacheDic_.begin(); it != cacheDic_.end(); ++it) {
     if ((*it)->prefab != prefab) continue;
     for (Ref<GameObject>& r : (*it)->freeList) Destroy(r.get());
+    for (Ref<GameObject>& r : (*it)->reserve) Destroy(r.get());
     cacheDic_.erase(it);
     return;
   }
@@ -208,15 +220,17 @@ void GameObjectManager::ReleaseCache(const std::shared_ptr<Prefab>& prefab) {
 
 bool GameObjectManager::WarmOne(const WarmItem& item) {
   if (!item.prefab || item.prefab->isScene()) return false;
-  if (GetCacheCount(item.prefab) + GetActiveGameObjectCount(item.prefab) >= item.count) return false;
   CacheEntry& entry = EnsureCache(item.prefab);
-  size_t before = entry.freeList.size();
-  CreateCache(item.prefab, 1);
-  if (entry.freeList.size() == before) return false;
-  if (GameObject* go = entry.freeList.back().get()) {
-    Physics::Prepare(go);
-    if (item.prepare) item.prepare(go);
-  }
+  int have = GetCacheCount(item.prefab) + GetActiveGameObjectCount(item.prefab);
+  for (const Ref<GameObject>& r : entry.reserve) have += r ? 1 : 0;
+  if (have >= item.count) return false;
+  GameObject* go = Instantiate(item.prefab, transform());
+  if (!go) return false;
+  ++made_;
+  go->SetActive(false);
+  Physics::Prepare(go);
+  if (item.prepare) item.prepare(go);
+  entry.reserve.push_back(go);
   return true;
 }
 
@@ -227,8 +241,11 @@ Routine GameObjectManager::WarmRoutine(std::vector<WarmItem> items, double budge
   for (const WarmItem& item : items) total += static_cast<size_t>(std::max(0, item.count));
   if (activeObjectDic_.capacity() < total) activeObjectDic_.reserve(total);
   for (const WarmItem& item : items) {
-    if (!item.prefab) continue;
-    EnsureCache(item.prefab).freeList.reserve(static_cast<size_t>(std::max(0, item.count)));
+    if (!item.prefab || item.prefab->isScene()) continue;
+    CacheEntry& entry = EnsureCache(item.prefab);
+    auto n = static_cast<size_t>(std::max(0, item.count));
+    entry.freeList.reserve(n);
+    entry.reserve.reserve(n);
   }
   auto sliceStart = Clock::now();
   for (const WarmItem& item : items) {
@@ -247,7 +264,8 @@ void GameObjectManager::WarmOverFrames(std::vector<WarmItem> items, double budge
 }
 
 bool GameObjectManager::HasCache(const std::shared_ptr<Prefab>& prefab) const {
-  return prefab && FindCache(prefab.get()) != nullptr;
+  const CacheEntry* e = prefab ? FindCache(prefab.get()) : nullptr;
+  return e && e->opened;
 }
 
 int GameObjectManager::GetCacheCount(const std::shared_ptr<Prefab>& prefab) const {
@@ -267,9 +285,12 @@ int GameObjectManager::GetActiveGameObjectCount(const std::shared_ptr<Prefab>& p
 }
 
 void GameObjectManager::All(std::vector<GameObject*>& result) const {
-  for (const auto& e : cacheDic_)
+  for (const auto& e : cacheDic_) {
     for (const Ref<GameObject>& r : e->freeList)
       if (GameObject* go = r.get()) result.push_back(go);
+    for (const Ref<GameObject>& r : e->reserve)
+      if (GameObject* go = r.get()) result.push_back(go);
+  }
   for (const ActiveRecord& r : activeObjectDic_)
     if (GameObject* go = r.go.get()) result.push_back(go);
 }
@@ -277,8 +298,10 @@ void GameObjectManager::All(std::vector<GameObject*>& result) const {
 GameObjectManager::Figures GameObjectManager::GetFigures() const {
   Figures f;
   f.made = made_;
-  for (const auto& e : cacheDic_)
+  for (const auto& e : cacheDic_) {
     for (const Ref<GameObject>& r : e->freeList) f.free += r ? 1 : 0;
+    for (const Ref<GameObject>& r : e->reserve) f.free += r ? 1 : 0;
+  }
   for (const ActiveRecord& r : activeObjectDic_) f.handedOut += r.go ? 1 : 0;
   return f;
 }

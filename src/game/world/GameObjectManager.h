@@ -20,7 +20,7 @@ class GameObjectManager : public MonoSingleton<GameObjectManager> {
   // Figures for benchmarks and soak runs; cheap to read.
   struct Figures {
     long long made = 0;  // instances ever made by the pool (pooled and unpooled)
-    int free = 0;        // instances waiting in free lists (live ones)
+    int free = 0;        // instances waiting in free lists or made ahead (live ones)
     int handedOut = 0;   // recorded hand-outs whose instance is still alive
   };
 
@@ -78,6 +78,11 @@ class GameObjectManager : public MonoSingleton<GameObjectManager> {
   struct CacheEntry {
     std::shared_ptr<Prefab> prefab;
     std::vector<Ref<GameObject>> freeList;
+    // Copies made ahead by warming, not yet counted as made: CreateCache takes them
+    // before building new ones, so the free list (and the spawner's preference for
+    // templates with waiting instances) is exactly as without warming.
+    std::vector<Ref<GameObject>> reserve;
+    bool opened = false;  // CreateCache has run for it (HasCache)
     Placement local;
   };
   // Kept sorted by instance id: lookups by binary search and no node

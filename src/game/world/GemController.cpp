@@ -314,9 +314,9 @@ void GemController::AddWarmItems(std::vector<GameObjectManager::WarmItem>& items
   size_t slots = 0;
   for (const Layout& l : layouts_) slots = std::max(slots, l.slots.size());
   if (gemPrefab) items.push_back({gemPrefab, static_cast<int>(slots) * std::max(1, rows), {}});
-  // Pick-ups a few seconds apart, each effect kept for kGetEffectSeconds.
-  if (getEffectPrefab_) items.push_back({getEffectPrefab_, 12, {}});
-  pendingEffects_.reserve(16);
+  // A line of gems drawn in together: each pick-up keeps its effect for kGetEffectSeconds.
+  if (getEffectPrefab_) items.push_back({getEffectPrefab_, 40, {}});
+  pendingEffects_.reserve(48);
 }
 
 void GemController::HandBackEffects() {

@@ -192,7 +192,11 @@ std::vector<std::pair<std::shared_ptr<Prefab>, int>> ObjectScrollController::War
       std::erase(candidates, nullptr);
     }
     if (candidates.empty()) continue;
-    int each = (rows + static_cast<int>(candidates.size()) - 1) / static_cast<int>(candidates.size());
+    // Every row finds a waiting instance among the candidates when they hold `rows` in all,
+    // but a row takes a new one whenever the first of the shuffle has none waiting: twice
+    // the even share covers what the seeds we play need, without a band of every template.
+    int share = (rows + static_cast<int>(candidates.size()) - 1) / static_cast<int>(candidates.size());
+    int each = std::min(rows, 2 * share + 1);
     for (const auto& p : candidates) add(p, each);
   }
   return counts;
