@@ -106,6 +106,94 @@ class AllocTrace {
 
 }  // namespace sg::bench
 
+#elif defined(__EMSCRIPTEN__)
+#include <emscripten/emscripten.h>
+
+#include <cstring>
+
+#include "support/alloc_counter.h"
+
+namespace sg::bench {
+
+// The same in WebAssembly: the stacks come from the JavaScript engine as text
+// (link with --profiling-funcs for names); Report() prints them, most frequent
+// first, mangled (pipe through c++filt).
+class AllocTrace {
+ public:
+  static constexpr int kStacks = 256;
+  static constexpr int kText = 2400;
+
+  static AllocTrace& Get() {
+    static AllocTrace t;
+    return t;
+  }
+  void Arm(long long frame) {
+    frame_ = frame;
+    test::SetAllocHook(&AllocTrace::Hook);
+  }
+  void Disarm() { test::SetAllocHook(nullptr); }
+  void SetFrame(long long frame, int tag = 0) {
+    frame_ = frame;
+    tag_ = tag;
+  }
+  void Report(std::FILE* out) {
+    Disarm();
+    std::fprintf(out, "alloc trace: %d distinct stacks (%lld allocations not recorded: table full)\n", used_,
+                 dropped_);
+    bool shown[kStacks] = {};
+    for (int k = 0; k < used_; ++k) {
+      int best = -1;
+      for (int i = 0; i < used_; ++i)
+        if (!shown[i] && (best < 0 || stacks_[i].count > stacks_[best].count)) best = i;
+      shown[best] = true;
+      const Stack& s = stacks_[best];
+      std::fprintf(out, "S %lld %lld %d\n%s\n", s.count, s.firstFrame, s.tag, s.text);
+    }
+  }
+
+ private:
+  struct Stack {
+    unsigned hash;
+    int tag;
+    long long count;
+    long long firstFrame;
+    char text[kText];
+  };
+  static void Hook(std::size_t) { Get().Record(); }
+  void Record() {
+    if (busy_) return;
+    busy_ = true;
+    static char buf[16384];
+    emscripten_get_callstack(EM_LOG_C_STACK | EM_LOG_NO_PATHS, buf, sizeof buf);
+    unsigned h = 2166136261u;
+    for (const char* p = buf; *p; ++p) h = (h ^ static_cast<unsigned char>(*p)) * 16777619u;
+    Stack* hit = nullptr;
+    for (int i = 0; i < used_ && !hit; ++i)
+      if (stacks_[i].hash == h && stacks_[i].tag == tag_) hit = &stacks_[i];
+    if (!hit && used_ < kStacks) {
+      hit = &stacks_[used_++];
+      hit->hash = h;
+      hit->tag = tag_;
+      hit->count = 0;
+      hit->firstFrame = frame_;
+      std::strncpy(hit->text, buf, kText - 1);
+      hit->text[kText - 1] = 0;
+    }
+    if (hit) ++hit->count;
+    else ++dropped_;
+    busy_ = false;
+  }
+
+  Stack stacks_[kStacks];
+  int used_ = 0;
+  long long dropped_ = 0;
+  long long frame_ = 0;
+  int tag_ = 0;
+  bool busy_ = false;
+};
+
+}  // namespace sg::bench
+
 #else
 
 namespace sg::bench {

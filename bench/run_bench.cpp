@@ -7,6 +7,7 @@
 //
 //   run_bench [minutes]   (default 10)
 //   SG_ALLOC_TRACE=1 run_bench 2   also prints who allocated in measured frames
+//                                  (or run_bench 2 --trace; stacks on stderr, bench/alloc_trace.py)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -84,7 +85,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   GameController* gc = Scene::Current()->FindObjectOfType<GameController>(true);
-  const bool trace = std::getenv("SG_ALLOC_TRACE") != nullptr;
+  // node does not pass the environment to WebAssembly: --trace as well.
+  bool trace = std::getenv("SG_ALLOC_TRACE") != nullptr;
+  for (int i = 1; i < argc; ++i) trace = trace || std::string(argv[i]) == "--trace";
 
   struct Worst {
     double us;

@@ -41,6 +41,7 @@ bool Same(Quaternion a, Quaternion b) { return a.x == b.x && a.y == b.y && a.z =
 
 struct LocalPose {
   const Transform* t = nullptr;
+  std::uint32_t v = 0;  // the transform's poseVersion when p, s and r were read
   Vector3 p, s;
   Quaternion r;
 };
@@ -420,11 +421,14 @@ struct PhysicsWorld::Impl {
     for (const Transform* t = r.transform; t; t = t->parent(), ++d) {
       if (d >= static_cast<int>(r.chain.size())) return true;  // too deep to remember: always refresh
       LocalPose& lp = r.chain[d];
+      // Not written since it was read: the same pose, without comparing it.
+      if (!changed && lp.t == t && lp.v == t->poseVersion()) continue;
       Vector3 p = t->localPosition(), s = t->localScale();
       Quaternion q = t->localRotation();
+      lp.v = t->poseVersion();
       if (changed || lp.t != t || !(lp.p == p) || !(lp.s == s) || !Same(lp.r, q)) {
         changed = true;
-        lp = {t, p, s, q};
+        lp = {t, t->poseVersion(), p, s, q};
       }
     }
     if (d != r.chainDepth) changed = true;
