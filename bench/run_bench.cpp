@@ -5,7 +5,7 @@
 // time, the worst frames with the state they were in, the physics step time,
 // heap allocations per frame, and the pool's size once a minute of game time.
 //
-//   run_bench [minutes]   (default 10)
+//   run_bench [minutes] [seed]   (defaults 10, 7)
 //   SG_ALLOC_TRACE=1 run_bench 2   also prints who allocated in measured frames
 //                                  (or run_bench 2 --trace; stacks on stderr, bench/alloc_trace.py)
 #include <algorithm>
@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
   o.autoplay = true;
   o.dataDir = dir.string();
   o.contentDir = SKYGLIDE_SOURCE_DIR "/content";
-  o.seed = 7;
+  o.seed = argc > 2 && std::atoi(argv[2]) > 0 ? static_cast<uint64_t>(std::atoi(argv[2])) : 7;
   o.seedGiven = true;
   Engine engine;
   std::string err;

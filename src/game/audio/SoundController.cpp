@@ -121,7 +121,7 @@ void SoundController::ApplySoundEffect(bool on) {
     if (AudioSource* s = source.get()) s->SetMute(!on);
 }
 
-void SoundController::PlayOneShot(const std::string& id, float delay) {
+void SoundController::PlayOneShot(std::string_view id, float delay) {
   auto it = soundEffectDic_.find(id);
   if (it == soundEffectDic_.end()) return;
   AudioSource* source = soundEffectAudioSource.get();
@@ -130,7 +130,7 @@ void SoundController::PlayOneShot(const std::string& id, float delay) {
   // Only a call just after the last one repeats it; a clock that went back (a new run of time) does not.
   if (now >= soundEffectLastPlayTime && now < soundEffectLastPlayTime + kSameTime) {
     const std::shared_ptr<AudioClip>& clip = it->second;
-    LogInfof("PlayOneShot Skip, clipName:%s", clip ? clip->name().c_str() : id.c_str());
+    LogInfof("PlayOneShot Skip, clipName:%s", clip ? clip->name().c_str() : std::string(id).c_str());
     return;
   }
   soundEffectLastPlayTime = now;
@@ -205,7 +205,7 @@ std::shared_ptr<AudioClip> SoundController::GetClip(const std::string& id) const
   return it == soundEffectDic_.end() ? nullptr : it->second;
 }
 
-AudioSource* SoundController::LoopSource(const std::string& id) const {
+AudioSource* SoundController::LoopSource(std::string_view id) const {
   auto it = audioSourceDic_.find(id);
   return it == audioSourceDic_.end() ? nullptr : it->second.get();
 }
