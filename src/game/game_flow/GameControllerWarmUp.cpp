@@ -15,6 +15,7 @@
 #include "game/services/HouseAdPresenter.h"
 #include "game/ui/GamePopup.h"
 #include "game/ui/GameResultPresenter.h"
+#include "game/world/EnvironmentController.h"
 #include "game/world/GemController.h"
 #include "game/world/GameObjectManager.h"
 
@@ -63,6 +64,7 @@ void GameController::WarmPool(bool* done) {
   if (GemController* gems = gameObject()->scene()->FindObjectOfType<GemController>(true))
     gems->AddWarmItems(items, BandRows(blocks));
   if (auto fx = Resources::Load<Prefab>(kCheckpointEffect)) items.push_back({fx, 2, {}});
+  if (EnvironmentController* env = environmentController.get()) env->PreloadSkies();
   pool->WarmOverFrames(std::move(items), kWarmSliceSeconds, done);
 }
 
