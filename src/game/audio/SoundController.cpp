@@ -137,33 +137,33 @@ void SoundController::PlayOneShot(std::string_view id, float delay) {
   source->PlayOneShot(it->second, 1.0f, delay > 0 ? static_cast<double>(delay) : 0.0);
 }
 
-void SoundController::Play(const std::string& id, float delay) {
+void SoundController::Play(std::string_view id, float delay) {
   AudioSource* source = nullptr;
   auto it = audioSourceDic_.find(id);
   if (it != audioSourceDic_.end()) source = it->second.get();
   if (!source) {
     source = gameObject()->AddComponent<AudioSource>();
     source->playOnAwake = false;
-    source->SetClip(GetClip(id));
+    source->SetClip(GetClip(std::string(id)));
     source->SetLoop(true);
     source->SetMute(!enableSoundEffect);
-    audioSourceDic_[id] = source;
+    audioSourceDic_[std::string(id)] = source;
   }
   if (delay > 0)
     source->PlayDelayed(delay);
   else
     source->Play();
-  if (!source->clip()) silentLoops_.insert(id);
+  if (!source->clip() && silentLoops_.find(id) == silentLoops_.end()) silentLoops_.emplace(id);
 }
 
-void SoundController::Stop(const std::string& id) {
+void SoundController::Stop(std::string_view id) {
   auto it = audioSourceDic_.find(id);
   if (it == audioSourceDic_.end()) return;
   AudioSource* s = it->second.get();
-  silentLoops_.erase(id);
+  if (auto loop = silentLoops_.find(id); loop != silentLoops_.end()) silentLoops_.erase(loop);
   if (!s) return;
   s->Stop();
-  LogInfof("Stop Sound:%s", id.c_str());
+  LogInfof("Stop Sound:%s", it->first.c_str());
 }
 
 AudioSource* SoundController::PlayBGM() {

@@ -62,8 +62,8 @@ class SoundController : public Component {
   // Once; `delay` in seconds of real time (it runs on through a pause).
   void PlayOneShot(std::string_view id, float delay = 0);
   // Starts the loop of `id` from its beginning, after `delay` seconds when > 0.
-  void Play(const std::string& id, float delay = 0);
-  void Stop(const std::string& id);
+  void Play(std::string_view id, float delay = 0);
+  void Stop(std::string_view id);
   // Starts the music if it is not playing.
   AudioSource* PlayBGM();
   // Switches the music to `clip`; nothing changes at a volume of 0.01 or less.
