@@ -61,6 +61,7 @@ struct Record {
   Vector3 builtScale;
   bool kinematic = false;
   bool inWorld = false;
+  bool prepared = false;  // built ahead by Physics::Prepare, never in the world yet
   int group = 0, mask = 0;  // broadphase filter
   bool warnedEmpty = false;
 
@@ -242,8 +243,8 @@ struct PhysicsWorld::Impl {
     r.epoch = physics_detail::registry().rigidbodyEpoch;
     r.owner = nullptr;
     r.role = Role::Static;
-    Build(r, c->transform()->lossyScale());
-    RemoveFromWorld(r);
+    Build(r, c->transform()->lossyScale(), false);
+    r.prepared = r.object != nullptr;
   }
 
   static Rigidbody* FindOwner(Collider* c) {
@@ -330,8 +331,9 @@ struct PhysicsWorld::Impl {
   }
 
   // (Re)creates the collision object for the collider's current role and shape.
-  void Build(Record& r, Vector3 scale) {
+  void Build(Record& r, Vector3 scale, bool addToWorld = true) {
     RemoveFromWorld(r);
+    r.prepared = false;
     r.object.reset();
     Collider* c = r.collider;
     r.shapeVersion = c->shapeVersion();
@@ -393,8 +395,9 @@ struct PhysicsWorld::Impl {
     r.object->setUserPointer(&r);
     r.group = group;
     r.mask = mask;
-    AddToWorld(r);
     r.chainDepth = -1;
+    if (!addToWorld) return;
+    AddToWorld(r);
     ChainChanged(r);
   }
 
@@ -475,6 +478,18 @@ struct PhysicsWorld::Impl {
       }
       if (r.owner && r.owner->bodyVersion() != r.bodyVersion) rebuild = true;
 
+      if (!rebuild && r.prepared && !(r.transform->lossyScale() == r.builtScale)) rebuild = true;
+      if (!rebuild && r.prepared) {
+        // Built ahead: it enters the world where it is now, as a first build would put it.
+        r.prepared = false;
+        r.position = r.transform->position();
+        r.rotation = r.transform->rotation();
+        r.heldPosition = r.position;
+        r.object->setWorldTransform(ShapeTransform(r, r.position, r.rotation));
+        AddToWorld(r);
+        ChainChanged(r);
+        continue;
+      }
       if (!rebuild && !r.inWorld) {
         // Back from being disabled: same shape, new pose (checked below against the scale it was built with).
         AddToWorld(r);
