@@ -120,8 +120,8 @@ namespace sg::bench {
 // first, mangled (pipe through c++filt).
 class AllocTrace {
  public:
-  static constexpr int kStacks = 256;
-  static constexpr int kText = 2400;
+  static constexpr int kStacks = 1024;
+  static constexpr int kText = 12000;
 
   static AllocTrace& Get() {
     static AllocTrace t;
@@ -140,7 +140,8 @@ class AllocTrace {
     Disarm();
     std::fprintf(out, "alloc trace: %d distinct stacks (%lld allocations not recorded: table full)\n", used_,
                  dropped_);
-    bool shown[kStacks] = {};
+    static bool shown[kStacks];
+    for (bool& b : shown) b = false;
     for (int k = 0; k < used_; ++k) {
       int best = -1;
       for (int i = 0; i < used_; ++i)
@@ -163,7 +164,7 @@ class AllocTrace {
   void Record() {
     if (busy_) return;
     busy_ = true;
-    static char buf[16384];
+    static char buf[32768];
     emscripten_get_callstack(EM_LOG_C_STACK | EM_LOG_NO_PATHS, buf, sizeof buf);
     unsigned h = 2166136261u;
     for (const char* p = buf; *p; ++p) h = (h ^ static_cast<unsigned char>(*p)) * 16777619u;

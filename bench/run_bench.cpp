@@ -102,9 +102,14 @@ int main(int argc, char** argv) {
   // node does not pass the environment to WebAssembly: --trace as well.
   bool trace = std::getenv("SG_ALLOC_TRACE") != nullptr;
   const char* dump = nullptr;  // --dump FILE: per-frame figures for bench/run_frames.py
+  int traceFrom = 0;           // --trace-from N: stacks of measured frames from N on only
   for (int i = 1; i < argc; ++i) {
     trace = trace || std::string(argv[i]) == "--trace";
     if (std::string(argv[i]) == "--dump" && i + 1 < argc) dump = argv[i + 1];
+    if (std::string(argv[i]) == "--trace-from" && i + 1 < argc) {
+      trace = true;
+      traceFrom = std::atoi(argv[i + 1]);
+    }
   }
 
   struct Worst {
@@ -117,16 +122,19 @@ int main(int argc, char** argv) {
   cpuUs.reserve(frames);
   std::vector<GameState> frameState;
   frameState.reserve(frames);
+  std::vector<unsigned> frameAllocs;
+  frameAllocs.reserve(frames);
   frameUs.reserve(frames);
   stepUs.reserve(frames);
   std::vector<int> poolSamples;
   std::vector<long long> allocFramesPerMinute;
   long long allocFrames = 0, allocs = 0;
   long long lastStep = Time::fixedStepCount();
-  if (trace) bench::AllocTrace::Get().Arm(0);
+  if (trace && traceFrom <= 0) bench::AllocTrace::Get().Arm(0);
   for (int i = 0; i < frames; ++i) {
     GameState before = gc->gameState.Value();
     frameState.push_back(before);
+    if (trace && traceFrom > 0 && i == traceFrom) bench::AllocTrace::Get().Arm(i);
     if (trace) bench::AllocTrace::Get().SetFrame(i, static_cast<int>(before));
     std::size_t a0 = test::AllocCount();
     double c0 = ThreadCpuUs();
@@ -135,6 +143,7 @@ int main(int argc, char** argv) {
     auto t1 = std::chrono::steady_clock::now();
     cpuUs.push_back(ThreadCpuUs() - c0);
     std::size_t a1 = test::AllocCount();
+    frameAllocs.push_back(static_cast<unsigned>(a1 - a0));
     double us = std::chrono::duration<double, std::micro>(t1 - t0).count();
     frameUs.push_back(us);
     if (worst.size() < 6 || us > worst.back().us) {
@@ -212,7 +221,8 @@ int main(int argc, char** argv) {
   if (dump)
     if (std::FILE* f = std::fopen(dump, "w")) {
       for (size_t i = 0; i < cpuUs.size(); ++i)
-        std::fprintf(f, "%zu %d %.1f %.1f\n", i, static_cast<int>(frameState[i]), frameUs[i], cpuUs[i]);
+        std::fprintf(f, "%zu %d %.1f %.1f %u\n", i, static_cast<int>(frameState[i]), frameUs[i], cpuUs[i],
+                     frameAllocs[i]);
       std::fclose(f);
     }
   std::printf("  worst in-run frame by CPU time: %.0f us (frame %zu)\n", worstSteadyCpu, worstSteady);

@@ -3,7 +3,8 @@
 the same work frame by frame, so the least of each frame's CPU time over a few
 runs is its cost. Runs run_bench N times and prints the figures of those least
 times: in-run frames (a second or more from a change of state) and the frames
-around a change, with the worst of each.
+around a change, with the worst of each (and the in-run frames that made no heap
+allocation: the others are the rare events run_bench's allocation trace names).
 
     python3 bench/run_frames.py [RUN_BENCH] [MINUTES] [REPEATS]   (defaults: the release build, 10, 3)
 """
@@ -34,6 +35,7 @@ def main():
     n = min(len(r) for r in runs)
     state = [int(runs[0][i][1]) for i in range(n)]
     cpu = [min(float(r[i][3]) for r in runs) for i in range(n)]
+    allocs = [int(runs[0][i][4]) if len(runs[0][i]) > 4 else 0 for i in range(n)]
     change = [False] * n
     for i in range(1, n):
         if state[i] != state[i - 1]:
@@ -41,7 +43,8 @@ def main():
                 change[j] = True
     steady = [(cpu[i], i) for i in range(n) if state[i] == 1 and not change[i]]
     around = [(cpu[i], i) for i in range(n) if not (state[i] == 1 and not change[i])]
-    for name, v in (("in-run", steady), ("around changes", around)):
+    quiet = [(c, i) for c, i in steady if allocs[i] == 0]
+    for name, v in (("in-run", steady), ("in-run without heap allocation", quiet), ("around changes", around)):
         t = [c for c, _ in v]
         worst = sorted(v, reverse=True)[:5]
         print(f"{name}: {len(t)} frames, median {pct(t, 0.5):.1f} us, p99 {pct(t, 0.99):.1f} us, "
