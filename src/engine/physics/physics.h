@@ -53,6 +53,9 @@ class Physics {
                         std::vector<RaycastHit>& out);
   // Moves every collider to its transform now instead of at the next step.
   static void SyncTransforms();
+  // Builds the simulation objects of the static colliders under `root` (active or not)
+  // without adding them to the world, so a pooled object's first enable builds nothing.
+  static void Prepare(GameObject* root);
 };
 
 class PhysicsWorld final : public EngineModule {

@@ -41,6 +41,7 @@ bool Same(Quaternion a, Quaternion b) { return a.x == b.x && a.y == b.y && a.z =
 
 struct LocalPose {
   const Transform* t = nullptr;
+  std::uint32_t v = 0;  // the transform's poseVersion when p, s and r were read
   Vector3 p, s;
   Quaternion r;
 };
@@ -60,6 +61,7 @@ struct Record {
   Vector3 builtScale;
   bool kinematic = false;
   bool inWorld = false;
+  bool prepared = false;  // built ahead by Physics::Prepare, never in the world yet
   int group = 0, mask = 0;  // broadphase filter
   bool warnedEmpty = false;
 
@@ -169,6 +171,9 @@ struct PhysicsWorld::Impl {
   btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
   OwnerFilter filter;
   std::vector<std::unique_ptr<Record>> records;  // by registry order is not kept; records own themselves
+  // The simulated bodies of the last sync: the per-step passes skip the (many) static and
+  // pooled records this way.
+  std::vector<Record*> bodies;
   std::vector<Pair> pairs;
   std::vector<PairEvent> events;
   uint64_t step = 0;
@@ -206,6 +211,7 @@ struct PhysicsWorld::Impl {
     if (!r) return;
     RemoveFromWorld(*r);
     c->physicsLink = nullptr;
+    std::erase(bodies, r);
     auto it = std::find_if(records.begin(), records.end(), [r](auto& p) { return p.get() == r; });
     if (it != records.end()) {
       std::swap(*it, records.back());
@@ -226,6 +232,19 @@ struct PhysicsWorld::Impl {
       world.removeCollisionObject(r.object.get());
     r.inWorld = false;
     BreakPairs(r.collider);
+  }
+
+  // For Physics::Prepare: a static collider's object, built and left out of the world.
+  void Prepare(Collider* c) {
+    for (Transform* t = c->transform(); t; t = t->parent())
+      if (t->gameObject()->GetComponent<Rigidbody>()) return;  // its role is known once it is enabled
+    Record& r = *Ensure(c);
+    if (r.object) return;
+    r.epoch = physics_detail::registry().rigidbodyEpoch;
+    r.owner = nullptr;
+    r.role = Role::Static;
+    Build(r, c->transform()->lossyScale(), false);
+    r.prepared = r.object != nullptr;
   }
 
   static Rigidbody* FindOwner(Collider* c) {
@@ -312,8 +331,9 @@ struct PhysicsWorld::Impl {
   }
 
   // (Re)creates the collision object for the collider's current role and shape.
-  void Build(Record& r, Vector3 scale) {
+  void Build(Record& r, Vector3 scale, bool addToWorld = true) {
     RemoveFromWorld(r);
+    r.prepared = false;
     r.object.reset();
     Collider* c = r.collider;
     r.shapeVersion = c->shapeVersion();
@@ -375,8 +395,9 @@ struct PhysicsWorld::Impl {
     r.object->setUserPointer(&r);
     r.group = group;
     r.mask = mask;
-    AddToWorld(r);
     r.chainDepth = -1;
+    if (!addToWorld) return;
+    AddToWorld(r);
     ChainChanged(r);
   }
 
@@ -403,11 +424,14 @@ struct PhysicsWorld::Impl {
     for (const Transform* t = r.transform; t; t = t->parent(), ++d) {
       if (d >= static_cast<int>(r.chain.size())) return true;  // too deep to remember: always refresh
       LocalPose& lp = r.chain[d];
+      // Not written since it was read: the same pose, without comparing it.
+      if (!changed && lp.t == t && lp.v == t->poseVersion()) continue;
       Vector3 p = t->localPosition(), s = t->localScale();
       Quaternion q = t->localRotation();
+      lp.v = t->poseVersion();
       if (changed || lp.t != t || !(lp.p == p) || !(lp.s == s) || !Same(lp.r, q)) {
         changed = true;
-        lp = {t, p, s, q};
+        lp = {t, t->poseVersion(), p, s, q};
       }
     }
     if (d != r.chainDepth) changed = true;
@@ -422,6 +446,9 @@ struct PhysicsWorld::Impl {
   void SyncObjects() {
     auto& reg = physics_detail::registry();
     reg.membershipChanged = false;
+    // A record that stops being a body keeps no velocity from its last step as one.
+    for (Record* r : bodies) r->preVelocity = {};
+    bodies.clear();
     for (size_t i = 0; i < reg.colliders.size(); ++i) {
       Collider* c = reg.colliders[i];
       Record& r = *Ensure(c);
@@ -451,6 +478,18 @@ struct PhysicsWorld::Impl {
       }
       if (r.owner && r.owner->bodyVersion() != r.bodyVersion) rebuild = true;
 
+      if (!rebuild && r.prepared && !(r.transform->lossyScale() == r.builtScale)) rebuild = true;
+      if (!rebuild && r.prepared) {
+        // Built ahead: it enters the world where it is now, as a first build would put it.
+        r.prepared = false;
+        r.position = r.transform->position();
+        r.rotation = r.transform->rotation();
+        r.heldPosition = r.position;
+        r.object->setWorldTransform(ShapeTransform(r, r.position, r.rotation));
+        AddToWorld(r);
+        ChainChanged(r);
+        continue;
+      }
       if (!rebuild && !r.inWorld) {
         // Back from being disabled: same shape, new pose (checked below against the scale it was built with).
         AddToWorld(r);
@@ -484,6 +523,9 @@ struct PhysicsWorld::Impl {
       r.object->setWorldTransform(ShapeTransform(r, pos, rot));
       if (r.role == Role::Static) world.updateSingleAabb(r.object.get());
     }
+    for (Collider* c : reg.colliders)
+      if (auto* r = static_cast<Record*>(c->physicsLink); r && r->role == Role::Body && r->inWorld && !r->kinematic)
+        bodies.push_back(r);
   }
 
   static Vector3 Mask(Vector3 v, RigidbodyConstraints c, RigidbodyConstraints fx, RigidbodyConstraints fy,
@@ -496,10 +538,9 @@ struct PhysicsWorld::Impl {
 
   void PushBodies(float dt) {
     using C = RigidbodyConstraints;
-    for (auto& rp : records) {
+    for (Record* rp : bodies) {
       Record& r = *rp;
       r.preVelocity = {};
-      if (r.role != Role::Body || !r.inWorld || r.kinematic) continue;
       Rigidbody* rb = r.owner;
       auto* body = static_cast<btRigidBody*>(r.object.get());
       C c = rb->constraints();
@@ -524,9 +565,9 @@ struct PhysicsWorld::Impl {
 
   void PullBodies() {
     using C = RigidbodyConstraints;
-    for (auto& rp : records) {
+    for (Record* rp : bodies) {
       Record& r = *rp;
-      if (r.role != Role::Body || !r.inWorld || r.kinematic) continue;
+      if (!r.inWorld) continue;
       Rigidbody* rb = r.owner;
       auto* body = static_cast<btRigidBody*>(r.object.get());
       const btTransform& xf = body->getWorldTransform();
@@ -963,6 +1004,13 @@ int Physics::RaycastAll(Vector3 origin, Vector3 direction, float maxDistance, in
 
 void Physics::SyncTransforms() {
   if (g_impl) g_impl->SyncObjects();
+}
+
+void Physics::Prepare(GameObject* root) {
+  if (!g_impl || !root) return;
+  std::vector<Collider*> colliders;
+  root->GetComponentsInChildren(colliders, true);
+  for (Collider* c : colliders) g_impl->Prepare(c);
 }
 
 }  // namespace sg

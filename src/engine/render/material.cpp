@@ -1,5 +1,7 @@
 #include "engine/render/material.h"
 
+#include <cstring>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/core/log.h"
@@ -83,26 +85,50 @@ std::shared_ptr<Texture> Material::GetTexture(std::string_view name) const {
   return p ? p->tex : nullptr;
 }
 
+namespace {
+// name + "_ST", the tiling and offset property, built on the stack: placing a block sets it on
+// every deck, and a short-string buffer (10 characters in the browser's library) would not hold it.
+class StKey {
+ public:
+  explicit StKey(std::string_view name) {
+    if (name.size() + 3 < sizeof buf_) {
+      std::memcpy(buf_, name.data(), name.size());
+      std::memcpy(buf_ + name.size(), "_ST", 3);
+      view_ = std::string_view(buf_, name.size() + 3);
+    } else {
+      long_ = std::string(name) + "_ST";
+      view_ = long_;
+    }
+  }
+  std::string_view view() const { return view_; }
+
+ private:
+  char buf_[64];
+  std::string long_;
+  std::string_view view_;
+};
+}  // namespace
+
 void Material::SetTextureScale(std::string_view name, Vector2 s) {
-  std::string key = std::string(name) + "_ST";
-  Vector4 st = HasProperty(key) ? GetVector(key) : Vector4{1, 1, 0, 0};
-  SetVector(key, {s.x, s.y, st.z, st.w});
+  StKey key(name);
+  Vector4 st = HasProperty(key.view()) ? GetVector(key.view()) : Vector4{1, 1, 0, 0};
+  SetVector(key.view(), {s.x, s.y, st.z, st.w});
 }
 Vector2 Material::GetTextureScale(std::string_view name) const {
-  std::string key = std::string(name) + "_ST";
-  if (!HasProperty(key)) return {1, 1};
-  Vector4 st = GetVector(key);
+  StKey key(name);
+  if (!HasProperty(key.view())) return {1, 1};
+  Vector4 st = GetVector(key.view());
   return {st.x, st.y};
 }
 void Material::SetTextureOffset(std::string_view name, Vector2 o) {
-  std::string key = std::string(name) + "_ST";
-  Vector4 st = HasProperty(key) ? GetVector(key) : Vector4{1, 1, 0, 0};
-  SetVector(key, {st.x, st.y, o.x, o.y});
+  StKey key(name);
+  Vector4 st = HasProperty(key.view()) ? GetVector(key.view()) : Vector4{1, 1, 0, 0};
+  SetVector(key.view(), {st.x, st.y, o.x, o.y});
 }
 Vector2 Material::GetTextureOffset(std::string_view name) const {
-  std::string key = std::string(name) + "_ST";
-  if (!HasProperty(key)) return {0, 0};
-  Vector4 st = GetVector(key);
+  StKey key(name);
+  if (!HasProperty(key.view())) return {0, 0};
+  Vector4 st = GetVector(key.view());
   return {st.z, st.w};
 }
 

@@ -36,9 +36,18 @@ std::optional<std::string> ReadWholeFile(const std::string& file, std::string& e
 }
 
 namespace {
+// Looked up by a view of the path: a lookup in a steady frame makes no string.
+struct CacheKeyLess {
+  using is_transparent = void;
+  template <class A, class B>
+  bool operator()(const std::pair<std::type_index, A>& a, const std::pair<std::type_index, B>& b) const {
+    if (a.first != b.first) return a.first < b.first;
+    return std::string_view(a.second) < std::string_view(b.second);
+  }
+};
 struct State {
   std::string root = "content";
-  std::map<std::pair<std::type_index, std::string>, std::shared_ptr<Asset>> cache;
+  std::map<std::pair<std::type_index, std::string>, std::shared_ptr<Asset>, CacheKeyLess> cache;
 };
 State& state() {
   static State s;
@@ -93,7 +102,7 @@ void ClearCache() { state().cache.clear(); }
 namespace detail {
 std::shared_ptr<Asset> Cached(std::type_index type, std::string_view path) {
   auto& c = state().cache;
-  auto it = c.find({type, std::string(path)});
+  auto it = c.find(std::pair<std::type_index, std::string_view>(type, path));
   return it == c.end() ? nullptr : it->second;
 }
 void Store(std::type_index type, std::string_view path, std::shared_ptr<Asset> asset) {

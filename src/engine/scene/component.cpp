@@ -26,6 +26,7 @@ void Component::SetEnabled(bool on) {
   if (on) {
     if (!enabledCalled_) {
       enabledCalled_ = true;
+      if (Scene* s = gameObject_->scene()) s->MarkHookLive(this, true);
       HandleId h = handle();
       OnEnable();
       if (Object::Resolve(h) != this) return;  // destroyed itself
@@ -36,6 +37,7 @@ void Component::SetEnabled(bool on) {
     }
   } else if (enabledCalled_) {
     enabledCalled_ = false;
+    if (Scene* s = gameObject_->scene()) s->MarkHookLive(this, false);
     OnDisable();
   }
 }

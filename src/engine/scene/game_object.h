@@ -30,7 +30,8 @@ class GameObject final : public Object {
   ~GameObject() override;
 
   const std::string& name() const { return name_; }
-  void SetName(std::string n) { name_ = std::move(n); }
+  // Assigned in place: a pooled object renamed on each hand-out keeps its name's buffer.
+  void SetName(std::string_view n) { name_.assign(n.data(), n.size()); }
   const std::string& tag() const { return tag_; }
   void SetTag(std::string t) { tag_ = std::move(t); }
   bool CompareTag(std::string_view t) const { return tag_ == t; }

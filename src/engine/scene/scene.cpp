@@ -68,6 +68,7 @@ void Scene::OnComponentAttached(Component* c) {
   if (c->updatable_) {
     c->updateIndex_ = static_cast<int>(hooks_.size());
     hooks_.push_back(c);
+    hookLive_.push_back(c->enabledCalled_ ? 1 : 0);
   }
   if (c->gameObject_->activeInHierarchy_) ActivateComponent(c);
 }
@@ -92,15 +93,22 @@ void Scene::ActivateComponent(Component* c) {
   }
   if (c->enabled_ && !c->enabledCalled_ && c->gameObject_->activeInHierarchy_ && !c->dying_) {
     c->enabledCalled_ = true;
+    MarkHookLive(c, true);
     c->OnEnable();
     if (!Survived(h, c)) return;
     if (!c->started_ && c->updatable_) startQueue_.push_back(c);
   }
 }
 
+void Scene::MarkHookLive(Component* c, bool live) {
+  if (c->updateIndex_ >= 0 && static_cast<size_t>(c->updateIndex_) < hookLive_.size())
+    hookLive_[static_cast<size_t>(c->updateIndex_)] = live ? 1 : 0;
+}
+
 void Scene::DeactivateComponent(Component* c) {
   if (c->enabledCalled_) {
     c->enabledCalled_ = false;
+    MarkHookLive(c, false);
     c->OnDisable();
   }
 }
@@ -130,17 +138,19 @@ void Scene::PropagateActive(GameObject* go, bool active) {
   }
 }
 
+// A plain recursive function: a recursive std::function holding its captures would allocate per walk.
+bool Scene::WalkFrom(GameObject* go, bool includeInactive, const std::function<bool(Component*)>& visit) {
+  if (go->dying_ || (!includeInactive && !go->activeInHierarchy_)) return true;
+  for (auto& c : go->components_)
+    if (!c->dying_ && !visit(c.get())) return false;
+  for (Transform* t : go->transform_->children_)
+    if (!WalkFrom(t->gameObject(), includeInactive, visit)) return false;
+  return true;
+}
+
 void Scene::WalkComponents(bool includeInactive, const std::function<bool(Component*)>& visit) const {
-  std::function<bool(GameObject*)> walk = [&](GameObject* go) {
-    if (go->dying_ || (!includeInactive && !go->activeInHierarchy_)) return true;
-    for (auto& c : go->components_)
-      if (!c->dying_ && !visit(c.get())) return false;
-    for (Transform* t : go->transform_->children_)
-      if (!walk(t->gameObject())) return false;
-    return true;
-  };
   for (GameObject* r : roots_)
-    if (!walk(r)) return;
+    if (!WalkFrom(r, includeInactive, visit)) return;
 }
 
 void Scene::RunStarts() {
@@ -157,6 +167,7 @@ void Scene::RunStarts() {
 void Scene::RunFixedUpdate() {
   size_t n = hooks_.size();
   for (size_t i = 0; i < n; ++i) {
+    if (!hookLive_[i]) continue;
     Component* c = hooks_[i];
     if (c && c->started_ && c->isActiveAndEnabled()) c->FixedUpdate();
   }
@@ -165,6 +176,7 @@ void Scene::RunFixedUpdate() {
 void Scene::RunUpdate() {
   size_t n = hooks_.size();
   for (size_t i = 0; i < n; ++i) {
+    if (!hookLive_[i]) continue;
     Component* c = hooks_[i];
     if (c && c->started_ && c->isActiveAndEnabled()) c->Update();
   }
@@ -173,6 +185,7 @@ void Scene::RunUpdate() {
 void Scene::RunLateUpdate() {
   size_t n = hooks_.size();
   for (size_t i = 0; i < n; ++i) {
+    if (!hookLive_[i]) continue;
     Component* c = hooks_[i];
     if (c && c->started_ && c->isActiveAndEnabled()) c->LateUpdate();
   }
@@ -181,6 +194,7 @@ void Scene::RunLateUpdate() {
 void Scene::ForEachActiveComponent(const std::function<void(Component*)>& fn) {
   size_t n = hooks_.size();
   for (size_t i = 0; i < n; ++i) {
+    if (!hookLive_[i]) continue;
     Component* c = hooks_[i];
     if (c && c->isActiveAndEnabled()) fn(c);
   }
@@ -342,10 +356,12 @@ void Scene::CompactHooks() {
   for (size_t r = 0; r < hooks_.size(); ++r) {
     if (!hooks_[r]) continue;
     hooks_[w] = hooks_[r];
+    hookLive_[w] = hookLive_[r];
     hooks_[w]->updateIndex_ = static_cast<int>(w);
     ++w;
   }
   hooks_.resize(w);
+  hookLive_.resize(w);
   hooksHaveHoles_ = false;
 }
 

@@ -70,12 +70,16 @@ class Scene {
   void AddObject(std::unique_ptr<GameObject> go, Transform* parent, bool activateNow);
   void OnComponentAttached(Component* c);
   void QueueStart(Component* c) { startQueue_.push_back(c); }
+  // Whether a component's frame hooks may run (it is enabled in an active object): the
+  // frame passes read this flag list instead of visiting every pooled, inactive component.
+  void MarkHookLive(Component* c, bool live);
   void UpdateActive(GameObject* go);
   void MoveRoot(GameObject* go, bool toRoots);
   int RootIndex(const GameObject* go) const;
   void SetRootIndex(GameObject* go, int index);
 
  private:
+  static bool WalkFrom(GameObject* go, bool includeInactive, const std::function<bool(Component*)>& visit);
   void PropagateActive(GameObject* go, bool active);
   void ActivateComponent(Component* c);
   void DeactivateComponent(Component* c);
@@ -90,6 +94,7 @@ class Scene {
   std::vector<std::unique_ptr<GameObject>> objects_;
   std::vector<GameObject*> roots_;
   std::vector<Component*> hooks_;  // components with frame hooks; null = removed
+  std::vector<unsigned char> hookLive_;  // per hook: OnEnable ran and OnDisable has not
   std::vector<Component*> startQueue_;
   std::vector<Object*> destroyQueue_;
   bool hooksHaveHoles_ = false;

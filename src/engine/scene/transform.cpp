@@ -15,6 +15,7 @@ Vector3 Transform::position() const {
 
 void Transform::SetPosition(Vector3 p) {
   localPosition_ = parent_ ? parent_->worldToLocalMatrix().MultiplyPoint3x4(p) : p;
+  ++poseVersion_;
 }
 
 Quaternion Transform::rotation() const {
@@ -25,6 +26,7 @@ Quaternion Transform::rotation() const {
 
 void Transform::SetRotation(Quaternion q) {
   localRotation_ = parent_ ? (Quaternion::Inverse(parent_->rotation()) * q).normalized() : q.normalized();
+  ++poseVersion_;
 }
 
 Vector3 Transform::lossyScale() const {
@@ -121,6 +123,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     scene->MoveRoot(go, false);
   }
   parent_ = parent;
+  ++poseVersion_;
   if (parent_) {
     parent_->children_.push_back(this);
   } else if (scene) {
@@ -132,6 +135,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     Vector3 ps = parent_ ? parent_->lossyScale() : Vector3::one();
     auto div = [](float a, float b) { return b != 0 ? a / b : a; };
     localScale_ = {div(ws.x, ps.x), div(ws.y, ps.y), div(ws.z, ps.z)};
+    ++poseVersion_;
   }
   if (scene && !go->dying()) scene->UpdateActive(go);
 }

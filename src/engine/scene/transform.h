@@ -2,6 +2,7 @@
 // the ordered hierarchy of children.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -15,13 +16,25 @@ class Transform : public Component {
   Transform();
 
   Vector3 localPosition() const { return localPosition_; }
-  void SetLocalPosition(Vector3 p) { localPosition_ = p; }
+  void SetLocalPosition(Vector3 p) {
+    localPosition_ = p;
+    ++poseVersion_;
+  }
   Quaternion localRotation() const { return localRotation_; }
-  void SetLocalRotation(Quaternion q) { localRotation_ = q.normalized(); }
+  void SetLocalRotation(Quaternion q) {
+    localRotation_ = q.normalized();
+    ++poseVersion_;
+  }
   Vector3 localEulerAngles() const { return localRotation_.EulerAngles(); }
-  void SetLocalEulerAngles(Vector3 e) { localRotation_ = Quaternion::Euler(e); }
+  void SetLocalEulerAngles(Vector3 e) {
+    localRotation_ = Quaternion::Euler(e);
+    ++poseVersion_;
+  }
   Vector3 localScale() const { return localScale_; }
-  void SetLocalScale(Vector3 s) { localScale_ = s; }
+  void SetLocalScale(Vector3 s) {
+    localScale_ = s;
+    ++poseVersion_;
+  }
 
   Vector3 position() const;
   void SetPosition(Vector3 p);
@@ -44,7 +57,10 @@ class Transform : public Component {
   Vector3 InverseTransformDirection(Vector3 d) const { return Quaternion::Inverse(rotation()) * d; }
 
   void Translate(Vector3 worldDelta) { SetPosition(position() + worldDelta); }
-  void Rotate(Vector3 eulerDegrees) { localRotation_ = (localRotation_ * Quaternion::Euler(eulerDegrees)).normalized(); }
+  void Rotate(Vector3 eulerDegrees) {
+    localRotation_ = (localRotation_ * Quaternion::Euler(eulerDegrees)).normalized();
+    ++poseVersion_;
+  }
   void LookAt(Vector3 worldTarget, Vector3 up = Vector3::up());
 
   Transform* parent() const { return parent_; }
@@ -61,6 +77,9 @@ class Transform : public Component {
   void SetAsFirstSibling() { SetSiblingIndex(0); }
   void SetAsLastSibling();
   bool IsChildOf(const Transform* ancestor) const;
+  // Goes up on every write of the local pose or the parent (equal values included): a
+  // reader that saw the same number saw the same local pose.
+  std::uint32_t poseVersion() const { return poseVersion_; }
 
  private:
   friend class Scene;
@@ -70,6 +89,7 @@ class Transform : public Component {
   Vector3 localScale_ = Vector3::one();
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
+  std::uint32_t poseVersion_ = 0;
 };
 
 }  // namespace sg

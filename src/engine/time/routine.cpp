@@ -100,6 +100,41 @@ void Compact() {
 }
 }  // namespace
 
+namespace {
+// Routine frames by size class (64-byte steps up to 4 KiB); larger frames, which
+// no routine of ours has, go to the heap each time. Main thread only, as routines are.
+constexpr std::size_t kFrameStep = 64;
+constexpr std::size_t kFrameClasses = 64;
+struct FreeFrame {
+  FreeFrame* next;
+};
+FreeFrame* g_freeFrames[kFrameClasses] = {};
+
+std::size_t FrameClass(std::size_t size) { return (size + kFrameStep - 1) / kFrameStep; }
+}  // namespace
+
+void* Routine::promise_type::operator new(std::size_t size) {
+  std::size_t c = FrameClass(size);
+  if (c >= kFrameClasses) return ::operator new(size);
+  if (FreeFrame* f = g_freeFrames[c]) {
+    g_freeFrames[c] = f->next;
+    return f;
+  }
+  return ::operator new(c * kFrameStep);
+}
+
+void Routine::promise_type::operator delete(void* p, std::size_t size) noexcept {
+  if (!p) return;
+  std::size_t c = FrameClass(size);
+  if (c >= kFrameClasses) {
+    ::operator delete(p);
+    return;
+  }
+  auto* f = static_cast<FreeFrame*>(p);
+  f->next = g_freeFrames[c];
+  g_freeFrames[c] = f;
+}
+
 void Routine::promise_type::unhandled_exception() {
   try {
     throw;

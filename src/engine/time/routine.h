@@ -12,6 +12,7 @@
 // and stops with its host: when the host is destroyed or its object deactivated.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -61,6 +62,10 @@ class Routine {
     coro::suspend_always final_suspend() noexcept { return {}; }
     void return_void() {}
     void unhandled_exception();
+    // Frames come from per-size free lists: starting a routine in a steady
+    // frame reuses the memory of one that ended instead of allocating.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
   };
   using Handle = coro::coroutine_handle<promise_type>;
 

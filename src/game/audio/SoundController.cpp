@@ -121,7 +121,7 @@ void SoundController::ApplySoundEffect(bool on) {
     if (AudioSource* s = source.get()) s->SetMute(!on);
 }
 
-void SoundController::PlayOneShot(const std::string& id, float delay) {
+void SoundController::PlayOneShot(std::string_view id, float delay) {
   auto it = soundEffectDic_.find(id);
   if (it == soundEffectDic_.end()) return;
   AudioSource* source = soundEffectAudioSource.get();
@@ -130,40 +130,40 @@ void SoundController::PlayOneShot(const std::string& id, float delay) {
   // Only a call just after the last one repeats it; a clock that went back (a new run of time) does not.
   if (now >= soundEffectLastPlayTime && now < soundEffectLastPlayTime + kSameTime) {
     const std::shared_ptr<AudioClip>& clip = it->second;
-    LogInfof("PlayOneShot Skip, clipName:%s", clip ? clip->name().c_str() : id.c_str());
+    LogInfof("PlayOneShot Skip, clipName:%s", clip ? clip->name().c_str() : std::string(id).c_str());
     return;
   }
   soundEffectLastPlayTime = now;
   source->PlayOneShot(it->second, 1.0f, delay > 0 ? static_cast<double>(delay) : 0.0);
 }
 
-void SoundController::Play(const std::string& id, float delay) {
+void SoundController::Play(std::string_view id, float delay) {
   AudioSource* source = nullptr;
   auto it = audioSourceDic_.find(id);
   if (it != audioSourceDic_.end()) source = it->second.get();
   if (!source) {
     source = gameObject()->AddComponent<AudioSource>();
     source->playOnAwake = false;
-    source->SetClip(GetClip(id));
+    source->SetClip(GetClip(std::string(id)));
     source->SetLoop(true);
     source->SetMute(!enableSoundEffect);
-    audioSourceDic_[id] = source;
+    audioSourceDic_[std::string(id)] = source;
   }
   if (delay > 0)
     source->PlayDelayed(delay);
   else
     source->Play();
-  if (!source->clip()) silentLoops_.insert(id);
+  if (!source->clip() && silentLoops_.find(id) == silentLoops_.end()) silentLoops_.emplace(id);
 }
 
-void SoundController::Stop(const std::string& id) {
+void SoundController::Stop(std::string_view id) {
   auto it = audioSourceDic_.find(id);
   if (it == audioSourceDic_.end()) return;
   AudioSource* s = it->second.get();
-  silentLoops_.erase(id);
+  if (auto loop = silentLoops_.find(id); loop != silentLoops_.end()) silentLoops_.erase(loop);
   if (!s) return;
   s->Stop();
-  LogInfof("Stop Sound:%s", id.c_str());
+  LogInfof("Stop Sound:%s", it->first.c_str());
 }
 
 AudioSource* SoundController::PlayBGM() {
@@ -205,7 +205,7 @@ std::shared_ptr<AudioClip> SoundController::GetClip(const std::string& id) const
   return it == soundEffectDic_.end() ? nullptr : it->second;
 }
 
-AudioSource* SoundController::LoopSource(const std::string& id) const {
+AudioSource* SoundController::LoopSource(std::string_view id) const {
   auto it = audioSourceDic_.find(id);
   return it == audioSourceDic_.end() ? nullptr : it->second.get();
 }

@@ -60,10 +60,10 @@ class SoundController : public Component {
   static SoundController* Instance();
 
   // Once; `delay` in seconds of real time (it runs on through a pause).
-  void PlayOneShot(const std::string& id, float delay = 0);
+  void PlayOneShot(std::string_view id, float delay = 0);
   // Starts the loop of `id` from its beginning, after `delay` seconds when > 0.
-  void Play(const std::string& id, float delay = 0);
-  void Stop(const std::string& id);
+  void Play(std::string_view id, float delay = 0);
+  void Stop(std::string_view id);
   // Starts the music if it is not playing.
   AudioSource* PlayBGM();
   // Switches the music to `clip`; nothing changes at a volume of 0.01 or less.
@@ -73,7 +73,7 @@ class SoundController : public Component {
   std::shared_ptr<AudioClip> GetClip(const std::string& id) const;
 
   // The loop made for `id`, if one was (tests and the developer panel).
-  AudioSource* LoopSource(const std::string& id) const;
+  AudioSource* LoopSource(std::string_view id) const;
 
   void Awake() override;
   void ReadFields(FieldReader& r) override;

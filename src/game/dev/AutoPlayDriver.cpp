@@ -65,7 +65,11 @@ void AutoPlayDriver::Start() {
   subs_[0] = gc->gameState.Subscribe(this, [this](const GameState& s) {
     if (s == GameState::Ingame && !inRun_) {
       inRun_ = true;
+      // The tags seen so far stay in the map at zero: no new node per tag in every run.
+      auto landings = std::move(current.landings);
+      for (auto& entry : landings) entry.second = 0;
       current = RunFigures{};
+      current.landings = std::move(landings);
     }
     if (s == GameState::GameOver && inRun_) ++current.falls;
     if (s == GameState::GameContinueStandBy) ++current.continues;
@@ -105,9 +109,9 @@ void AutoPlayDriver::Press(const char* path) {
 }
 
 bool AutoPlayDriver::PressOpenPopupOk() {
-  std::vector<GamePopup*> popups;
-  gameObject()->scene()->FindObjectsOfType(popups);
-  for (GamePopup* p : popups)
+  popups_.clear();
+  gameObject()->scene()->FindObjectsOfType(popups_);
+  for (GamePopup* p : popups_)
     if (p->isOpen && p->okButton) {
       p->okButton->Press();
       return true;
@@ -120,9 +124,9 @@ bool AutoPlayDriver::PressResultToTitle() {
   Scene* s = gameObject()->scene();
   GameResultPresenter* result = s ? s->FindObjectOfType<GameResultPresenter>() : nullptr;
   if (!result) return false;
-  std::vector<GamePopup*> popups;
-  s->FindObjectsOfType(popups);
-  for (GamePopup* p : popups)
+  popups_.clear();
+  s->FindObjectsOfType(popups_);
+  for (GamePopup* p : popups_)
     if (p->isOpen) {
       if (Button* b = (p->cancelButton ? p->cancelButton : p->okButton).get()) b->Press();
       return true;

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "engine/core/reactive.h"
 #include "engine/scene/component.h"
@@ -16,6 +17,7 @@ namespace sg {
 
 class GameController;
 class PlayerController;
+class GamePopup;
 
 class AutoPlayDriver : public Component {
  public:
@@ -52,6 +54,7 @@ class AutoPlayDriver : public Component {
   bool inRun_ = false;
   float waitUntil_ = 0;
   Subscription subs_[4];
+  std::vector<GamePopup*> popups_;  // reused by the popup searches
 };
 
 }  // namespace sg

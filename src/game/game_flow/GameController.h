@@ -137,6 +137,7 @@ class GameController : public Component {
   Routine ShowTitleLater();
   Routine ResultAfterDelay();
   void InstallBackKey();
+  void WarmPool(bool* done);
   void WireBlockSubscriptions();
   void WireRunSubscriptions();
   void WireScoring();

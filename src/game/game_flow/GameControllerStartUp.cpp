@@ -105,10 +105,14 @@ Routine GameController::CreationRoutine() {
   WireRunSubscriptions();
   wired_ = true;
 
+  bool warmed = false;
+  WarmPool(&warmed);
   while (IntroPresenter::loadingValue < 1) {
     IntroPresenter::loadingValue += 0.05f;
     co_await WaitSeconds(0.1);
   }
+  // The title opens once the pool holds what a run takes (it stops if the pool goes).
+  while (!warmed && GameObjectManager::Instance()) co_await NextFrame();
   IntroPresenter::loadingValue = 2;
 }
 

@@ -209,14 +209,21 @@ void HouseAdPanel::Update() {
       Close();
       return;
     }
-    if (Text* t = countdown.get())
+    // Written when the shown second or the message changes, not in every frame.
+    if (Text* t = countdown.get(); t && (left != shownLeft_ || completed_ != shownDone_)) {
+      shownLeft_ = left;
+      shownDone_ = completed_;
       t->SetText(completed_ ? GameLanguage::GetText("Ad_RewardEarned") : GameLanguage::GetTextFormat("Ad_RewardIn", left));
+    }
   } else {
     bool canClose = elapsed_ >= ad_.closeDelaySeconds;
     if (GameObject* c = closeButton ? closeButton->gameObject() : nullptr; c && canClose && !c->activeSelf())
       c->SetActive(true);
-    if (Text* t = countdown.get())
+    if (Text* t = countdown.get(); t && (left != shownLeft_ || canClose != shownDone_)) {
+      shownLeft_ = left;
+      shownDone_ = canClose;
       t->SetText(canClose ? GameLanguage::GetText("Ad_Label") : GameLanguage::GetTextFormat("Ad_CloseIn", left));
+    }
   }
 }
 

@@ -103,6 +103,8 @@ class HouseAdPanel : public Component {
   Ref<HouseAdPresenter> owner_;
   float elapsed_ = 0;
   int shownShot_ = -1;
+  int shownLeft_ = -1;     // the countdown as last written
+  bool shownDone_ = false;
   bool started_ = false, completed_ = false, closed_ = false, paused_ = false;
   Subscription closeSub_, keepSub_, anywaySub_, installSub_;
 };

@@ -1,6 +1,7 @@
 #include "game/world/BlockController.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "engine/audio/audio_source.h"
 #include "engine/physics/collider.h"
@@ -12,6 +13,7 @@
 #include "game/util/Finder.h"
 #include "game/util/NumberRange.h"
 #include "game/world/GameObjectManager.h"
+#include "engine/resources/resources.h"
 #include "game/world/ObjectScrollController.h"
 
 namespace sg {
@@ -20,11 +22,15 @@ SG_REGISTER_COMPONENT(BlockController);
 SG_REGISTER_COMPONENT(BonusBlockController);
 
 namespace {
-std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
+constexpr const char* kFireworksPath = "effect/Prefab/Fx_Fireworks";
+// "_cp" in any case, without a lowered copy of the name (it runs for every placed block).
+bool IsCheckpoint(const std::string& name) {
+  for (size_t i = 0; i + 3 <= name.size(); ++i)
+    if (name[i] == '_' && std::tolower(static_cast<unsigned char>(name[i + 1])) == 'c' &&
+        std::tolower(static_cast<unsigned char>(name[i + 2])) == 'p')
+      return true;
+  return false;
 }
-bool IsCheckpoint(const std::string& name) { return Lower(name).find("_cp") != std::string::npos; }
 }  // namespace
 
 void BlockController::ReadFields(FieldReader& r) { r.Field("scrollController", scrollController); }
@@ -45,6 +51,7 @@ void BlockController::Awake() {
     return out;
   };
   effectDic.reserve(16);
+  fireworks_ = Resources::Load<Prefab>(kFireworksPath);
   checkpointDifficultyList.clear();
   for (const auto& p : s->PrefabList())
     if (p && IsCheckpoint(p->name()))
@@ -60,7 +67,8 @@ void BlockController::OnBlockCreated(GameObject* block) {
   Transform* first = block->transform()->childCount() > 0 ? block->transform()->GetChild(0) : nullptr;
   if (first)
     if (Transform* sign = first->Find("Canvas (1)")) sign->gameObject()->SetActive(count == 4);
-  GameObject* fx = GameObjectManager::Instance()->CreateGameObject("effect/Prefab/Fx_Fireworks", block->transform(), true);
+  GameObject* fx = fireworks_ ? GameObjectManager::Instance()->CreateGameObject(fireworks_, block->transform(), true)
+                              : GameObjectManager::Instance()->CreateGameObject(kFireworksPath, block->transform(), true);
   if (!fx) return;
   effectDic.emplace_back(block, fx);
   // A pooled copy keeps the mute of its last use: set it from the switch every time.

@@ -3,10 +3,12 @@
 // checkpoint levels of the track.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "engine/core/reactive.h"
 #include "engine/scene/component.h"
+#include "engine/resources/prefab.h"
 #include "engine/scene/object.h"
 
 namespace sg {
@@ -29,6 +31,7 @@ class BlockController : public Component {
   void OnBlockCreated(GameObject* block);
   void OnBlockDestroyed(GameObject* block);
 
+  std::shared_ptr<Prefab> fireworks_;  // loaded once: a path lookup per checkpoint would make a string
   std::vector<class AudioSource*> fxSources_;  // reused: checkpoints come all run long
 };
 

@@ -215,6 +215,7 @@ void EnvironmentController::Start() {
     Resources::FetchLate(s.skyCube, ".png", [self, path](bool ok) {
       EnvironmentController* c = self.get();
       if (!ok || !c) return;
+      Resources::Load<Cubemap>(path);  // decoded now, not in the frame that first shows it
       // Arrived while its preset was already showing a plain sky: put it in now.
       int i = c->currentSettingIndex;
       if (i < 0 || i >= static_cast<int>(c->settings.size()) || c->settings[i].skyCube != path) return;
@@ -232,6 +233,17 @@ void EnvironmentController::Start() {
         if (applyGameDifficulty) OnDifficulty(level);
       });
   started_ = true;
+}
+
+void EnvironmentController::PreloadSkies() {
+  StartCoroutine([](EnvironmentController* self) -> Routine {
+    for (size_t i = 0; i < self->settings.size(); ++i) {
+      const std::string& path = self->settings[i].skyCube;
+      if (path.empty() || Resources::Locate(path, Cubemap::Extensions()).empty()) continue;
+      Resources::Load<Cubemap>(path);
+      co_await NextFrame();
+    }
+  }(this));
 }
 
 int EnvironmentController::BlockDifficulty() const {

@@ -72,6 +72,9 @@ class EnvironmentController : public Component {
 
   void Awake() override;
   void Start() override;
+  // Decodes the presets' sky maps that are here, one a frame, so a change of preset in a run
+  // finds its sky loaded (a map decoded in the frame that shows it costs a millisecond or two).
+  void PreloadSkies();
   void ReadFields(FieldReader& r) override;
   void CopyFieldsFrom(const Component& other) override;
 

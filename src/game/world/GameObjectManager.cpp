@@ -1,8 +1,10 @@
 #include "game/world/GameObjectManager.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "engine/core/log.h"
+#include "engine/physics/physics.h"
 #include "engine/resources/component_registry.h"
 #include "engine/resources/resources.h"
 #include "engine/scene/scene.h"
@@ -62,11 +64,20 @@ void GameObjectManager::CreateCache(const std::string& prefabPath, int cacheCoun
 void GameObjectManager::CreateCache(const std::shared_ptr<Prefab>& prefab, int cacheCount) {
   if (cacheCount <= 0 || !prefab) return;
   CacheEntry& entry = EnsureCache(prefab);
+  entry.opened = true;
   for (int i = 0; i < cacheCount; ++i) {
-    GameObject* go = Instantiate(prefab, transform());
-    if (!go) continue;
-    ++made_;
-    go->SetActive(false);
+    GameObject* go = nullptr;
+    while (!go && !entry.reserve.empty()) {
+      go = entry.reserve.back().get();
+      entry.reserve.pop_back();
+      if (go && go->dying()) go = nullptr;
+    }
+    if (!go) {
+      go = Instantiate(prefab, transform());
+      if (!go) continue;
+      ++made_;
+      go->SetActive(false);
+    }
     entry.freeList.push_back(go);
   }
 }
@@ -189,8 +200,10 @@ void GameObjectManager::DestoyGameObject(GameObject* go, float delay) {
 }
 
 void GameObjectManager::ReleaseCache() {
-  for (auto& e : cacheDic_)
+  for (auto& e : cacheDic_) {
     for (Ref<GameObject>& r : e->freeList) Destroy(r.get());
+    for (Ref<GameObject>& r : e->reserve) Destroy(r.get());
+  }
   cacheDic_.clear();
 }
 
@@ -199,13 +212,60 @@ void GameObjectManager::ReleaseCache(const std::shared_ptr<Prefab>& prefab) {
   for (auto it = cacheDic_.begin(); it != cacheDic_.end(); ++it) {
     if ((*it)->prefab != prefab) continue;
     for (Ref<GameObject>& r : (*it)->freeList) Destroy(r.get());
+    for (Ref<GameObject>& r : (*it)->reserve) Destroy(r.get());
     cacheDic_.erase(it);
     return;
   }
 }
 
+bool GameObjectManager::WarmOne(const WarmItem& item) {
+  if (!item.prefab || item.prefab->isScene()) return false;
+  CacheEntry& entry = EnsureCache(item.prefab);
+  int have = GetCacheCount(item.prefab) + GetActiveGameObjectCount(item.prefab);
+  for (const Ref<GameObject>& r : entry.reserve) have += r ? 1 : 0;
+  if (have >= item.count) return false;
+  GameObject* go = Instantiate(item.prefab, transform());
+  if (!go) return false;
+  ++made_;
+  go->SetActive(false);
+  Physics::Prepare(go);
+  if (item.prepare) item.prepare(go);
+  entry.reserve.push_back(go);
+  return true;
+}
+
+Routine GameObjectManager::WarmRoutine(std::vector<WarmItem> items, double budgetSeconds, bool* done) {
+  using Clock = std::chrono::steady_clock;
+  // Room for every hand-out record at once, so the run's first hand-outs do not grow it.
+  size_t total = 0;
+  for (const WarmItem& item : items) total += static_cast<size_t>(std::max(0, item.count));
+  if (activeObjectDic_.capacity() < total) activeObjectDic_.reserve(total);
+  for (const WarmItem& item : items) {
+    if (!item.prefab || item.prefab->isScene()) continue;
+    CacheEntry& entry = EnsureCache(item.prefab);
+    auto n = static_cast<size_t>(std::max(0, item.count));
+    entry.freeList.reserve(n);
+    entry.reserve.reserve(n);
+  }
+  auto sliceStart = Clock::now();
+  for (const WarmItem& item : items) {
+    while (WarmOne(item)) {
+      if (std::chrono::duration<double>(Clock::now() - sliceStart).count() >= budgetSeconds) {
+        co_await NextFrame();
+        sliceStart = Clock::now();
+      }
+    }
+  }
+  if (done) *done = true;
+}
+
+void GameObjectManager::WarmOverFrames(std::vector<WarmItem> items, double budgetSeconds, bool* done) {
+  StartCoroutine(WarmRoutine(std::move(items), budgetSeconds, done));
+}
+
 bool GameObjectManager::HasCache(const std::shared_ptr<Prefab>& prefab) const {
-  return prefab && FindCache(prefab.get()) != nullptr;
+  const CacheEntry* e = prefab ? FindCache(prefab.get()) : nullptr;
+  return e && e->opened;
 }
 
 int GameObjectManager::GetCacheCount(const std::shared_ptr<Prefab>& prefab) const {
@@ -225,9 +285,12 @@ int GameObjectManager::GetActiveGameObjectCount(const std::shared_ptr<Prefab>& p
 }
 
 void GameObjectManager::All(std::vector<GameObject*>& result) const {
-  for (const auto& e : cacheDic_)
+  for (const auto& e : cacheDic_) {
     for (const Ref<GameObject>& r : e->freeList)
       if (GameObject* go = r.get()) result.push_back(go);
+    for (const Ref<GameObject>& r : e->reserve)
+      if (GameObject* go = r.get()) result.push_back(go);
+  }
   for (const ActiveRecord& r : activeObjectDic_)
     if (GameObject* go = r.go.get()) result.push_back(go);
 }
@@ -235,8 +298,10 @@ void GameObjectManager::All(std::vector<GameObject*>& result) const {
 GameObjectManager::Figures GameObjectManager::GetFigures() const {
   Figures f;
   f.made = made_;
-  for (const auto& e : cacheDic_)
+  for (const auto& e : cacheDic_) {
     for (const Ref<GameObject>& r : e->freeList) f.free += r ? 1 : 0;
+    for (const Ref<GameObject>& r : e->reserve) f.free += r ? 1 : 0;
+  }
   for (const ActiveRecord& r : activeObjectDic_) f.handedOut += r.go ? 1 : 0;
   return f;
 }

@@ -3,6 +3,7 @@
 // from and handed back to it, so instances are reused instead of rebuilt.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,8 +20,16 @@ class GameObjectManager : public MonoSingleton<GameObjectManager> {
   // Figures for benchmarks and soak runs; cheap to read.
   struct Figures {
     long long made = 0;  // instances ever made by the pool (pooled and unpooled)
-    int free = 0;        // instances waiting in free lists (live ones)
+    int free = 0;        // instances waiting in free lists or made ahead (live ones)
     int handedOut = 0;   // recorded hand-outs whose instance is still alive
+  };
+
+  // Instances a run will want, made before it starts (see WarmOverFrames).
+  struct WarmItem {
+    std::shared_ptr<Prefab> prefab;
+    int count = 0;  // instances of the template that should exist, waiting or handed out
+    // The first-use work a hand-out would otherwise do (own materials...), on each new instance.
+    std::function<void(GameObject*)> prepare;
   };
 
   GameObjectManager() = default;
@@ -43,6 +52,12 @@ class GameObjectManager : public MonoSingleton<GameObjectManager> {
   void ReleaseCache();
   void ReleaseCache(const std::shared_ptr<Prefab>& prefab);
 
+  // Makes one waiting instance of the item when fewer than its count exist; true if it made one.
+  bool WarmOne(const WarmItem& item);
+  // Makes every item's instances, spending at most `budgetSeconds` of each frame (at least
+  // one instance a frame), and sets *done at the end. Runs on the pool: it stops with it.
+  void WarmOverFrames(std::vector<WarmItem> items, double budgetSeconds, bool* done);
+
   bool HasCache(const std::shared_ptr<Prefab>& prefab) const;
   int GetCacheCount(const std::shared_ptr<Prefab>& prefab) const;
   int GetActiveGameObjectCount(const std::shared_ptr<Prefab>& prefab) const;
@@ -63,6 +78,11 @@ class GameObjectManager : public MonoSingleton<GameObjectManager> {
   struct CacheEntry {
     std::shared_ptr<Prefab> prefab;
     std::vector<Ref<GameObject>> freeList;
+    // Copies made ahead by warming, not yet counted as made: CreateCache takes them
+    // before building new ones, so the free list (and the spawner's preference for
+    // templates with waiting instances) is exactly as without warming.
+    std::vector<Ref<GameObject>> reserve;
+    bool opened = false;  // CreateCache has run for it (HasCache)
     Placement local;
   };
   // Kept sorted by instance id: lookups by binary search and no node
@@ -83,6 +103,7 @@ class GameObjectManager : public MonoSingleton<GameObjectManager> {
   void Place(GameObject* go, Transform* parent, const Placement& local);
   static Placement ReadPlacement(const Prefab& prefab);
   Routine DelayedHandBack(Ref<GameObject> go, float delay);
+  Routine WarmRoutine(std::vector<WarmItem> items, double budgetSeconds, bool* done);
 
   std::vector<std::unique_ptr<CacheEntry>> cacheDic_;
   std::vector<ActiveRecord> activeObjectDic_;

@@ -307,6 +307,18 @@ void GemController::MagnetStep(float dt) {
   }
 }
 
+void GemController::AddWarmItems(std::vector<GameObjectManager::WarmItem>& items, int rows) {
+  bool same = layoutKeys_.size() == prefabList.size();
+  for (size_t i = 0; same && i < prefabList.size(); ++i) same = layoutKeys_[i] == prefabList[i];
+  if (!same) RebuildLayouts();
+  size_t slots = 0;
+  for (const Layout& l : layouts_) slots = std::max(slots, l.slots.size());
+  if (gemPrefab) items.push_back({gemPrefab, static_cast<int>(slots) * std::max(1, rows), {}});
+  // A line of gems drawn in together: each pick-up keeps its effect for kGetEffectSeconds.
+  if (getEffectPrefab_) items.push_back({getEffectPrefab_, 40, {}});
+  pendingEffects_.reserve(48);
+}
+
 void GemController::HandBackEffects() {
   if (pendingEffects_.empty()) return;
   double now = Time::timeAsDouble();

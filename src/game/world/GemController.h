@@ -9,6 +9,7 @@
 #include "engine/resources/prefab.h"
 #include "engine/scene/component.h"
 #include "engine/scene/object.h"
+#include "game/world/GameObjectManager.h"
 
 namespace sg {
 
@@ -51,6 +52,9 @@ class GemController : public Component {
   void OnBlockDestroyed(GameObject* block);
   // One magnet step of `dt` seconds (catch, then pull); runs each physics step in a run.
   void MagnetStep(float dt);
+
+  // The pool's instances a run can want at once (gems of `rows` blocks, pick-up effects).
+  void AddWarmItems(std::vector<GameObjectManager::WarmItem>& items, int rows);
 
   // Authoring aid: fills prefabList from the layout folder (names with a digit range only).
   void SetupInspector();

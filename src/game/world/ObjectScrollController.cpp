@@ -158,6 +158,50 @@ void ObjectScrollController::SelectCandidates(int level) {
   currentDifficulty = level;
 }
 
+std::vector<std::pair<std::shared_ptr<Prefab>, int>> ObjectScrollController::WarmCounts() {
+  std::vector<std::pair<std::shared_ptr<Prefab>, int>> counts;
+  if (!(distancePerObject.z > 0) || !std::isfinite(preloadDistance) || prefabList.empty()) return counts;
+  // Rows from one spacing behind the target to the end of the band, and the one placed
+  // in the frame before the last goes back.
+  int rows = static_cast<int>(std::ceil(std::max(0.0f, preloadDistance) / distancePerObject.z)) + 3;
+  int tags = maxDifficulty;
+  if (tags <= 0) {
+    // Levels past the last tagged one take the fallback candidates: one tag more covers them.
+    for (size_t i = 0; i < prefabList.size(); ++i)
+      for (int level : LevelsOf(i)) tags = std::max(tags, level + 1);
+    tags += 1;
+  }
+  auto add = [&counts](const std::shared_ptr<Prefab>& p, int n) {
+    for (auto& c : counts)
+      if (c.first == p) {
+        c.second = std::max(c.second, n);
+        return;
+      }
+    counts.emplace_back(p, n);
+  };
+  for (int tag = 0; tag < tags; ++tag) {
+    PrefabArray candidates;
+    for (size_t i = 0; i < prefabList.size(); ++i) {
+      const std::vector<int>& levels = LevelsOf(i);
+      if (prefabList[i] && std::find(levels.begin(), levels.end(), tag) != levels.end())
+        candidates.push_back(prefabList[i]);
+    }
+    if (candidates.empty()) {
+      if (CustomRandomPrefab) candidates = CustomRandomPrefab(prefabList);
+      else candidates = prefabList;
+      std::erase(candidates, nullptr);
+    }
+    if (candidates.empty()) continue;
+    // Every row finds a waiting instance among the candidates when they hold `rows` in all,
+    // but a row takes a new one whenever the first of the shuffle has none waiting: twice
+    // the even share covers what the seeds we play need, without a band of every template.
+    int share = (rows + static_cast<int>(candidates.size()) - 1) / static_cast<int>(candidates.size());
+    int each = std::min(rows, 2 * share + 1);
+    for (const auto& p : candidates) add(p, each);
+  }
+  return counts;
+}
+
 std::shared_ptr<Prefab> ObjectScrollController::SelectPrefab() {
   if (currentDifficultyPrefabList_.empty()) return nullptr;
   if (randomSelection) {

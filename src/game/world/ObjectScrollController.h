@@ -55,6 +55,9 @@ class ObjectScrollController : public Component {
   void ClearPrefabList() { prefabList.clear(); }
   std::shared_ptr<Prefab> SelectPrefab();
   int GetDifficulty(float distance) const;
+  // How many instances of each template a run can hold at once: enough that every row
+  // of the band finds a waiting one among its level's candidates (for warming the pool).
+  std::vector<std::pair<std::shared_ptr<Prefab>, int>> WarmCounts();
 
   void Awake() override;
   void Update() override { UpdateScroll(); }

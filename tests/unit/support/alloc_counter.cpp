@@ -6,15 +6,21 @@
 
 namespace {
 std::atomic<std::size_t> g_allocations{0};
+std::atomic<sg::test::AllocHook> g_hook{nullptr};
+
+void Count(std::size_t size) {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (sg::test::AllocHook hook = g_hook.load(std::memory_order_relaxed)) hook(size);
+}
 
 void* Allocate(std::size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  Count(size);
   if (void* p = std::malloc(size ? size : 1)) return p;
   throw std::bad_alloc();
 }
 
 void* AllocateAligned(std::size_t size, std::align_val_t align) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  Count(size);
   auto a = static_cast<std::size_t>(align);
   if (a < sizeof(void*)) a = sizeof(void*);
   // aligned_alloc wants a size that is a multiple of the alignment.
@@ -26,6 +32,7 @@ void* AllocateAligned(std::size_t size, std::align_val_t align) {
 
 namespace sg::test {
 std::size_t AllocCount() { return g_allocations.load(std::memory_order_relaxed); }
+void SetAllocHook(AllocHook hook) { g_hook.store(hook, std::memory_order_relaxed); }
 }  // namespace sg::test
 
 void* operator new(std::size_t size) { return Allocate(size); }

@@ -238,5 +238,55 @@ TEST_F(PoolTest, WarmHandOutsAndHandBacksDoNotAllocate) {
   EXPECT_EQ(pool->GetFigures().made, 12);
 }
 
+// Warming makes copies ahead without changing what the pool reports: the free lists, HasCache
+// and so the spawner's preference for waiting instances are as if nothing had been made, and a
+// hand-out takes a made-ahead copy instead of building one.
+TEST_F(PoolTest, WarmedCopiesWaitOutsideTheFreeListAndHandOutsTakeThemWithoutBuilding) {
+  auto gem = Template("Gem", kPlaced);
+  int prepared = 0;
+  bool done = false;
+  pool->WarmOverFrames({{gem, 3, [&prepared](GameObject* go) {
+                           EXPECT_FALSE(go->activeSelf());
+                           ++prepared;
+                         }}},
+                       1.0, &done);
+  Frames(2);
+  ASSERT_TRUE(done);
+  EXPECT_EQ(prepared, 3);
+  EXPECT_EQ(pool->GetFigures().made, 3);
+  EXPECT_EQ(pool->GetFigures().free, 3);
+  EXPECT_FALSE(pool->HasCache(gem));
+  EXPECT_EQ(pool->GetCacheCount(gem), 0);
+
+  GameObject* parent = GameObject::Create("Row");
+  // The row's child list reaches its size with copies of another template first.
+  auto other = Template("Other");
+  std::vector<GameObject*> out;
+  for (int i = 0; i < 4; ++i) out.push_back(pool->CreateGameObject(other, parent->transform()));
+  for (GameObject* go : out) pool->DestoyGameObject(go);
+  out.clear();
+  out.reserve(3);
+  std::size_t before = AllocCount();
+  for (int i = 0; i < 3; ++i) out.push_back(pool->CreateGameObject(gem, parent->transform()));
+  for (GameObject* go : out) pool->DestoyGameObject(go);
+  for (int i = 0; i < 3; ++i) out[i] = pool->CreateGameObject(gem, parent->transform());
+  EXPECT_EQ(AllocCount() - before, 0u) << "three hand-outs and returns of warmed copies built nothing";
+  EXPECT_EQ(pool->GetFigures().made, 3 + 4);
+  for (GameObject* go : out) {
+    ASSERT_NE(go, nullptr);
+    EXPECT_TRUE(go->activeInHierarchy());
+    ExpectTemplatePlacement(go);
+  }
+  // Past the warmed count the pool builds as before; a second warm tops up to the count only.
+  EXPECT_NE(pool->CreateGameObject(gem, parent->transform()), nullptr);
+  EXPECT_EQ(pool->GetFigures().made, 4 + 4);
+  EXPECT_FALSE(pool->WarmOne({gem, 4, {}}));
+  EXPECT_TRUE(pool->WarmOne({gem, 5, {}}));
+  EXPECT_EQ(pool->GetFigures().made, 5 + 4);
+  pool->ReleaseCache(gem);
+  Frames(1);
+  EXPECT_EQ(pool->GetFigures().free, 4) << "the made-ahead copy goes with its template's cache (the other's stay)";
+}
+
 }  // namespace
 }  // namespace sg::test

@@ -1,0 +1,63 @@
+// The steady frames of a run on the real scene: the pool was filled before the
+// title opened, so the first minutes of the first run build no instance, and
+// few of its frames allocate (bench/run_bench with SG_ALLOC_TRACE names them).
+#include <gtest/gtest.h>
+
+#include "app/modules.h"
+#include "engine/app/scene_manager.h"
+#include "game/game_flow/GameController.h"
+#include "game/persistence/GameSaveFile.h"
+#include "game/world/GameObjectManager.h"
+#include "support/alloc_counter.h"
+#include "support/engine_fixture.h"
+
+namespace sg::test {
+namespace {
+
+class SteadyRunTest : public EngineTest {
+ protected:
+  void Configure(EngineOptions& o) override { o.autoplay = true; }
+  void SetUp() override {
+    EngineTest::SetUp();
+    GameSaveFile::ResetGameData();
+    GameController::LoadedApp = false;
+    std::string error;
+    ASSERT_TRUE(modules_.Attach(engine_, error)) << error;
+  }
+  void TearDown() override {
+    modules_.Detach(engine_);
+    EngineTest::TearDown();
+  }
+  app::Modules modules_;
+};
+
+TEST_F(SteadyRunTest, TheFirstRunBuildsNoInstanceAndItsFramesRarelyAllocate) {
+  ASSERT_TRUE(SceneManager::LoadSceneNow("Scenes/Main"));
+  auto* gc = scene().FindObjectOfType<GameController>();
+  ASSERT_NE(gc, nullptr);
+  for (int i = 0; i < 60 * 60 && gc->gameState.Value() != GameState::Ingame; ++i) Frames(1);
+  ASSERT_EQ(gc->gameState.Value(), GameState::Ingame) << "the pilot did not start a run";
+  GameObjectManager* pool = GameObjectManager::Instance();
+  ASSERT_NE(pool, nullptr);
+  long long made = pool->GetFigures().made;
+
+  // Two minutes of the run (or until it ends: this seed falls at 116 s). The first minute has the first uses (a new
+  // sky's cube map, a list's first growth, the first checkpoint's analytics line); the second
+  // only rare events. Every frame allocating, or the spawner building blocks, is what this
+  // catches (before the warm-up: over 200 frames a minute, and every minute of the run).
+  int frames = 0, allocating[2] = {0, 0};
+  for (; frames < 2 * 60 * 60 && gc->gameState.Value() == GameState::Ingame; ++frames) {
+    std::size_t before = AllocCount();
+    Frames(1);
+    if (AllocCount() != before) ++allocating[frames / 3600];
+  }
+  ASSERT_GT(frames, 90 * 60) << "the run ended within a minute and a half";
+  // One model may come: a fresh record unlocks its next avatar in this run, and the avatar's
+  // new model is made when it changes (the blocks, gems and effects all come from the warm-up).
+  EXPECT_LE(pool->GetFigures().made - made, 1) << "the run built instances the warm-up did not make";
+  EXPECT_LE(allocating[0], 60) << "frames with heap allocations in the run's first minute";
+  EXPECT_LE(allocating[1], 6) << "frames with heap allocations in the run's second minute";
+}
+
+}  // namespace
+}  // namespace sg::test
