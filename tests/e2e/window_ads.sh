@@ -70,7 +70,7 @@ shown offer && fail "the offer is still shown after its reward"
 click ok
 sleep 1
 # A second run whose continue is refused: the interstitial on the way back.
-click start
+press start
 wait_for 1 "" 10
 wait_distance 110
 steer_off 540

@@ -39,7 +39,8 @@ sleep 1.5
 for ((run = 1; run <= 5; run++)); do
   [ "$(field complete)" = "1" ] && break
   wait_for 0 start 15
-  click start
+  sleep 0.8  # the title's entrance
+  press start
   wait_for 1 "" 10
   for ((i = 0; i < 600; i++)); do
     [ "$(field state)" = "1" ] || break
