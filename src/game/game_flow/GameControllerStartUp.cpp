@@ -147,6 +147,9 @@ Routine GameController::StartUpProper(bool* done) {
   co_await NextFrame();
   Log::Info("언어 초기화");
   GameLanguage::InitGameLanguage();
+  // The web page fetches a language's texts when it is first chosen: the title waits for them
+  // (beside the language's font) rather than showing in English first.
+  co_await WaitUntil([] { return !GameLanguage::TextsOnTheirWay(); });
   IntroPresenter::loadingValue = 0.3f;
   co_await NextFrame();
   Log::Info("게임 저장 데이터 로드");
