@@ -15,6 +15,10 @@ heading lines and "TID,text" rows), fetched when that language is chosen.
 Files that a "jpeg <pattern>" line names ship as JPEG (cjpeg, from libjpeg-turbo-progs):
 photo-like opaque images such as the sky maps are a quarter of their PNG size.
 
+PNGs inside a pack keep their pixels uncompressed (stored deflate blocks): the pack travels
+Brotli-compressed, and Brotli over the filtered pixels of the flat UI sprites beats deflate
+(~12 KB less for the first frame; the page decodes them faster too, for a few MB more memory).
+
 A pack is "SGPK", the length of its index (4 bytes, little-endian), the index (JSON: a list
 of [path, offset, size] with offsets counted from the end of the index) and the files' bytes.
 """
@@ -184,10 +188,32 @@ def shipped(root, rel, jpeg, columns=()):
     return rel, data
 
 
+def png_stored(data):
+    """The same PNG with its image data in stored (uncompressed) deflate blocks."""
+    if data[:8] != b'\x89PNG\r\n\x1a\n':
+        return data
+    chunks, pos = [], 8
+    while pos < len(data):
+        length, kind = struct.unpack('>I4s', data[pos:pos + 8])
+        chunks.append((kind, data[pos + 8:pos + 8 + length]))
+        pos += 12 + length
+    pixels = zlib.compress(zlib.decompress(b''.join(b for k, b in chunks if k == b'IDAT')), 0)
+    out, placed = bytearray(data[:8]), False
+    for kind, body in chunks:
+        if kind == b'IDAT':
+            if placed:
+                continue
+            body, placed = pixels, True
+        out += struct.pack('>I', len(body)) + kind + body + struct.pack('>I', zlib.crc32(kind + body) & 0xffffffff)
+    return bytes(out)
+
+
 def write_pack(path, root, files, jpeg, columns):
     index, blobs, offset = [], [], 0
     for rel in files:
         name, data = shipped(root, rel, jpeg, columns)
+        if name.endswith('.png'):
+            data = png_stored(data)
         index.append([name, offset, len(data)])
         blobs.append(data)
         offset += len(data)
