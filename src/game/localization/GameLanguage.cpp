@@ -78,6 +78,8 @@ void FetchLanguageText(ELanguage lang) {
 bool GameLanguage::TextsOnTheirWay() { return Downloads().pending > 0; }
 
 void GameLanguage::InitGameLanguage() {
+  // The table was (re)loaded from its file: a language's column fetched before is asked again.
+  for (bool& asked : Downloads().asked) asked = false;
   int stored = PlayerPrefs::GetInt(PrefKey, -1);
   if (stored == -1) {
     ChangeLanguage(Application::systemLanguage());
