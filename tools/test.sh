@@ -82,10 +82,7 @@ SITE="$ROOT/build/web-site" OUT="$ROOT/build/e2e" node tests/e2e/web_shots.mjs
 # The game service with touches, in English and Korean, and its files surviving a reload.
 SITE="$ROOT/build/web-site" OUT="$ROOT/build/e2e" node tests/e2e/web_service.mjs en ko
 # Two headless devices, a server restart and the page against one online service.
-# Known failure since the merges: device C's kept score is not reported as sent after the
-# server's restart ("sent its kept score 0 times"); printed, not fatal, until it is mended.
-WEB=1 SITE="$ROOT/build/web-site" bash tests/e2e/service_devices.sh build/desktop-release build/e2e ||
-  echo "KNOWN FAILURE: tests/e2e/service_devices.sh (device C's kept score after the server's restart)"
+WEB=1 SITE="$ROOT/build/web-site" bash tests/e2e/service_devices.sh build/desktop-release build/e2e
 # The showcase in the browser; the screenshot stays in build/e2e/ to be looked at.
 SITE="$ROOT/build/web-site" QUERY="scene=Scenes/Showcase" SCREENSHOT="$ROOT/build/e2e/showcase-web.png" \
   CONTEXT_LOSS=1 node tests/e2e/web_smoke.mjs

@@ -19,7 +19,9 @@ URL="http://127.0.0.1:$PORT"
 HEADLESS="$BUILD/skyglide-headless"
 W="$(mktemp -d)"
 SERVER=""
+C=""
 cleanup() {
+  if [ -n "$C" ]; then kill -CONT "$C" 2>/dev/null || true; kill "$C" 2>/dev/null || true; wait "$C" 2>/dev/null || true; fi
   if [ -n "$SERVER" ]; then kill "$SERVER" 2>/dev/null || true; wait "$SERVER" 2>/dev/null || true; fi
   [ -n "${KEEP:-}" ] || rm -rf "$W"
 }
@@ -34,7 +36,8 @@ start_server() {
   "$BUILD/skyglide-service" --db "sqlite:$W/service.db" --port "$PORT" --origin "http://127.0.0.1:$PAGE_PORT" \
     --access-log 2>>"$W/server.log" &
   SERVER=$!
-  for _ in $(seq 100); do curl -sf "$URL/v1/health" >/dev/null && return 0; sleep 0.05; done
+  # Generous: the machine may be busy with builds beside us.
+  for _ in $(seq 600); do curl -sf "$URL/v1/health" >/dev/null && return 0; sleep 0.05; done
   fail "the server did not start"
 }
 token_of() { python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["token"])' "$W/$1/remote_service/account.json"; }
@@ -46,8 +49,12 @@ field() { sed -n "s/.* $2=\([0-9]*\).*/\1/p" "$1" | tail -n 1; }
 start_server
 
 # 1. Two devices play; both reach the board.
-"$HEADLESS" --autoplay --seconds 400 --seed 5 --data-dir "$W/a" --game-service "$URL" --cloud save >"$W/a.txt" 2>/dev/null
+# A's pilot steers like a person (--skill): a perfect one may keep its first run going past the
+# session's end, and a run only reaches the board once it is over. The service's answers come on
+# frames that depend on the real clock, so even a seeded session differs from one test to the next.
+"$HEADLESS" --autoplay --skill 0.6 --seconds 400 --seed 5 --data-dir "$W/a" --game-service "$URL" --cloud save >"$W/a.txt" 2>/dev/null
 grep -q '^cloud save: Success' "$W/a.txt" || fail "device A's cloud save: $(grep '^cloud' "$W/a.txt")"
+[ -n "$(best_run "$W/a.txt")" ] || fail "device A finished no run: $(cat "$W/a.txt")"
 "$HEADLESS" --autoplay --no-steer --seconds 120 --seed 3 --data-dir "$W/b" --game-service "$URL" >"$W/b.txt" 2>/dev/null
 best_a="$(field "$W/a.txt" best)"
 best_b="$(best_run "$W/b.txt")"
@@ -73,29 +80,35 @@ echo "device B: $load"
 [ "${load#cloud load: }" = "${save#cloud save: }" ] || fail "device B's record after the load is not device A's"
 
 # 3. Device C: the server dies mid-session and comes back; kept posts arrive once.
-"$HEADLESS" --autoplay --seconds 3000 --seed 11 --data-dir "$W/c" --game-service "$URL" >"$W/c.txt" 2>/dev/null &
+# The game's log file rotates past 1 MB and the pilot's lines fill several megabytes in this
+# session, so the log is read where the game also echoes it whole: its standard error.
+"$HEADLESS" --autoplay --seconds 3000 --seed 11 --data-dir "$W/c" --game-service "$URL" >"$W/c.txt" 2>"$W/c.log" &
 C=$!
-for _ in $(seq 500); do grep -q "new player 3 " "$W/server.log" && break; sleep 0.01; done
-grep -q "new player 3 " "$W/server.log" || fail "device C never signed in"
-sleep 0.05
+# C is held still from its sign-in (the new account and its name; A's and B's came first) until
+# the server is gone, so its first run always ends without a server, whatever the machine's load.
+names() { grep -c 'PUT /v1/me/name' "$W/server.log" || true; }
+for _ in $(seq 6000); do [ "$(names)" -ge 3 ] && break; kill -0 "$C" 2>/dev/null || break; sleep 0.01; done
+kill -STOP "$C" 2>/dev/null || true
+grep -q "new player 3 " "$W/server.log" && [ "$(names)" -ge 3 ] || fail "device C never signed in"
+grep -q "player 3 best" "$W/server.log" && fail "device C's first run ended before the server went away"
 kill -9 "$SERVER"; wait "$SERVER" 2>/dev/null || true; SERVER=""
+kill -CONT "$C" 2>/dev/null || true
 echo "server killed while device C plays"
 OUTBOX="$W/c/remote_service/outbox.json"
-for _ in $(seq 500); do grep -q '"score"' "$OUTBOX" 2>/dev/null && break; kill -0 "$C" 2>/dev/null || break; sleep 0.01; done
+for _ in $(seq 6000); do grep -q '"score"' "$OUTBOX" 2>/dev/null && break; kill -0 "$C" 2>/dev/null || break; sleep 0.01; done
 grep -q '"score"' "$OUTBOX" 2>/dev/null || fail "device C kept no score while the server was away"
 start_server
 echo "server started again"
-wait "$C" || fail "device C failed"
+status=0; wait "$C" || status=$?; C=""
+[ "$status" = 0 ] || fail "device C failed ($status)"
 # Whatever the session could not send yet goes at the next start.
 if grep -q '"kind"' "$OUTBOX"; then
-  "$HEADLESS" --seconds 30 --data-dir "$W/c" --game-service "$URL" >/dev/null 2>&1
+  "$HEADLESS" --seconds 30 --data-dir "$W/c" --game-service "$URL" >/dev/null 2>>"$W/c.log"
 fi
 grep -q '"kind"' "$OUTBOX" && fail "device C still keeps posts: $(cat "$OUTBOX")"
-# The log starts again past 1 MB; the line may be in the one before.
-clog() { cat "$W/c/skyglide.log.1" "$W/c/skyglide.log" 2>/dev/null; }
-sent="$(clog | grep -c 'sent the waiting score' || true)"
+sent="$(grep -c 'sent the waiting score' "$W/c.log" || true)"
 [ "$sent" = 1 ] || fail "device C sent its kept score $sent times"
-kept="$(clog | sed -n 's/.*sent the waiting score \([0-9]*\).*/\1/p')"
+kept="$(sed -n 's/.*sent the waiting score \([0-9]*\).*/\1/p' "$W/c.log")"
 arrived="$(grep -c "player 3 best $kept\$" "$W/server.log" || true)"
 [ "$arrived" = 1 ] || fail "the kept score $kept arrived $arrived times"
 best_c="$(best_run "$W/c.txt")"

@@ -41,8 +41,14 @@ async function main() {
     const ready = () => page.waitForFunction(() => window.skyglide && window.skyglide.ready && window.skyglide.frames() >= 10,
       null, { timeout: TIMEOUT_MS, polling: 200 });
     // The save and the ad settings go into the page's data folder, then the page starts again on them.
+    // The game writes its own save once its start-up is done: seed only after that (the title's
+    // start button), or a slow start-up overwrites the seed.
+    const titleShown = () => page.waitForFunction(() => window.skyglide && window.skyglide.ready &&
+      Module._sg_game_state() === 0 && Module._sg_button(0, 0) >= 0, null, { timeout: TIMEOUT_MS, polling: 100 });
     await page.goto(url, { timeout: TIMEOUT_MS });
     await ready();
+    await titleShown();
+    await page.waitForTimeout(1000);
     await page.evaluate(([bytes, text]) => new Promise((ok, bad) => {
       FS.writeFile('/data/game.dat', new Uint8Array(bytes));
       FS.writeFile('/data/house_ads.json', text);
@@ -50,6 +56,9 @@ async function main() {
     }), [save, settings]);
     await page.reload({ timeout: TIMEOUT_MS });
     await ready();
+    await titleShown();
+    const gems = await page.evaluate(() => / gems=(\d+)/.exec(Module.UTF8ToString(Module._sg_probe_line()))?.[1]);
+    if (gems !== '100') fail(`the seeded save was not loaded (gems ${gems})`);
 
     const state = () => page.evaluate(() => Module._sg_game_state());
     const canvas = page.locator('#canvas');

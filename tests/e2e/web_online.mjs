@@ -14,7 +14,8 @@ const OUT = process.env.OUT || join(process.cwd(), 'build', 'e2e');
 const SERVICE = process.env.SERVICE || 'http://127.0.0.1:8167';
 const PAGE_PORT = Number(process.env.PAGE_PORT || 8162);
 const MIN_ROWS = Number(process.env.MIN_ROWS || 3);
-const BUTTON = { start: 0, ok: 1, cancel: 2, continue: 3, pause: 4, login: 19, leaderboard: 21, close: 24 };
+const BUTTON = { start: 0, ok: 1, cancel: 2, continue: 3, pause: 4, login: 19, leaderboard: 21, close: 24,
+  resulttitle: 48 };
 const STATE = { Title: 0, Ingame: 1, GameOver: 2 };
 
 function fail(message) {
@@ -37,6 +38,7 @@ async function main() {
   const url = `http://127.0.0.1:${PAGE_PORT}/?nosw&pilot&service=${encodeURIComponent(SERVICE)}`;
   const browser = await launchChromium(chromium, fail, TIMEOUT_MS);
   const errors = [];
+  let failureShot = async () => {};
   try {
     const context = await browser.newContext({
       viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, hasTouch: true,
@@ -98,6 +100,7 @@ async function main() {
       throw new Error(`the run did not reach ${want} m`);
     };
     const shot = (name) => page.screenshot({ path: join(OUT, `web-online-${name}.png`) });
+    failureShot = () => shot('failure').catch(() => {});
 
     // Start-up signs in to the server by itself.
     await waitFor(STATE.Title, 'start', 60);
@@ -119,10 +122,11 @@ async function main() {
     await waitFor(STATE.GameOver, 'cancel', 20);
     await page.waitForTimeout(800);
     await tap('cancel');
-    await waitFor(STATE.GameOver, 'ok', 20);
+    // The result screen, and back to the title from it.
+    await waitFor(STATE.GameOver, 'resulttitle', 20);
     await page.waitForTimeout(1500);
     await shot('result');
-    await tap('ok');
+    await tap('resulttitle');
     await waitFor(STATE.Title, 'start', 20);
 
     // The run reached the server.
@@ -154,6 +158,10 @@ async function main() {
     if (errors.length) throw new Error(`console errors: ${errors.join(' | ')}`);
     console.log(`web online: ok, board ${after.map((r) => `${r.rank}.${r.name}=${r.distance}`).join(' ')}; ` +
       `screenshots in ${OUT}`);
+  } catch (err) {
+    // What the page showed when it went wrong, to be looked at.
+    await failureShot();
+    throw err;
   } finally {
     await browser.close();
     server.close();
