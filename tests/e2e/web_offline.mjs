@@ -78,8 +78,13 @@ async function main() {
     await page.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => r && r.update()));
     await page.waitForFunction(async (v) => (await caches.keys()).includes('skyglide-' + v) &&
       (await (await caches.open('skyglide-' + v)).keys()).length >= 10, newVersion, { timeout: TIMEOUT_MS, polling: 200 });
-    await page.waitForFunction((v) => navigator.serviceWorker.controller &&
-      navigator.serviceWorker.controller.scriptURL.endsWith('sw.js'), newVersion, { timeout: TIMEOUT_MS });
+    // Its copy is complete some moments before it takes over: wait until it has (nothing
+    // installing or waiting, the active worker activated), or the reload races it.
+    await page.waitForFunction(async () => {
+      const r = await navigator.serviceWorker.getRegistration();
+      return r && !r.installing && !r.waiting && r.active && r.active.state === 'activated' &&
+        navigator.serviceWorker.controller && navigator.serviceWorker.controller.scriptURL.endsWith('sw.js');
+    }, null, { timeout: TIMEOUT_MS, polling: 100 });
 
     // The load after: the new build, and only its files.
     await page.reload({ timeout: TIMEOUT_MS });

@@ -66,23 +66,6 @@ GLuint UploadTexture(int width, int height, const unsigned char* rgba, bool mipm
 }
 
 bool CheckErrors(const char* where) {
-#ifdef __EMSCRIPTEN__
-  // In a browser glGetError waits for the GPU process to finish every command so far: asked
-  // each frame it cost the page's start-up over a second under a 4x CPU throttle. GL errors
-  // stay set until read, so a place checked every frame reads them every few seconds instead
-  // (its first call, the set-up's, at once).
-  struct Place {
-    const char* where;
-    unsigned calls;
-  };
-  static Place places[8] = {};
-  for (Place& p : places) {
-    if (p.where != where && p.where != nullptr) continue;
-    p.where = where;
-    if (p.calls++ % 300 != 0) return true;
-    break;
-  }
-#endif
   bool clean = true;
   for (GLenum e = glGetError(); e != GL_NO_ERROR; e = glGetError()) {
     // WebGL's CONTEXT_LOST_WEBGL: the loss arrives as a platform event and is handled there.

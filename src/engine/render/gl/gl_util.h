@@ -11,8 +11,7 @@ namespace sg::gl {
 GLuint BuildProgram(const char* vertexSource, const char* fragmentSource, std::string& error);
 // An RGBA8 2D texture from tightly packed pixels (bottom row first is not assumed).
 GLuint UploadTexture(int width, int height, const unsigned char* rgba, bool mipmaps, bool repeat);
-// Logs and clears pending GL errors; returns false when there were any. In the web page a
-// place asked every frame is read every 300th time (a read waits for the GPU).
+// Logs and clears pending GL errors; returns false when there were any.
 bool CheckErrors(const char* where);
 
 }  // namespace sg::gl
