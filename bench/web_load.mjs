@@ -9,6 +9,7 @@ import { createRequire } from 'node:module';
 const require = createRequire(new URL('../tests/e2e/package.json', import.meta.url));
 const { chromium } = require('playwright-core');
 const { launchChromium, serve, siteDir } = await import('../tests/e2e/site.mjs');
+const { failer, titleShownJs } = await import('../tests/e2e/play.mjs');
 
 const RUNS = Number(process.argv[2] || 3);
 const mbit = (m) => (m * 1e6) / 8;
@@ -20,10 +21,7 @@ const PROFILES = [
 ];
 const SLOW = PROFILES[2];
 
-function fail(message) {
-  console.error(`web load: FAILED: ${message}`);
-  process.exit(1);
-}
+const fail = failer('web load');
 
 async function throttle(cdp, profile) {
   await cdp.send('Network.enable');
@@ -39,9 +37,8 @@ async function load(page, cdp, url) {
   const onDone = (e) => { bytes += e.encodedDataLength; };
   cdp.on('Network.loadingFinished', onDone);
   await page.goto(url, { timeout: 180_000 });
-  const handle = await page.waitForFunction(() => (window.skyglide && window.skyglide.ready && window.Module &&
-    Module._sg_game_state() === 0 && Module._sg_button(0, 0) >= 0) ? performance.now() : false,
-  null, { timeout: 180_000, polling: 20 });
+  const handle = await page.waitForFunction(`(${titleShownJs()}) ? performance.now() : false`,
+    null, { timeout: 180_000, polling: 20 });
   const ms = await handle.jsonValue();
   cdp.off('Network.loadingFinished', onDone);
   return { ms, bytes };

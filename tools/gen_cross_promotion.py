@@ -416,7 +416,8 @@ def link_badge():
                 [gem("Gem", [0, 0], 40, (0.5, 0.5, 0.5, 0.5), (0.5, 0.5))])
     root = node("root", FILL, [], tile("Tile", [image(WHITE), {"type": "GifPlayer"}]) + [caption])
     root["children"][1]["children"].append(gift)
-    return node("CrossPromotionButton", box([0, 1, 0, 1], [36, -880], [210, 300], [0, 1]), [{
+    # Down the left edge under the two gem offers, below the avatar mission card.
+    return node("CrossPromotionButton", box([0, 1, 0, 1], [16, -770], [210, 300], [0, 1]), [{
         "type": "CrossPromotionButton", "root": {"ref": "root"}, "iconImage": {"ref": "root/Tile/Icon"},
         "gifPlayer": {"ref": "root/Tile/Icon"}, "button": {"ref": "root/Tile"}, "giftObject": {"ref": "root/Tile/Gift"}}],
         [root])

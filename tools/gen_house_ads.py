@@ -349,12 +349,13 @@ def banner():
 
 def offers():
     """The title's two gem offers: a video every few plays, and the community page."""
-    def round_button(name, side, y, color, glyph, label_key, extra=()):
-        # side 1: the right edge, 0: the left edge, `y` down from the screen's top.
-        return node(name, rect((side, 1, side, 1), (16 - 32 * side, y), (280, 290), (side, 1)), [], [
-            node("Button", rect((0.5, 1, 0.5, 1), (0, 0), (190, 190), (0.5, 1)),
+    def round_button(name, side, y, color, glyph, label_key, extra=(), w=280, b=190, chip=80):
+        # side 1: the right edge, 0: the left edge, `y` down from the screen's top; `b` the
+        # circle, `w` the chip under it.
+        return node(name, rect((side, 1, side, 1), (16 - 32 * side, y), (w, b + 20 + chip), (side, 1)), [], [
+            node("Button", rect((0.5, 1, 0.5, 1), (0, 0), (b, b), (0.5, 1)),
                  [image(color, "Textures/UI/Circle", True), {"type": "Button"}], list(glyph) + list(extra)),
-            node("Chip", rect((0, 0, 1, 0), (0, 0), (0, 80), (0.5, 0)), [image("#FFFFFF", "Textures/UI/Pill")],
+            node("Chip", rect((0, 0, 1, 0), (0, 0), (0, chip), (0.5, 0)), [image("#FFFFFF", "Textures/UI/Pill")],
                  [node("Label", rect((0, 0, 1, 1), size=(-36, -12)), text(34, "#0B2545", min_size=20, key=label_key))]),
         ])
     play = [node("Screen", rect((0.5, 0.5, 0.5, 0.5), (0, 0), (112, 84)), [image("#FFFFFF", "Textures/UI/Rounded")], [
@@ -368,9 +369,13 @@ def offers():
                   for i in range(3)])]
     notice = [node("Notice", rect((1, 1, 1, 1), (0, 0), (54, 54), (1, 1)), [image("#FF5252", "Textures/UI/Circle")],
                    [node("Mark", rect((0, 0, 1, 1), size=(-10, -10)), text(38, "#FFFFFF"))], active=False)]
-    random_offer = round_button("RandomOffer", 1, -970, "#FF8F00", play, "UI_RandomReward_Button", gem)
+    # Both down the left edge under the gem chip, narrow enough to stay clear of the logo, the
+    # best chip and the avatar mission card on a tall phone's canvas (about 960 units wide); the
+    # promotion badge is below them. (The right edge has the game service and the booster card.)
+    random_offer = round_button("RandomOffer", 0, -476, "#FF8F00", play, "UI_RandomReward_Button", gem,
+                                w=200, b=170, chip=70)
     random_offer["active"] = False
-    social = round_button("SocialOffer", 0, -580, "#7E57C2", people, "UI_Social_Button", notice)
+    social = round_button("SocialOffer", 0, -196, "#7E57C2", people, "UI_Social_Button", notice, w=200, b=170, chip=70)
     social["children"][0]["children"][-1]["children"][0]["components"][0]["text"] = "!"
     social["children"][0]["children"][-1]["children"][0]["components"][0]["bestFit"] = False
     comps = [{"type": "RandomRewardPresenter", "root": {"ref": "RandomOffer"}, "rewardButton": {"ref": "RandomOffer/Button"}},

@@ -152,8 +152,15 @@ def leaderboard():
 
 
 def banner():
+    # On the title the top edge holds the gems, the logo and the sign-in button, so there
+    # the banner slides in from the left into the free band above the bottom row: clear of
+    # the left column's badges above it and of the booster card on the right (300 wide, 24
+    # from the edge, its foot 615 up).
+    # 588 up: midway between the row (505) and the lowest badge of the left column (850 at 16:9).
+    title_spot = node("TitleSpot", rect((0, 0, 1, 0), ((24 - 348) / 2, 588), (-(24 + 348), 180), (0.5, 0)))
     return node("Banner", rect(FULL, size=(0, 0)), [{"type": "GameServiceBanner"}], [
         node("Safe", rect(FULL, size=(0, 0)), [{"type": "SafeArea"}], [
+            title_spot,
             node("Body", rect((0.5, 1, 0.5, 1), (0, -36), (940, 180), (0.5, 1)),
                  [image(SHEET + "F5", TEX + "Banner", False)], [
                      node("IconBack", rect((0, 0.5, 0, 0.5), (26, 0), (128, 128), (0, 0.5)),
@@ -188,7 +195,8 @@ def cloud():
                                         [image(G_PALE, TEX + "Column")], [
         node("Icon", rect((0.5, 1, 0.5, 1), (0, -20), (110, 110), (0.5, 1)), [image(G_TITLE, TEX + icon, False)]),
         node("Heading", rect((0, 1, 1, 1), (0, -134), (-30, 60), (0.5, 1)), [text(40, G_TITLE, "MiddleCenter", 24)]),
-        node("Data", rect((0, 0, 1, 1), (0, -60), (-30, -220)), [text(32, G_TEXT, "MiddleCenter", 18, True)]),
+        # Under the heading's foot (194 from the column's top) down to 50 above its bottom.
+        node("Data", rect((0, 0, 1, 1), (0, -72), (-30, -244)), [text(32, G_TEXT, "MiddleCenter", 18, True)]),
     ])
     return node("Cloud", rect(FULL, size=(0, 0)),
                 [image("#0B163000"),
@@ -221,36 +229,36 @@ def cloud():
 
 def title_services():
     """The title's service buttons: sign-in, achievements and the leaderboard down the right
-    edge; the cloud pair on the left stays only until the options screen carries its own."""
-    def round_button(name, y, icon, label_key=None, left=False, x=16, w=200, b=132):
-        place = rect((0, 1, 0, 1), (x, y), (w, b + 56), (0, 1)) if left else rect((1, 1, 1, 1), (-x, y), (w, b + 56), (1, 1))
-        return node(name, place, [], [
+    edge (the cloud's two are on the options screen)."""
+    def round_button(name, y, icon, label_key=None, x=16, w=200, b=132):
+        return node(name, rect((1, 1, 1, 1), (-x, y), (w, b + 56), (1, 1)), [], [
             node("Shadow", rect((0.5, 1, 0.5, 1), (0, -8), (b, b), (0.5, 1)),
                  [image(G_SHADOW, "Textures/UI/Circle", False)]),
             node("Button", rect((0.5, 1, 0.5, 1), (0, 0), (b, b), (0.5, 1)),
                  [image(G_PANEL, "Textures/UI/Circle"), {"type": "Button"}],
                  [node("Icon", rect(size=(b * 0.6, b * 0.6)), [image(G_TITLE, TEX + icon, False)])]),
+            # One line that keeps clear of the plate's round ends (its radius on each side):
+            # long words shrink to fit rather than run into them or wrap out of the plate.
             node("Caption", rect((0.5, 0, 0.5, 0), (0, 0), (w, 50), (0.5, 0)),
                  [image("#0B2545B8", "Textures/UI/Pill", False)],
-                 [node("Label", rect(FULL, size=(-26, -6)), [text(27, "#FFFFFF", "MiddleCenter", 15)] +
+                 [node("Label", rect(FULL, size=(-50, -6)),
+                       [text(27, "#FFFFFF", "MiddleCenter", 15, False)] +
                        ([key(label_key)] if label_key else []))]),
         ])
     # The right edge's top corner is free beside the logo; the title's other side items
     # (offers, promotion badges) take the rest of both edges below.
-    login = round_button("Login", -40, "Person")
+    # The right edge's captions get a wider plate than the circle (same centre), so the
+    # longer names ("لوحة المتصدرين", "Papan peringkat") keep a readable size.
+    right = dict(x=8, w=216)
+    login = round_button("Login", -40, "Person", **right)
     return node("TitleServices", rect(FULL, size=(0, 0)), [
         {"type": "SocialLoginPresenter", "loginButton": {"ref": "Login/Button"},
          "loginStateText": {"ref": "Login/Caption/Label"}},
         {"type": "AchievementPresenter", "showButton": {"ref": "Achievements/Button"}},
-        {"type": "LeaderboardPresenter", "button": {"ref": "Leaderboard/Button"}},
-        {"type": "TitleCloudButtons", "cloudLoadButtton": {"ref": "CloudLoad/Button"},
-         "cloudSaveButtton": {"ref": "CloudSave/Button"}}], [
+        {"type": "LeaderboardPresenter", "button": {"ref": "Leaderboard/Button"}}], [
         login,
-        round_button("Achievements", -240, "Trophy", "UI_Achievement"),
-        round_button("Leaderboard", -440, "Podium", "UI_Leaderboard"),
-        # The cloud pair under the gem chip, until the options screen carries its own.
-        round_button("CloudSave", -190, "CloudUp", "MainUI_TXT_Cloud_Save", left=True),
-        round_button("CloudLoad", -380, "CloudDown", "MainUI_TXT_Cloud_Load", left=True),
+        round_button("Achievements", -240, "Trophy", "UI_Achievement", **right),
+        round_button("Leaderboard", -440, "Podium", "UI_Leaderboard", **right),
     ])
 
 

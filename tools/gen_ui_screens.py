@@ -94,8 +94,10 @@ def current_mission(g):
             label(prefix + "Caption" if prefix else "Caption", {"anchors": [0, 1, 1, 1], "anchoredPosition": [0, -18],
                                                                  "sizeDelta": [0, 50], "pivot": [0.5, 1]},
                   caption_key, 38, caption_color, "MiddleLeft", min_ratio=0.75),
-            node(prefix + "Title" if prefix else "Title", {"anchors": [0, 0, 1, 1], "anchoredPosition": [0, 0],
-                                                            "sizeDelta": [0, -96]},
+            # Between the caption's foot (68 from the top) and the detail's head (128): a title
+            # that fills its box (a long one wraps) never runs into either.
+            node(prefix + "Title" if prefix else "Title", {"anchors": [0, 0, 1, 1], "anchoredPosition": [0, 2],
+                                                            "sizeDelta": [0, -140]},
                  [text_component(46, INK, "MiddleLeft", wrap=True, min_ratio=0.6)]),
             node(prefix + "Detail" if prefix else "Detail", {"anchors": [0, 0, 1, 0], "anchoredPosition": [0, 16],
                                                               "sizeDelta": [0, 56], "pivot": [0.5, 0]},
@@ -195,7 +197,8 @@ def title_panel():
                     node("Reward", {"anchors": [0, 0.55, 1, 1], "anchoredPosition": [40, -4], "sizeDelta": [-170, -8]},
                          [text_component(52, WHITE, "MiddleCenter", "+200")]),
                     icon("Gem", box(44, 44, x=-64, y=20, anchor=RIGHT, pivot=(1, 0.5)), GEM),
-                    label("Caption", {"anchors": [0, 0, 1, 0.55], "anchoredPosition": [40, 6], "sizeDelta": [-100, -6]},
+                    # Between the video icon and the plate's round right end.
+                    label("Caption", {"anchors": [0, 0, 1, 0.55], "anchoredPosition": [50, 3], "sizeDelta": [-140, -6]},
                           "UI_Title_FreeGem", 36, WHITE, min_ratio=0.78, wrap=True),
                 ], extra=[{"type": "RtlMirror"}]),
         # The gear says what it is: no caption, so the row keeps clear of the services' column.

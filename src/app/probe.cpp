@@ -59,8 +59,6 @@ GameObject* Button(ProbeTarget t) {
     case ProbeTarget::LoginButton: return Finder::Find("Canvas_Ui/Main_Ui/TitleServices/Login/Button");
     case ProbeTarget::AchievementsButton: return Finder::Find("Canvas_Ui/Main_Ui/TitleServices/Achievements/Button");
     case ProbeTarget::LeaderboardButton: return Finder::Find("Canvas_Ui/Main_Ui/TitleServices/Leaderboard/Button");
-    case ProbeTarget::CloudSaveButton: return Finder::Find("Canvas_Ui/Main_Ui/TitleServices/CloudSave/Button");
-    case ProbeTarget::CloudLoadButton: return Finder::Find("Canvas_Ui/Main_Ui/TitleServices/CloudLoad/Button");
     case ProbeTarget::ServiceClose: {
       // Only once the sheet has slid in, so a press lands on it.
       GameServiceScreen* screen = GameServiceScreens::OpenScreen();
@@ -158,12 +156,14 @@ std::string ProbeLine() {
     std::snprintf(buf, sizeof buf, " %s=%d,%d", name.c_str(), static_cast<int>(x), static_cast<int>(y));
     line += buf;
   };
+  // By number; nullptr where a number is unused.
   const char* names[] = {"start", "ok",    "cancel", "continue", "pause", "shop",  "close", "left", "right",
                          "select", "buy",  "slot0",  "slot1",    "slot2", "slot3", "slot4", "slot5", "slot6",
-                         "slot7", "login", "achievements", "leaderboard", "cloudsave", "cloudload", "sheetclose",
+                         "slot7", "login", "achievements", "leaderboard", nullptr, nullptr, "sheetclose",
                          "cloudconfirm", "adclose", "adkeep", "adany", "offer"};
   static_assert(sizeof(names) / sizeof(names[0]) == kProbeTargetCount);
-  for (int i = 0; i < kProbeTargetCount; ++i) add(names[i], static_cast<ProbeTarget>(i));
+  for (int i = 0; i < kProbeTargetCount; ++i)
+    if (names[i]) add(names[i], static_cast<ProbeTarget>(i));
   for (const Named& b : kButtons)
     if (static_cast<int>(b.target) >= kProbeTargetCount) add(b.name, b.target);
   for (int n = 0; n < 16; ++n)

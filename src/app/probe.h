@@ -24,8 +24,7 @@ enum class ProbeTarget {
   LoginButton = 19,
   AchievementsButton = 20,
   LeaderboardButton = 21,
-  CloudSaveButton = 22,
-  CloudLoadButton = 23,
+  // 22 and 23 stay unused: the cloud's two buttons are the options screen's (below).
   ServiceClose = 24,
   CloudConfirm = 25,
   // The house ad on the screen and the title's video offer.

@@ -191,7 +191,7 @@ ApiResponse Api::Route(const ApiRequest& req) {
     if (req.origin.empty()) Fail(400, "bad_request", "OPTIONS is only for a browser's preflight");
     ApiResponse r;
     r.status = 204;
-    r.headers = {{"Access-Control-Allow-Methods", "GET, POST, PUT"},
+    r.headers = {{"Access-Control-Allow-Methods", "GET, POST, PUT, DELETE"},
                  {"Access-Control-Allow-Headers", "Authorization, Content-Type"},
                  {"Access-Control-Max-Age", "600"}};
     return r;
@@ -199,7 +199,7 @@ ApiResponse Api::Route(const ApiRequest& req) {
 
   static const std::map<std::string, std::string> kRoutes = {
       {"/v1/health", "GET"},          {"/v1/players", "POST"},         {"/v1/me", "GET"},
-      {"/v1/me/name", "PUT"},         {"/v1/achievements", "GET POST"}, {"/v1/scores", "POST"},
+      {"/v1/me/name", "PUT"},         {"/v1/achievements", "GET POST DELETE"}, {"/v1/scores", "POST"},
       {"/v1/leaderboard/top", "GET"}, {"/v1/leaderboard/around", "GET"}};
   bool savePath = p.rfind("/v1/saves/", 0) == 0;
   auto route = kRoutes.find(p);
@@ -258,6 +258,12 @@ ApiResponse Api::Route(const ApiRequest& req) {
       for (const Achievement& a : store_.Achievements(me))
         list.push_back({{"id", a.id}, {"progress", a.progress}, {"updatedAt", a.updatedAt}});
       return Json(200, {{"achievements", list}});
+    }
+    if (m == "DELETE") {
+      // Only the token's own player: a tester starting again from nothing.
+      int removed = store_.ResetAchievements(me);
+      LogLine(LogLevel::Info, "player " + std::to_string(me) + " reset " + std::to_string(removed) + " achievements");
+      return Json(200, {{"reset", removed}});
     }
     json j = ParseObject(req.body);
     std::string id = StringField(j, "id");

@@ -6,6 +6,7 @@
 //   PUT  /v1/me/name                 {"name"}
 //   GET  /v1/achievements            the player's unlocks
 //   POST /v1/achievements            {"id", "progress"}
+//   DELETE /v1/achievements          the player's own achievements back to locked
 //   POST /v1/scores                  {"distance", "playTime"}: best distance of a run
 //   GET  /v1/leaderboard/top?n=      the first n rows (1..100)
 //   GET  /v1/leaderboard/around?k=   the player's row and k either side (0..25)

@@ -174,6 +174,15 @@ std::vector<Achievement> Store::Achievements(int64_t player) {
   return out;
 }
 
+int Store::ResetAchievements(int64_t player) {
+  Lease c(*this);
+  return InTransaction(*c, [&] {
+    DbRows n = c->Query("SELECT COUNT(*) FROM achievements WHERE player_id = $1", {player});
+    c->Query("DELETE FROM achievements WHERE player_id = $1", {player});
+    return static_cast<int>(n.at(0).Int(0));
+  });
+}
+
 ScoreOutcome Store::PostScore(int64_t player, int64_t distance, double playTime, int64_t now) {
   Lease c(*this);
   return InTransaction(*c, [&] {

@@ -73,6 +73,8 @@ class Store {
 
   Achievement UnlockAchievement(int64_t player, const std::string& id, double progress, int64_t now);
   std::vector<Achievement> Achievements(int64_t player);
+  // Removes every achievement of `player`; how many there were.
+  int ResetAchievements(int64_t player);
 
   ScoreOutcome PostScore(int64_t player, int64_t distance, double playTime, int64_t now);
   std::optional<int64_t> Best(int64_t player);

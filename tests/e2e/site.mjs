@@ -66,6 +66,20 @@ export function findChromium(fail) {
   fail('no chromium on PATH; install it or set CHROMIUM');
 }
 
+// Files as a web server with Brotli would send them (compressed once, kept in memory).
+const brotliCache = new Map();
+function brotliOf(file) {
+  const mtime = statSync(file).mtimeMs;
+  const hit = brotliCache.get(file);
+  if (hit && hit.mtime === mtime) return hit.body;
+  const body = brotliCompressSync(readFileSync(file), {
+    params: { [zlibConstants.BROTLI_PARAM_QUALITY]: 11, [zlibConstants.BROTLI_PARAM_SIZE_HINT]: statSync(file).size },
+  });
+  brotliCache.set(file, { mtime, body });
+  return body;
+}
+const COMPRESSIBLE = new Set(['.html', '.js', '.mjs', '.wasm', '.pack', '.webmanifest', '.json', '.ttf', '.otf', '.css', '.svg']);
+
 // { brotli: true }: answers Accept-Encoding: br with compressed files, as the page is served
 // to players. { hook }: called first with each request; true when it answered it. A number in
 // place of the options is the port. Port 0 picks a free one; SG_PORT (or E2E_PORT) names one

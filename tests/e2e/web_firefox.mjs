@@ -7,15 +7,13 @@ import { spawn, spawnSync } from 'node:child_process';
 import { existsSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { failer } from './play.mjs';
 import { serve, siteDir } from './site.mjs';
 
 const TIMEOUT_MS = 150_000;
 const FIREFOX = process.env.FIREFOX || '/usr/bin/firefox-esr';
 
-function fail(message) {
-  console.error(`web firefox: FAILED: ${message}`);
-  process.exit(1);
-}
+const fail = failer('web firefox');
 if (!existsSync(FIREFOX)) {
   console.log(`web firefox: skipped (${FIREFOX} is not installed)`);
   process.exit(0);

@@ -9,15 +9,13 @@ import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { chromium } from 'playwright-core';
+import { failer, waitTitle } from './play.mjs';
 import { findChromium, serve, siteDir } from './site.mjs';
 
 const SECONDS = Number(process.env.KILL_SECONDS || 120);
 const TRIES = Number(process.env.KILL_TRIES || 300);
 
-function fail(message) {
-  console.error(`web kill: FAILED: ${message}`);
-  process.exit(1);
-}
+const fail = failer('web kill');
 
 // Every process of this profile (the browser and its helpers), by id.
 function profileProcesses(profile) {
@@ -49,8 +47,7 @@ async function main() {
       const page = context.pages()[0] || await context.newPage();
       await page.goto(url, { timeout: 60_000 });
       // The Play button shows once start-up has read the save.
-      await page.waitForFunction(() => window.skyglide && window.skyglide.ready && Module._sg_game_state() === 0 &&
-        Module._sg_button(0, 0) >= 0, null, { timeout: 60_000, polling: 50 });
+      await waitTitle(page, { timeout: 60_000 });
       const loaded = await page.evaluate(() => Module._sg_test_saved_gems());
       if (counts.tries > 0) {
         if (loaded === committed) counts.old++;

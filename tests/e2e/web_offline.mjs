@@ -6,18 +6,12 @@
 import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { chromium } from 'playwright-core';
-import { launchChromium, serve, siteDir, watchErrors } from './site.mjs';
+import { check, failer, pageTest, phonePage, waitTitle } from './play.mjs';
+import { siteDir } from './site.mjs';
 
 const TIMEOUT_MS = 90_000;
 
-function fail(message) {
-  console.error(`web offline: FAILED: ${message}`);
-  process.exit(1);
-}
-function check(ok, message) {
-  if (!ok) throw new Error(message);
-}
+const fail = failer('web offline');
 
 // A copy of the site to serve and to turn into "the next build".
 const site = mkdtempSync(join(tmpdir(), 'sg-offline-'));
@@ -32,79 +26,57 @@ function publishNextBuild() {
   }
 }
 
-async function main() {
-  const server = await serve(site);
-  const url = `http://127.0.0.1:${server.address().port}/?sw`;
-  const browser = await launchChromium(chromium, fail, TIMEOUT_MS);
-  const errors = [];
-  const done = [];
-  try {
-    const context = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 2 });
-    const page = await context.newPage();
-    // Offline, the browser's own notes about failed update checks are expected.
-    watchErrors(page, server, errors, (t) => /Failed to (fetch|update)|ERR_INTERNET_DISCONNECTED|net::/.test(t));
-    const atTitle = () => page.waitForFunction(() => window.skyglide && window.skyglide.ready &&
-      Module._sg_game_state() === 0 && Module._sg_button(0, 0) >= 0, null, { timeout: TIMEOUT_MS, polling: 50 });
-    const stored = (version) => page.evaluate(async (v) => {
-      const c = await caches.open('skyglide-' + v);
-      return (await c.keys()).map((r) => new URL(r.url).pathname + new URL(r.url).search);
-    }, version);
+const after = () => rmSync(site, { recursive: true, force: true });
+await pageTest('web offline', { timeout: TIMEOUT_MS, site, after }, async ({ browser, server, base, errors, done }) => {
+  const url = `${base}?sw`;
+  // Offline, the browser's own notes about failed update checks are expected.
+  const { context, page } = await phonePage(browser, server, errors, { hasTouch: false,
+    ignore: (t) => /Failed to (fetch|update)|ERR_INTERNET_DISCONNECTED|net::/.test(t) });
+  const atTitle = () => waitTitle(page, { timeout: TIMEOUT_MS });
+  const stored = (version) => page.evaluate(async (v) => {
+    const c = await caches.open('skyglide-' + v);
+    return (await c.keys()).map((r) => new URL(r.url).pathname + new URL(r.url).search);
+  }, version);
 
-    // First visit: the worker installs and keeps the build.
-    await page.goto(url, { timeout: TIMEOUT_MS });
-    await atTitle();
-    await page.waitForFunction(() => navigator.serviceWorker.controller, null, { timeout: TIMEOUT_MS, polling: 100 });
-    await page.waitForFunction(async (v) => (await (await caches.open('skyglide-' + v)).keys()).length >= 10,
-      oldVersion, { timeout: TIMEOUT_MS, polling: 200 });
-    const kept = await stored(oldVersion);
-    for (const f of ['skyglide.wasm', 'skyglide.js', 'first.pack', 'stream.pack']) {
-      check(kept.includes(`/${f}?v=${oldVersion}`), `the offline copy lacks ${f} (has ${kept.join(', ')})`);
-    }
-    done.push('installed');
-
-    // The network off: the stored copy starts the game.
-    await context.setOffline(true);
-    await page.reload({ timeout: TIMEOUT_MS });
-    await atTitle();
-    await page.waitForFunction(() => window.skyglide.streamed, null, { timeout: 20_000, polling: 100 });
-    done.push('plays offline (with its later content)');
-    await context.setOffline(false);
-
-    // The next build: this load still runs the old one whole, the worker updates beside it.
-    publishNextBuild();
-    await page.reload({ timeout: TIMEOUT_MS });
-    await atTitle();
-    check((await page.evaluate(() => Module.skyglideVersion)) === oldVersion, 'the reload did not come from the stored copy');
-    await page.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => r && r.update()));
-    await page.waitForFunction(async (v) => (await caches.keys()).includes('skyglide-' + v) &&
-      (await (await caches.open('skyglide-' + v)).keys()).length >= 10, newVersion, { timeout: TIMEOUT_MS, polling: 200 });
-    // Its copy is complete some moments before it takes over: wait until it has (nothing
-    // installing or waiting, the active worker activated), or the reload races it.
-    await page.waitForFunction(async () => {
-      const r = await navigator.serviceWorker.getRegistration();
-      return r && !r.installing && !r.waiting && r.active && r.active.state === 'activated' &&
-        navigator.serviceWorker.controller && navigator.serviceWorker.controller.scriptURL.endsWith('sw.js');
-    }, null, { timeout: TIMEOUT_MS, polling: 100 });
-
-    // The load after: the new build, and only its files.
-    await page.reload({ timeout: TIMEOUT_MS });
-    await atTitle();
-    check((await page.evaluate(() => Module.skyglideVersion)) === newVersion, 'the next load did not run the new build');
-    const asked = await page.evaluate(() => performance.getEntriesByType('resource').map((e) => e.name)
-      .filter((n) => /[?&]v=/.test(n)));
-    const mixed = asked.filter((n) => !n.includes(`v=${newVersion}`));
-    check(asked.length >= 4 && mixed.length === 0, `the new page asked for other builds' files: ${mixed.join(', ')}`);
-    done.push('a new build replaces the old on the next load, unmixed');
-
-    if (errors.length) throw new Error(`page errors:\n  ${errors.join('\n  ')}`);
-  } catch (err) {
-    fail(`${err.message} (passed so far: ${done.join(', ') || 'none'})`);
-  } finally {
-    await browser.close();
-    server.close();
-    rmSync(site, { recursive: true, force: true });
+  // First visit: the worker installs and keeps the build.
+  await page.goto(url, { timeout: TIMEOUT_MS });
+  await atTitle();
+  await page.waitForFunction(() => navigator.serviceWorker.controller, null, { timeout: TIMEOUT_MS, polling: 100 });
+  await page.waitForFunction(async (v) => (await (await caches.open('skyglide-' + v)).keys()).length >= 10,
+    oldVersion, { timeout: TIMEOUT_MS, polling: 200 });
+  const kept = await stored(oldVersion);
+  for (const f of ['skyglide.wasm', 'skyglide.js', 'first.pack', 'stream.pack']) {
+    check(kept.includes(`/${f}?v=${oldVersion}`), `the offline copy lacks ${f} (has ${kept.join(', ')})`);
   }
-  console.log(`web offline: ok: ${done.join('; ')}`);
-}
+  done.push('installed');
 
-main();
+  // The network off: the stored copy starts the game.
+  await context.setOffline(true);
+  await page.reload({ timeout: TIMEOUT_MS });
+  await atTitle();
+  await page.waitForFunction(() => window.skyglide.streamed, null, { timeout: 20_000, polling: 100 });
+  done.push('plays offline (with its later content)');
+  await context.setOffline(false);
+
+  // The next build: this load still runs the old one whole, the worker updates beside it.
+  publishNextBuild();
+  await page.reload({ timeout: TIMEOUT_MS });
+  await atTitle();
+  check((await page.evaluate(() => Module.skyglideVersion)) === oldVersion, 'the reload did not come from the stored copy');
+  await page.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => r && r.update()));
+  await page.waitForFunction(async (v) => (await caches.keys()).includes('skyglide-' + v) &&
+    (await (await caches.open('skyglide-' + v)).keys()).length >= 10, newVersion, { timeout: TIMEOUT_MS, polling: 200 });
+  await page.waitForFunction((v) => navigator.serviceWorker.controller &&
+    navigator.serviceWorker.controller.scriptURL.endsWith('sw.js'), newVersion, { timeout: TIMEOUT_MS });
+
+  // The load after: the new build, and only its files.
+  await page.reload({ timeout: TIMEOUT_MS });
+  await atTitle();
+  check((await page.evaluate(() => Module.skyglideVersion)) === newVersion, 'the next load did not run the new build');
+  const asked = await page.evaluate(() => performance.getEntriesByType('resource').map((e) => e.name)
+    .filter((n) => /[?&]v=/.test(n)));
+  const mixed = asked.filter((n) => !n.includes(`v=${newVersion}`));
+  check(asked.length >= 4 && mixed.length === 0, `the new page asked for other builds' files: ${mixed.join(', ')}`);
+  done.push('a new build replaces the old on the next load, unmixed');
+  return done.join('; ');
+});

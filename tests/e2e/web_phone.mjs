@@ -6,156 +6,96 @@
 //   - the page hidden pauses the run and flushes /data to IndexedDB;
 //   - lasting storage is asked for once a first run has ended, not before.
 //   node tests/e2e/web_phone.mjs      (SITE, CHROMIUM, E2E_PORT as for the other page tests)
-import { chromium } from 'playwright-core';
-import { launchChromium, serve, siteDir, watchErrors } from './site.mjs';
+import { STATE, check, pageTest, phonePage, player, waitRunning } from './play.mjs';
 
 const TIMEOUT_MS = 90_000;
-const STATE = { Title: 0, Ingame: 1, GameOver: 2 };
-const BUTTON = { start: 0, ok: 1, cancel: 2, continue: 3, pause: 4 };
 
-function fail(message) {
-  console.error(`web phone: FAILED: ${message}`);
-  process.exit(1);
-}
-function check(ok, message) {
-  if (!ok) throw new Error(message);
-}
+await pageTest('web phone', { timeout: TIMEOUT_MS }, async ({ browser, server, base, errors, done }) => {
+  const { context, page } = await phonePage(browser, server, errors, { isMobile: true });
 
-async function main() {
-  const server = await serve(siteDir(fail));
-  const base = `http://127.0.0.1:${server.address().port}/`;
-  const browser = await launchChromium(chromium, fail, TIMEOUT_MS);
-  const errors = [];
-  const done = [];
-  try {
-    const context = await browser.newContext({
-      viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, hasTouch: true, isMobile: true,
-    });
-    const page = await context.newPage();
-    watchErrors(page, server, errors, (text) => text.startsWith('Ignored attempt to cancel a touch'));
+  // The installed page.
+  await page.goto(base + '?nosw&pilot', { timeout: TIMEOUT_MS });
+  const manifest = await page.evaluate(async () => {
+    const href = document.querySelector('link[rel=manifest]').href;
+    const m = await (await fetch(href)).json();
+    const icons = [];
+    for (const icon of m.icons) {
+      const img = new Image();
+      img.src = new URL(icon.src, href).href;
+      await img.decode();
+      icons.push({ sizes: icon.sizes, real: `${img.naturalWidth}x${img.naturalHeight}`, type: icon.type });
+    }
+    return { display: m.display, orientation: m.orientation, start: m.start_url, icons };
+  });
+  check(manifest.display === 'fullscreen', `manifest display is ${manifest.display}`);
+  check(manifest.orientation === 'portrait', `manifest orientation is ${manifest.orientation}`);
+  check(manifest.icons.some((i) => i.sizes === '512x512') && manifest.icons.some((i) => i.sizes === '192x192'),
+    'manifest lacks a 192 or 512 icon');
+  for (const i of manifest.icons) check(i.sizes === i.real, `icon said ${i.sizes} but is ${i.real}`);
+  done.push('manifest');
 
-    // The installed page.
-    await page.goto(base + '?nosw&pilot', { timeout: TIMEOUT_MS });
-    const manifest = await page.evaluate(async () => {
-      const href = document.querySelector('link[rel=manifest]').href;
-      const m = await (await fetch(href)).json();
-      const icons = [];
-      for (const icon of m.icons) {
-        const img = new Image();
-        img.src = new URL(icon.src, href).href;
-        await img.decode();
-        icons.push({ sizes: icon.sizes, real: `${img.naturalWidth}x${img.naturalHeight}`, type: icon.type });
-      }
-      return { display: m.display, orientation: m.orientation, start: m.start_url, icons };
-    });
-    check(manifest.display === 'fullscreen', `manifest display is ${manifest.display}`);
-    check(manifest.orientation === 'portrait', `manifest orientation is ${manifest.orientation}`);
-    check(manifest.icons.some((i) => i.sizes === '512x512') && manifest.icons.some((i) => i.sizes === '192x192'),
-      'manifest lacks a 192 or 512 icon');
-    for (const i of manifest.icons) check(i.sizes === i.real, `icon said ${i.sizes} but is ${i.real}`);
-    done.push('manifest');
+  await waitRunning(page, TIMEOUT_MS);
+  const p = await player(page, context);
+  const audioState = () => page.evaluate(() => {
+    const sdl = Module.SDL2 || window.SDL2;
+    return sdl && sdl.audioContext ? sdl.audioContext.state : 'none';
+  });
 
-    await page.waitForFunction(() => window.skyglide && window.skyglide.ready && window.skyglide.frames() >= 10,
-      null, { timeout: TIMEOUT_MS, polling: 200 });
-    const state = () => page.evaluate(() => Module._sg_game_state());
-    const canvas = page.locator('#canvas');
-    const buttonAt = async (name) => {
-      const p = await page.evaluate((w) => {
-        const c = document.getElementById('canvas');
-        return [Module._sg_button(w, 0), Module._sg_button(w, 1), c.width, c.height];
-      }, BUTTON[name]);
-      if (p[0] < 0) return null;
-      const box = await canvas.boundingBox();
-      return { x: box.x + p[0] * box.width / p[2], y: box.y + p[1] * box.height / p[3] };
-    };
-    const waitFor = async (what, pred, seconds = 30) => {
-      const end = Date.now() + seconds * 1000;
-      while (Date.now() < end) {
-        if (await pred()) return;
-        await page.waitForTimeout(100);
-      }
-      throw new Error(`${what} did not come (state ${await state()})`);
-    };
-    const cdp = await context.newCDPSession(page);
-    const touch = (type, x, y) => cdp.send('Input.dispatchTouchEvent', {
-      type, touchPoints: type === 'touchEnd' ? [] : [{ x, y, id: 1 }],
-    });
-    const tap = async (name) => {
-      const p = await buttonAt(name);
-      if (!p) throw new Error(`${name} is not shown`);
-      await touch('touchStart', p.x, p.y);
-      await page.waitForTimeout(120);
-      await touch('touchEnd', p.x, p.y);
-    };
-    const audioState = () => page.evaluate(() => {
-      const sdl = Module.SDL2 || window.SDL2;
-      return sdl && sdl.audioContext ? sdl.audioContext.state : 'none';
-    });
+  await p.until('the title', async () => (await p.state()) === STATE.Title && (await p.shown('start')));
+  await page.waitForTimeout(1000);
 
-    await waitFor('the title', async () => (await state()) === STATE.Title && (await buttonAt('start')));
-    await page.waitForTimeout(1000);
+  // Audio before and after the first touch. Headless Chromium starts every audio context
+  // running whatever its policy, so the context is put where a phone keeps it (suspended
+  // until a gesture); the page must resume it at the first touch.
+  await page.evaluate(() => (Module.SDL2 || window.SDL2).audioContext.suspend());
+  const before = await audioState();
+  check(before === 'suspended', `audio before any touch is ${before}, not suspended`);
 
-    // Audio before and after the first touch. Headless Chromium starts every audio context
-    // running whatever its policy, so the context is put where a phone keeps it (suspended
-    // until a gesture); the page must resume it at the first touch.
-    await page.evaluate(() => (Module.SDL2 || window.SDL2).audioContext.suspend());
-    const before = await audioState();
-    check(before === 'suspended', `audio before any touch is ${before}, not suspended`);
+  // The back gesture on the title: the game's back key (its quit question), the page stays.
+  const url = page.url();
+  const history = await page.evaluate(() => history.length);
+  await page.evaluate(() => history.back());
+  await p.until('the quit question', async () => (await p.shown('ok')) && (await p.shown('cancel')), 20);
+  check(page.url() === url, `the back gesture left the page for ${page.url()}`);
+  check((await page.evaluate(() => window.skyglide.backPresses)) === 1, 'the game did not get the back key');
+  await page.evaluate(() => history.back());  // a second back closes the question
+  await p.until('the question to close', async () => !(await p.shown('cancel')), 20);
+  check(page.url() === url && (await page.evaluate(() => history.length)) === history,
+    'the back trap did not re-arm');
+  done.push('back gesture');
 
-    // The back gesture on the title: the game's back key (its quit question), the page stays.
-    const url = page.url();
-    const history = await page.evaluate(() => history.length);
-    await page.evaluate(() => history.back());
-    await waitFor('the quit question', async () => (await buttonAt('ok')) && (await buttonAt('cancel')), 20);
-    check(page.url() === url, `the back gesture left the page for ${page.url()}`);
-    check((await page.evaluate(() => window.skyglide.backPresses)) === 1, 'the game did not get the back key');
-    await page.evaluate(() => history.back());  // a second back closes the question
-    await waitFor('the question to close', async () => !(await buttonAt('cancel')), 20);
-    check(page.url() === url && (await page.evaluate(() => history.length)) === history,
-      'the back trap did not re-arm');
-    done.push('back gesture');
+  await p.tap('start');
+  await p.until('the run', async () => (await p.state()) === STATE.Ingame, 10);
+  await p.until('audio to run after the first touch', async () => (await audioState()) === 'running', 15);
+  done.push('audio unlock');
+  check((await page.evaluate(() => window.skyglide.persisted)) === null, 'lasting storage was asked before a run ended');
 
-    await tap('start');
-    await waitFor('the run', async () => (await state()) === STATE.Ingame, 10);
-    await waitFor('audio to run after the first touch', async () => (await audioState()) === 'running', 15);
-    done.push('audio unlock');
-    check((await page.evaluate(() => window.skyglide.persisted)) === null, 'lasting storage was asked before a run ended');
+  // The page hidden mid-run: flushed at once, and paused when it comes back.
+  await page.waitForTimeout(1500);
+  const syncsBefore = await page.evaluate(() => window.skyglide.syncs);
+  const setVisibility = (v) => page.evaluate((value) => {
+    Object.defineProperty(document, 'visibilityState', { value, configurable: true });
+    Object.defineProperty(document, 'hidden', { value: value === 'hidden', configurable: true });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, v);
+  await setVisibility('hidden');
+  check((await page.evaluate(() => window.skyglide.syncs)) > syncsBefore, 'hiding the page did not flush /data');
+  await page.waitForTimeout(300);
+  await setVisibility('visible');
+  await page.waitForTimeout(500);
+  const d0 = await page.evaluate(() => Module._sg_distance());
+  await page.waitForTimeout(1200);
+  const d1 = await page.evaluate(() => Module._sg_distance());
+  check(d0 > 0 && d1 === d0, `the run went on behind a hidden page (${d0} m, then ${d1} m)`);
+  check((await p.state()) === STATE.Ingame, 'the run ended while hidden');
+  done.push('hidden page pauses and flushes');
 
-    // The page hidden mid-run: flushed at once, and paused when it comes back.
-    await page.waitForTimeout(1500);
-    const syncsBefore = await page.evaluate(() => window.skyglide.syncs);
-    const setVisibility = (v) => page.evaluate((value) => {
-      Object.defineProperty(document, 'visibilityState', { value, configurable: true });
-      Object.defineProperty(document, 'hidden', { value: value === 'hidden', configurable: true });
-      document.dispatchEvent(new Event('visibilitychange'));
-    }, v);
-    await setVisibility('hidden');
-    check((await page.evaluate(() => window.skyglide.syncs)) > syncsBefore, 'hiding the page did not flush /data');
-    await page.waitForTimeout(300);
-    await setVisibility('visible');
-    await page.waitForTimeout(500);
-    const d0 = await page.evaluate(() => Module._sg_distance());
-    await page.waitForTimeout(1200);
-    const d1 = await page.evaluate(() => Module._sg_distance());
-    check(d0 > 0 && d1 === d0, `the run went on behind a hidden page (${d0} m, then ${d1} m)`);
-    check((await state()) === STATE.Ingame, 'the run ended while hidden');
-    done.push('hidden page pauses and flushes');
+  // Lasting storage once the first run has ended: resume and let the run end (no steering).
+  await page.goto(base + '?nosw&autoplay&no-steer', { timeout: TIMEOUT_MS });
+  await p.until('the end of a run', async () => (await page.evaluate(() => window.skyglide.ready)) &&
+    (await p.state()) === STATE.GameOver, 60);
+  await p.until('the storage question', async () => (await page.evaluate(() => window.skyglide.persisted)) !== null, 15);
+  done.push(`storage.persist asked after the first run (granted: ${await page.evaluate(() => window.skyglide.persisted)})`);
 
-    // Lasting storage once the first run has ended: resume and let the run end (no steering).
-    await page.goto(base + '?nosw&autoplay&no-steer', { timeout: TIMEOUT_MS });
-    await waitFor('the end of a run', async () => (await page.evaluate(() => window.skyglide.ready)) &&
-      (await state()) === STATE.GameOver, 60);
-    await waitFor('the storage question', async () => (await page.evaluate(() => window.skyglide.persisted)) !== null, 15);
-    done.push(`storage.persist asked after the first run (granted: ${await page.evaluate(() => window.skyglide.persisted)})`);
-
-    if (errors.length) throw new Error(`page errors:\n  ${errors.join('\n  ')}`);
-  } catch (err) {
-    fail(`${err.message} (passed so far: ${done.join(', ') || 'none'})`);
-  } finally {
-    await browser.close();
-    server.close();
-  }
-  console.log(`web phone: ok: ${done.join('; ')}`);
-}
-
-main();
+  return done.join('; ');
+});

@@ -8,18 +8,13 @@ import { existsSync, mkdirSync, readFileSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { inflateSync } from 'node:zlib';
 import { chromium } from 'playwright-core';
+import { failer } from './play.mjs';
 import { ROOT, findChromium, serve, siteDir } from './site.mjs';
 
 const FRAMES = 60;
 const TIMEOUT_MS = 60_000;
 
-function fail(message) {
-  console.error(`web smoke: FAILED: ${message}`);
-  process.exit(1);
-}
-
-
-
+const fail = failer('web smoke');
 
 // Distinct colours of an 8-bit RGB or RGBA PNG, as Chromium writes screenshots.
 function pngColourCount(buf) {

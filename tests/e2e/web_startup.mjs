@@ -2,12 +2,10 @@
 // start button on screen, several loads, median printed. Run after the web build:
 //   node tests/e2e/web_startup.mjs [RUNS]   (a benchmark, not a test: it only prints)
 import { chromium } from 'playwright-core';
+import { failer, waitTitle } from './play.mjs';
 import { launchChromium, serve, siteDir } from './site.mjs';
 
-function fail(message) {
-  console.error(`web startup: FAILED: ${message}`);
-  process.exit(1);
-}
+const fail = failer('web startup');
 
 const runs = Number(process.argv[2] || 5);
 const server = await serve(siteDir(fail));
@@ -21,8 +19,7 @@ try {
     const page = await context.newPage();
     const t0 = Date.now();
     await page.goto(url);
-    await page.waitForFunction(() => window.skyglide && window.skyglide.ready &&
-      Module._sg_game_state() === 0 && Module._sg_button(0, 0) >= 0, null, { timeout: 60_000, polling: 20 });
+    await waitTitle(page, { timeout: 60_000, polling: 20 });
     times.push(Date.now() - t0);
     await context.close();
   }

@@ -5,128 +5,27 @@
 # starts again and must come up in the chosen language. A screenshot of each screen
 # lands in OUT_DIR as <lang>-<size>-<screen>.png.
 #   tests/e2e/window_screens.sh BINARY OUT_DIR [LANG] [WIDTHxHEIGHT]
-# SG_DISPLAY=:N uses (and starts) that X display instead of a private one from xvfb-run.
+# SG_DISPLAY=N picks the X display.
 set -euo pipefail
 
-if [ "$#" -lt 2 ]; then
-  echo "usage: $0 BINARY OUT_DIR [LANG] [WIDTHxHEIGHT]" >&2
-  exit 2
-fi
-BIN="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
-OUT="$2"
+source "$(dirname "${BASH_SOURCE[0]}")/lib_window.sh"
+sg_args "BINARY OUT_DIR [LANG] [WIDTHxHEIGHT]" "$@"
+BIN="$(cd "$(dirname "$BIN")" && pwd)/$(basename "$BIN")"
 LANG_TAG="${3:-en}"
 SIZE="${4:-390x844}"
-W="${SIZE%x*}"
-H="${SIZE#*x}"
-ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-mkdir -p "$OUT"
-PREFIX="$OUT/$LANG_TAG-$SIZE"
+SG_W="${SIZE%x*}"
+SG_H="${SIZE#*x}"
+W="$SG_W"
+H="$SG_H"
+SG_TEST="window screens ($LANG_TAG $SIZE)"
+SG_CLICK_HOLD=0.25
+sg_shots "$LANG_TAG-$SIZE-"
+sg_in_x "$@"
 
-if [ -z "${SG_INNER:-}" ]; then
-  if [ -n "${SG_DISPLAY:-}" ]; then
-    Xvfb "$SG_DISPLAY" -screen 0 "${W}x${H}x24" -nolisten tcp >/dev/null 2>&1 &
-    XPID=$!
-    sleep 1
-    set +e
-    env SG_INNER=1 DISPLAY="$SG_DISPLAY" LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy bash "$0" "$@"
-    rc=$?
-    kill "$XPID" 2>/dev/null
-    wait "$XPID" 2>/dev/null
-    exit $rc
-  fi
-  exec env SG_INNER=1 LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy \
-    xvfb-run -a -s "-screen 0 ${W}x${H}x24" bash "$0" "$@"
-fi
-
-DATA="$(mktemp -d)"
-PROBE="$DATA/probe.txt"
+sg_temp DATA
 # An unlock stage that offers the booster, and gems to pay for it.
 python3 "$ROOT/tools/make_save.py" "$DATA" currentAvatarUnlockTID=3 gemCount=1500 bestScore=2480 >/dev/null
-"$BIN" --data-dir "$DATA" --probe "$PROBE" --seconds 300 --pilot --lang "$LANG_TAG" --size "$SIZE" \
-  >"$DATA/out.log" 2>&1 &
-PID=$!
-cleanup() {
-  kill "$PID" 2>/dev/null || true
-  wait "$PID" 2>/dev/null || true
-  rm -rf "$DATA"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "window screens ($LANG_TAG $SIZE): FAILED: $*" >&2
-  echo "last probe: $(cat "$PROBE" 2>/dev/null || true)" >&2
-  tail -n 20 "$DATA/out.log" >&2 || true
-  exit 1
-}
-probe() { cat "$PROBE" 2>/dev/null || true; }
-field() { probe | tr ' ' '\n' | sed -n "s/^$1=//p"; }
-wait_for() {
-  local state="$1" button="${2:-}" limit="${3:-30}" i
-  for ((i = 0; i < limit * 10; i++)); do
-    if ! kill -0 "$PID" 2>/dev/null; then fail "the game exited"; fi
-    if [ "$(field state)" = "$state" ] && { [ -z "$button" ] || [ "$(field "$button")" != "-1,-1" ]; }; then
-      return 0
-    fi
-    sleep 0.1
-  done
-  fail "state $state${button:+ with $button shown} did not come within ${limit}s"
-}
-shot() {
-  xwd -root -silent >"$DATA/shot.xwd" && python3 "$ROOT/tools/xwd_to_png.py" "$DATA/shot.xwd" "$PREFIX-$1.png"
-  python3 "$ROOT/tools/check_screenshot.py" "$PREFIX-$1.png" >/dev/null || fail "screenshot $1 is blank"
-}
-click() {
-  local xy i
-  # A button may come back a moment later (the pause button after a show animation).
-  for ((i = 0; i < 30; i++)); do
-    xy="$(field "$1")"
-    [ "$xy" != "-1,-1" ] && [ -n "$xy" ] && break
-    sleep 0.1
-  done
-  [ "$xy" != "-1,-1" ] && [ -n "$xy" ] || fail "$1 is not shown"
-  xdotool mousemove "${xy%,*}" "${xy#*,}" mousedown 1
-  sleep 0.25
-  xdotool mouseup 1
-}
-# press NAME: click it, and again if it is still there a moment later (a loaded machine's long
-# frame can swallow a short click).
-press() {
-  local i
-  click "$1"
-  for ((i = 0; i < 20; i++)); do
-    [ "$(field "$1")" = "-1,-1" ] && return 0
-    sleep 0.1
-  done
-  click "$1"
-}
-press_slide() {
-  local dx="$1" steps="$2" x=$((W / 2)) y=$((H * 2 / 3)) i
-  xdotool mousemove $((x - dx / 2)) "$y" mousedown 1
-  for i in $(seq 1 "$steps"); do
-    sleep 0.04
-    xdotool mousemove $((x - dx / 2 + dx * i / steps)) "$y"
-  done
-}
-drag() {
-  press_slide "$1" 12
-  sleep 0.05
-  xdotool mouseup 1
-}
-# steer_off DX BUTTON: to the side, holding the button until the avatar has fallen and BUTTON shows.
-steer_off() {
-  press_slide "$1" 8
-  wait_for 2 "$2" 45
-  xdotool mouseup 1
-}
-wait_distance() {
-  local want="$1" limit="${2:-40}" i
-  for ((i = 0; i < limit * 10; i++)); do
-    [ "$(field state)" = "1" ] || fail "the run ended at $(field distance) m before $want m"
-    [ "$(field distance)" -ge "$want" ] && return 0
-    sleep 0.1
-  done
-  fail "the run did not reach $want m within ${limit}s"
-}
+start_game "$DATA" --seconds 300 --pilot --lang "$LANG_TAG" --size "$SIZE"
 
 # The ELanguage number of the language asked for, to press its own button.
 case "$LANG_TAG" in
@@ -137,8 +36,8 @@ esac
 
 # The start-up bar, once the first frames are out (kept only when something is drawn yet).
 for ((i = 0; i < 100; i++)); do [ -s "$PROBE" ] && break; sleep 0.05; done
-xwd -root -silent >"$DATA/shot.xwd" && python3 "$ROOT/tools/xwd_to_png.py" "$DATA/shot.xwd" "$PREFIX-intro.png"
-python3 "$ROOT/tools/check_screenshot.py" "$PREFIX-intro.png" >/dev/null 2>&1 || rm -f "$PREFIX-intro.png"
+xwd -root -silent >"$DATA/shot.xwd" && python3 "$ROOT/tools/xwd_to_png.py" "$DATA/shot.xwd" "${SG_SHOTS}intro.png"
+python3 "$ROOT/tools/check_screenshot.py" "${SG_SHOTS}intro.png" >/dev/null 2>&1 || rm -f "${SG_SHOTS}intro.png"
 wait_for 0 start 60
 sleep 1.5
 shot title
@@ -171,7 +70,7 @@ shot pause
 press pausecontinue
 # The offer needs a fall beyond the first hundred metres.
 wait_distance 120
-steer_off "$W" ok
+steer_off "$W" ok 45
 sleep 0.8
 shot continue-offer
 click ok
@@ -181,14 +80,14 @@ shot continue
 click continue
 wait_for 1 "" 10
 sleep 2
-steer_off "-$W" resulttitle
+steer_off "-$W" resulttitle 45
 sleep 1.5
 shot result
 press resulttitle
 # The first booster bought is a store-review milestone: its question comes, declined.
 for ((i = 0; i < 100; i++)); do
   [ "$(field state)" = "0" ] && break
-  if [ "$(field cancel)" != "-1,-1" ] && [ -n "$(field cancel)" ]; then
+  if shown cancel; then
     sleep 0.8
     shot review
     click cancel
@@ -206,11 +105,8 @@ shot shop
 click close
 wait_for 0 start 15
 # The language chosen in the options is the one of the next start, whatever the device says.
-kill "$PID"
-wait "$PID" 2>/dev/null || true
-rm -f "$PROBE"
-"$BIN" --data-dir "$DATA" --probe "$PROBE" --seconds 60 --size "$SIZE" >"$DATA/out2.log" 2>&1 &
-PID=$!
+stop_game
+start_game "$DATA" --seconds 60 --size "$SIZE"
 wait_for 0 start 60
 [ "$(field language)" = "$LANG_N" ] || fail "restarted in language $(field language), not $LANG_N"
 echo "window screens ($LANG_TAG $SIZE): ok, screenshots in $OUT"

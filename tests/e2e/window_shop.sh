@@ -8,94 +8,15 @@
 #     screenshots of the title's card, the shop's first page, the paid challenge with its
 #     price, a locked page and the ceremony mid-way after paying.
 # Screenshots go to OUT_DIR (shop-*.png).
-#   tests/e2e/window_shop.sh BINARY OUT_DIR        (SG_DISPLAY=:N to use a running X server)
+#   tests/e2e/window_shop.sh BINARY OUT_DIR        (SG_DISPLAY=N picks the X display)
 set -euo pipefail
 
-if [ "$#" -lt 2 ]; then
-  echo "usage: $0 BINARY OUT_DIR" >&2
-  exit 2
-fi
-BIN="$1"
-OUT="$2"
-ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-mkdir -p "$OUT"
-rm -f "$OUT"/shop-*.png
+SG_TEST="window shop"
+source "$(dirname "${BASH_SOURCE[0]}")/lib_window.sh"
+sg_args "BINARY OUT_DIR" "$@"
+sg_shots shop-
+sg_in_x "$@"
 
-if [ -z "${SG_INNER:-}" ]; then
-  if [ -n "${SG_DISPLAY:-}" ]; then
-    exec env SG_INNER=1 DISPLAY="$SG_DISPLAY" LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy bash "$0" "$@"
-  fi
-  exec env SG_INNER=1 LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy \
-    xvfb-run -a -s "-screen 0 540x960x24" bash "$0" "$@"
-fi
-
-DATA=""
-PID=""
-stop_game() {
-  if [ -n "$PID" ]; then
-    kill "$PID" 2>/dev/null || true
-    wait "$PID" 2>/dev/null || true
-    PID=""
-  fi
-}
-cleanup() {
-  stop_game
-  # The last status of an exit trap is the script's: an empty DATA must not fail a passed run.
-  if [ -n "$DATA" ]; then rm -rf "$DATA"; fi
-}
-trap cleanup EXIT
-
-# start_game DATA_DIR [ARGS...]
-start_game() {
-  local dir="$1"
-  shift
-  rm -f "$dir/probe.txt"
-  "$BIN" --data-dir "$dir" --probe "$dir/probe.txt" --seconds 300 "$@" >"$dir/out.log" 2>&1 &
-  PID=$!
-  PROBE="$dir/probe.txt"
-  LOG="$dir/out.log"
-}
-fail() {
-  echo "window shop: FAILED: $*" >&2
-  echo "last probe: $(cat "$PROBE" 2>/dev/null || true)" >&2
-  tail -n 20 "$LOG" >&2 || true
-  exit 1
-}
-probe() { cat "$PROBE" 2>/dev/null || true; }
-field() { probe | tr ' ' '\n' | sed -n "s/^$1=//p"; }
-# wait_for STATE [BUTTON] [SECONDS]
-wait_for() {
-  local state="$1" button="${2:-}" limit="${3:-30}" i
-  for ((i = 0; i < limit * 10; i++)); do
-    if ! kill -0 "$PID" 2>/dev/null; then fail "the game exited"; fi
-    if [ "$(field state)" = "$state" ] && { [ -z "$button" ] || [ "$(field "$button")" != "-1,-1" ]; }; then
-      return 0
-    fi
-    sleep 0.1
-  done
-  fail "state $state${button:+ with $button shown} did not come within ${limit}s"
-}
-# wait_field NAME VALUE [SECONDS]
-wait_field() {
-  local name="$1" want="$2" limit="${3:-20}" i
-  for ((i = 0; i < limit * 10; i++)); do
-    [ "$(field "$name")" = "$want" ] && return 0
-    sleep 0.1
-  done
-  fail "$name did not become $want within ${limit}s"
-}
-shot() {
-  xwd -root -silent >"$DATA/shot.xwd" && python3 "$ROOT/tools/xwd_to_png.py" "$DATA/shot.xwd" "$OUT/shop-$1.png"
-  python3 "$ROOT/tools/check_screenshot.py" "$OUT/shop-$1.png" >/dev/null || fail "screenshot $1 is blank"
-}
-click() {
-  local xy
-  xy="$(field "$1")"
-  [ "$xy" != "-1,-1" ] && [ -n "$xy" ] || fail "$1 is not shown"
-  xdotool mousemove "${xy%,*}" "${xy#*,}" mousedown 1
-  sleep 0.15
-  xdotool mouseup 1
-}
 # swipe DX: a horizontal drag across the shop's sheet.
 swipe() {
   local dx="$1" x=270 y=620 i
@@ -108,8 +29,8 @@ swipe() {
 }
 
 # ---- 1: the first challenge, played ---------------------------------------------------------
-DATA="$(mktemp -d)"
-start_game "$DATA" --pilot --lang en
+sg_temp DATA
+start_game "$DATA" --seconds 300 --pilot --lang en
 wait_for 0 start 60
 [ "$(field unlock)" = "1" ] || fail "a fresh player has more than the first avatar"
 sleep 1.5
@@ -137,7 +58,7 @@ for ((run = 1; run <= 5; run++)); do
   # The offer comes at once when due; the result screen a second later.
   sleep 1.5
   # The continue offer (two buttons): refuse it; then the result's one button.
-  if [ "$(field cancel)" != "-1,-1" ]; then
+  if shown cancel; then
     click cancel
     sleep 1.5
   fi
@@ -163,19 +84,18 @@ click select
 wait_for 0 start 10
 stop_game
 # A fresh start of the game finds the same record.
-start_game "$DATA" --lang en
+start_game "$DATA" --seconds 300 --lang en
 wait_for 0 start 60
 [ "$(field unlock)" = "2" ] || fail "after a restart the unlock is lost"
 [ "$(field avatar)" = "2" ] || fail "after a restart the worn avatar is lost"
 stop_game
-rm -rf "$DATA"
 
 # ---- 2: the screens in four languages ----------------------------------------------------------
 for lang in en ar ja th; do
-  DATA="$(mktemp -d)"
+  sg_temp DATA
   python3 "$ROOT/tools/make_save.py" "$DATA" currentAvatarUnlockTID=8 currentAvatarTID=8 gemCount=1500 \
     bestScore=4200 >/dev/null
-  start_game "$DATA" --lang "$lang"
+  start_game "$DATA" --seconds 300 --lang "$lang"
   wait_for 0 shop 60
   sleep 1.5
   shot "$lang-title"
@@ -205,7 +125,5 @@ for lang in en ar ja th; do
   click close
   wait_for 0 start 10
   stop_game
-  rm -rf "$DATA"
-  DATA=""
 done
 echo "window shop: ok ($(ls "$OUT"/shop-*.png | wc -l) screenshots in $OUT)"

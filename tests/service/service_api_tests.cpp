@@ -178,7 +178,21 @@ TEST_F(Service, AchievementProgressOnlyGrows) {
   ASSERT_EQ(list.body["achievements"].size(), 1u);
   EXPECT_EQ(list.body["achievements"][0]["id"], "CgkI_distance_1000");
   // Another player's list is their own.
-  EXPECT_TRUE(http.Get("/v1/achievements", NewPlayer()).body["achievements"].empty());
+  std::string other = NewPlayer();
+  EXPECT_TRUE(http.Get("/v1/achievements", other).body["achievements"].empty());
+
+  // A reset takes only the token's own player's back to locked, and needs the token.
+  ASSERT_EQ(http.Post("/v1/achievements", other, {{"id", "CgkI_avatar_2"}, {"progress", 100}}).status, 200);
+  EXPECT_EQ(http.Call("DELETE", "/v1/achievements").status, 401);
+  EXPECT_EQ(http.Call("DELETE", "/v1/achievements", std::string(64, 'f')).status, 401);
+  Reply reset = http.Call("DELETE", "/v1/achievements", token);
+  ASSERT_EQ(reset.status, 200) << reset.body;
+  EXPECT_EQ(reset.body["reset"], 1);
+  EXPECT_TRUE(http.Get("/v1/achievements", token).body["achievements"].empty());
+  EXPECT_EQ(http.Get("/v1/achievements", other).body["achievements"].size(), 1u);
+  // Unlocked again after it, it is raised again.
+  EXPECT_EQ(http.Post("/v1/achievements", token, {{"id", "CgkI_distance_1000"}, {"progress", 100}}).body["raised"], true);
+  EXPECT_NE(proc.Log().find("reset 1 achievements"), std::string::npos);
 }
 
 TEST_F(Service, SavedGameAndTheConflictRule) {
@@ -305,6 +319,7 @@ TEST_F(Service, CorsOnlyForTheConfiguredPage) {
   EXPECT_EQ(preflight.status, 204);
   EXPECT_EQ(preflight.Header("Access-Control-Allow-Origin"), "http://127.0.0.1:8162");
   EXPECT_NE(preflight.Header("Access-Control-Allow-Headers").find("Authorization"), std::string::npos);
+  EXPECT_NE(preflight.Header("Access-Control-Allow-Methods").find("DELETE"), std::string::npos) << "the page's reset";
 
   Reply page = http.Call("GET", "/v1/me", token, "", {{"Origin", "http://127.0.0.1:8162"}});
   EXPECT_EQ(page.status, 200);

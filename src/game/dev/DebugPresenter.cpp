@@ -26,6 +26,7 @@
 #include "game/persistence/GameSaveFile.h"
 #include "game/player/CameraController.h"
 #include "game/player/PlayerController.h"
+#include "game/services/AchievementController.h"
 #include "game/services/AdsController.h"
 #include "game/services/GameServiceManager.h"
 #include "game/util/BuildConfig.h"
@@ -220,7 +221,7 @@ void DebugPresenter::CreateEntries() {
     for (const char* key : kReviewKeys) PlayerPrefs::SetInt(key, 0);
     GameSaveFile::ResetGameData();
     GameSaveFile::Save();
-    // The player's achievements are cleared with the achievement list once the game service has one.
+    AchievementController::Clear();
   }, "main");
   CreateButton("메인메뉴로이동", goTo("main"), "game");
   CreateButton("게임 설정", goTo("game"), "main");

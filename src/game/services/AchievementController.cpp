@@ -40,7 +40,14 @@ void AchievementController::AvatarUnlock41() { Unlock("AvatarUnlock41"); }
 void AchievementController::AvatarUnlock49() { Unlock("AvatarUnlock49"); }
 void AchievementController::Distance1000m() { Unlock("Distance1000m"); }
 void AchievementController::Distance18000m() { Unlock("Distance18000m"); }
-void AchievementController::Clear() {}
+void AchievementController::Clear() {
+  GameServiceImpl* service = GameServiceManager::Instance().Service();
+  if (!service) {
+    Log::Warning("AchievementController: no game service; nothing to clear");
+    return;
+  }
+  service->ResetAchievements(nullptr);
+}
 
 void AchievementController::OnAvatarUnlockCounter(int tid) {
   for (const Entry& e : Table())

@@ -28,7 +28,8 @@ class AchievementController {
   static void AvatarUnlock49();
   static void Distance1000m();
   static void Distance18000m();
-  // Does nothing; the developer panel calls it when it resets the game data.
+  // Locks every achievement of the signed-in player again (the developer panel's reset
+  // of the game data); while signed out it only logs that they stay.
   static void Clear();
 
   // The avatar unlock counter just became `tid`: the matching unlock, if any.

@@ -126,6 +126,22 @@ void GameServiceImpl::PostScoreToLeaderBoard(long long score, const std::string&
       false);
 }
 
+void GameServiceImpl::ResetAchievements(std::function<void(EResult)> onFinish) {
+  platform::GameServiceBackend* s = Social();
+  if (!s || !s->IsAuthenticated()) {
+    Log::Warning("Reset achievements: nobody is signed in to the game service; its achievements stay as they are");
+    GameServiceCommon::SafeInvoke(onFinish, EResult::LoginDisabled);
+    return;
+  }
+  s->ResetAchievements([onFinish](platform::ServiceStatus status) {
+    if (status == platform::ServiceStatus::Success)
+      Log::Info("Reset achievements: every achievement is locked again");
+    else
+      Log::Warning(std::string("Reset achievements failed: ") + platform::ServiceStatusName(status));
+    GameServiceCommon::SafeInvoke(onFinish, status == platform::ServiceStatus::Success ? EResult::Success : EResult::Fail);
+  });
+}
+
 // ---- the platform-free implementation -----------------------------------------------------
 
 void GameServiceMock::ShowLeaderBoard(const std::string&, std::function<void()> onLogin) {

@@ -70,6 +70,9 @@ class GameServiceImpl {
   // Opens the platform's achievement screen after signing in (asking when needed);
   // onLogin runs after the sign-in step whatever its result, before the screen opens.
   void ShowAchievement(std::function<void()> onLogin);
+  // Takes the signed-in player's achievements back to locked (the developer panel's
+  // reset). Never signs in: LoginDisabled while signed out, Fail when the service refused.
+  void ResetAchievements(std::function<void(EResult)> onFinish);
   // Posts a score without asking to sign in.
   void PostScoreToLeaderBoard(long long score, const std::string& leaderboardID, std::function<void(EResult)> onFinish);
   // Runs loginAction(Success) when signed in, else signs in first (see Login) and

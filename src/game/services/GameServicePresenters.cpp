@@ -6,7 +6,6 @@
 #include "engine/ui/text.h"
 #include "engine/ui/widgets.h"
 #include "game/localization/GameLanguage.h"
-#include "game/services/CloudPresenter.h"
 #include "game/services/GameServiceManager.h"
 #include "game/ui/GamePopup.h"
 #include "game/util/Format.h"
@@ -19,7 +18,6 @@ namespace sg {
 SG_REGISTER_COMPONENT(AchievementPresenter);
 SG_REGISTER_COMPONENT(LeaderboardPresenter);
 SG_REGISTER_COMPONENT(SocialLoginPresenter);
-SG_REGISTER_COMPONENT(TitleCloudButtons);
 
 namespace {
 
@@ -118,23 +116,6 @@ void SocialLoginPresenter::Start() {
         manager.Login([](EResult) {});
       }
     });
-}
-
-// ---- the cloud buttons (title, for now) ------------------------------------------------
-
-void TitleCloudButtons::ReadFields(FieldReader& r) {
-  r.Field("cloudLoadButtton", cloudLoadButtton);
-  r.Field("cloudSaveButtton", cloudSaveButtton);
-}
-void TitleCloudButtons::CopyFieldsFrom(const Component& other) {
-  const auto& o = static_cast<const TitleCloudButtons&>(other);
-  cloudLoadButtton = o.cloudLoadButtton;
-  cloudSaveButtton = o.cloudSaveButtton;
-}
-
-void TitleCloudButtons::Start() {
-  if (Button* b = cloudLoadButtton.get()) b->onClick.Add(this, [] { CloudPresenter::Open(CloudActionType::Load); });
-  if (Button* b = cloudSaveButtton.get()) b->onClick.Add(this, [] { CloudPresenter::Open(CloudActionType::Save); });
 }
 
 }  // namespace sg

@@ -43,14 +43,4 @@ class SocialLoginPresenter : public Component {
   WatchHandle languageWatch_, loginWatch_;
 };
 
-// Temporary: opens the cloud panel from the title, as the options screen's
-// cloudLoadButtton/cloudSaveButtton will (same field names).
-class TitleCloudButtons : public Component {
- public:
-  Ref<Button> cloudLoadButtton, cloudSaveButtton;
-  void Start() override;
-  void ReadFields(FieldReader& r) override;
-  void CopyFieldsFrom(const Component& other) override;
-};
-
 }  // namespace sg

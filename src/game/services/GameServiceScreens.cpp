@@ -19,7 +19,9 @@
 #include "game/services/AchievementController.h"
 #include "game/services/GameServiceCommon.h"
 #include "game/services/GameServiceManager.h"
+#include "game/game_flow/GameController.h"
 #include "game/ui/ButtonEscape.h"
+#include "game/ui/ScreenUtil.h"
 #include "game/util/BuildConfig.h"
 #include "game/util/Extension.h"
 
@@ -417,10 +419,37 @@ namespace {
 constexpr float kBannerIn = 0.3f, kBannerHold = 2.8f, kBannerOut = 0.3f;
 }
 
-void GameServiceBanner::Awake() {
-  if (Transform* b = gameObject()->transform()->Find("Safe/Body")) body_ = dynamic_cast<RectTransform*>(b);
-  if (RectTransform* b = body_.get()) b->anchoredPosition.y = 260;
+GameServiceBanner::Place GameServiceBanner::PlaceOf(const RectTransform& rt) {
+  return {rt.anchorMin, rt.anchorMax, rt.pivot, rt.sizeDelta, rt.anchoredPosition};
 }
+
+void GameServiceBanner::Apply(const Place& p) {
+  RectTransform* b = body_.get();
+  if (!b) return;
+  b->anchorMin = p.anchorMin;
+  b->anchorMax = p.anchorMax;
+  b->pivot = p.pivot;
+  b->sizeDelta = p.sizeDelta;
+  b->anchoredPosition = p.anchoredPosition;
+}
+
+// Once, from Awake or from the first message, whichever comes first: a banner made
+// while its canvas is not yet awake takes its first message before its own Awake.
+void GameServiceBanner::Wire() {
+  if (wired_) return;
+  wired_ = true;
+  if (Transform* b = gameObject()->transform()->Find("Safe/Body")) body_ = dynamic_cast<RectTransform*>(b);
+  if (RectTransform* b = body_.get()) {
+    top_ = PlaceOf(*b);
+    b->anchoredPosition.y = 260;
+  }
+  if (auto* spot = dynamic_cast<RectTransform*>(gameObject()->transform()->Find("Safe/TitleSpot"))) {
+    title_ = PlaceOf(*spot);
+    hasTitlePlace_ = true;
+  }
+}
+
+void GameServiceBanner::Awake() { Wire(); }
 
 void GameServiceBanner::Enqueue(Message m) {
   ++received_;
@@ -429,6 +458,7 @@ void GameServiceBanner::Enqueue(Message m) {
 }
 
 void GameServiceBanner::Begin() {
+  Wire();
   if (queue_.empty()) {
     showing_ = false;
     return;
@@ -437,6 +467,22 @@ void GameServiceBanner::Begin() {
   queue_.pop_front();
   showing_ = true;
   t_ = 0;
+  // The title's place while the title shows with no sheet over it; the top edge elsewhere.
+  GameController* gc = screen::Controller();
+  onTitle_ = hasTitlePlace_ && gc && gc->gameState.Value() == GameState::Title && !GameServiceScreens::OpenScreen();
+  Apply(onTitle_ ? title_ : top_);
+  if (RectTransform* b = body_.get()) {
+    if (onTitle_) {
+      // The width of the safe area takes it from its place to past the left edge.
+      Rect parent;
+      UiAffine map;
+      if (auto* p = dynamic_cast<RectTransform*>(b->parent())) p->ComputeFromParents(parent, map);
+      slide_ = std::max(parent.width, 1200.0f);
+      b->anchoredPosition.x = title_.anchoredPosition.x - slide_;
+    } else {
+      b->anchoredPosition.y = 260;
+    }
+  }
   GameObject* root = gameObject();
   SetLabel(root, "Safe/Body/Caption", current_.caption);
   SetLabel(root, "Safe/Body/Name", current_.name);
@@ -450,6 +496,21 @@ void GameServiceBanner::Begin() {
 void GameServiceBanner::Update() {
   if (!showing_) return;
   t_ += Time::unscaledDeltaTime();
+  if (onTitle_) {
+    // The title gave way (a run, the shop): the banner leaves at once rather than sit over it.
+    GameController* gc = screen::Controller();
+    if ((!gc || gc->gameState.Value() != GameState::Title) && t_ < kBannerIn + kBannerHold) t_ = kBannerIn + kBannerHold;
+    float away;
+    if (t_ < kBannerIn)
+      away = 1 - EaseOut(t_ / kBannerIn);
+    else if (t_ < kBannerIn + kBannerHold)
+      away = 0;
+    else
+      away = EaseOut((t_ - kBannerIn - kBannerHold) / kBannerOut);
+    if (RectTransform* b = body_.get()) b->anchoredPosition.x = title_.anchoredPosition.x - slide_ * away;
+    if (t_ >= kBannerIn + kBannerHold + kBannerOut) Begin();
+    return;
+  }
   float y;
   if (t_ < kBannerIn)
     y = 260 - 296 * EaseOut(t_ / kBannerIn);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/math/math.h"
 #include "engine/scene/component.h"
 #include "engine/scene/object.h"
 #include "platform/services/game_service_backend.h"
@@ -87,7 +88,9 @@ class GameServiceScreen : public Component {
   bool mirrored_ = false;
 };
 
-// The small banner at the top: one message at a time, each for a few seconds.
+// The small banner: one message at a time, each for a few seconds. It drops in at the
+// top edge, except on the title, whose top holds the gems, the logo and the sign-in
+// button: there it slides in from the left into the design's "Safe/TitleSpot".
 class GameServiceBanner : public Component {
  public:
   struct Message {
@@ -99,16 +102,29 @@ class GameServiceBanner : public Component {
   // Messages taken so far (shown or waiting).
   int received() const { return received_; }
   const Message& current() const { return current_; }
+  // Whether the message now showing took the title's place.
+  bool onTitle() const { return onTitle_; }
   void Awake() override;
   void Update() override;
 
  private:
+  struct Place {
+    Vector2 anchorMin, anchorMax, pivot, sizeDelta, anchoredPosition;
+  };
+  static Place PlaceOf(const RectTransform& rt);
+  void Apply(const Place& p);
+  void Wire();
   void Begin();
   std::deque<Message> queue_;
   Message current_;
   bool showing_ = false;
+  bool onTitle_ = false;
   int received_ = 0;
   float t_ = 0;
+  float slide_ = 0;  // how far left of its place it starts and ends on the title
+  Place top_{}, title_{};
+  bool hasTitlePlace_ = false;
+  bool wired_ = false;
   Ref<RectTransform> body_;
 };
 

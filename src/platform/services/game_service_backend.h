@@ -89,6 +89,10 @@ class GameServiceBackend {
   // Progress in percent; 100 or more unlocks. An unlocked achievement stays unlocked
   // and keeps its first unlock time.
   virtual void ReportProgress(const std::string& achievementId, double percent, std::function<void(bool)> done) = 0;
+  // Takes every achievement of the signed-in player back to locked, unlock times and
+  // progress gone (a tester's reset: the platforms offer it for the player's own
+  // achievements). AuthenticationError while signed out; nothing changes on failure.
+  virtual void ResetAchievements(std::function<void(ServiceStatus)> done) = 0;
   // The player's achievement states (only those reported at least once).
   virtual void LoadAchievements(std::function<void(ServiceStatus, std::vector<AchievementState>)> done) = 0;
   // The best `count` rows of the board, and the player's own row after them when it

@@ -453,6 +453,30 @@ void LocalGameService::ReportProgress(const std::string& achievementId, double p
   });
 }
 
+void LocalGameService::ResetAchievements(std::function<void(ServiceStatus)> done) {
+  Settings s = ReadSettings();
+  Answer_(s, s.achievements, [this, s, done = std::move(done)] {
+    ServiceStatus status = ServiceStatus::Success;
+    if (s.achievements == Answer::TimeOut)
+      status = ServiceStatus::TimeOut;
+    else if (s.achievements != Answer::Ok)
+      status = ServiceStatus::InternalError;
+    else if (!authenticated_)
+      status = ServiceStatus::AuthenticationError;
+    if (status == ServiceStatus::Success) {
+      // Replaced as a whole (written aside and renamed): a crash leaves the old list or
+      // the empty one, never half of each.
+      std::string path = StoreFolder() + "/achievements.json";
+      if (FileExists(path)) {
+        Json j = {{"version", 1}, {"achievements", Json::object()}};
+        if (!WriteJsonFile(path, j.dump(1))) status = ServiceStatus::InternalError;
+      }
+      if (status == ServiceStatus::Success) Log(LogLevel::Info, "achievements of " + playerId_ + " reset");
+    }
+    if (done) done(status);
+  });
+}
+
 void LocalGameService::LoadAchievements(std::function<void(ServiceStatus, std::vector<AchievementState>)> done) {
   Settings s = ReadSettings();
   Answer_(s, s.achievements, [this, s, done = std::move(done)] {

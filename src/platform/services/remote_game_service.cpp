@@ -375,6 +375,31 @@ void RemoteGameService::ReportProgress(const std::string& achievementId, double 
   });
 }
 
+void RemoteGameService::ResetAchievements(std::function<void(ServiceStatus)> done) {
+  if (!authenticated_) {
+    Later([done] {
+      if (done) done(ServiceStatus::AuthenticationError);
+    });
+    return;
+  }
+  // Unlocks still waiting for the server come from before the reset: sent later, they
+  // would unlock again.
+  size_t before = outbox_.size();
+  outbox_.erase(std::remove_if(outbox_.begin(), outbox_.end(), [](const Post& p) { return p.kind == "achievement"; }),
+                outbox_.end());
+  if (outbox_.size() != before) SaveOutbox();
+  // Not kept for later when the server is away: a reset that lands some day after new
+  // unlocks would take those back too. The tester sees the failure and presses again.
+  Request("DELETE", "/v1/achievements", "", [this, done](const HttpReply& r) {
+    ServiceStatus s = StatusOf(r);
+    if (s == ServiceStatus::Success)
+      Log(LogLevel::Info, "achievements of " + std::to_string(playerId_) + " reset on the server");
+    else
+      Log(LogLevel::Warning, "the server's achievements were not reset: " + Describe(r));
+    if (done) done(s);
+  });
+}
+
 void RemoteGameService::LoadAchievements(std::function<void(ServiceStatus, std::vector<AchievementState>)> done) {
   if (!authenticated_) {
     Later([done] {

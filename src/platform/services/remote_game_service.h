@@ -54,6 +54,7 @@ class RemoteGameService : public GameServiceBackend {
 
   void ReportScore(int64_t score, const std::string& boardId, std::function<void(bool)> done) override;
   void ReportProgress(const std::string& achievementId, double percent, std::function<void(bool)> done) override;
+  void ResetAchievements(std::function<void(ServiceStatus)> done) override;
   void LoadAchievements(std::function<void(ServiceStatus, std::vector<AchievementState>)> done) override;
   void LoadScores(const std::string& boardId, int count,
                   std::function<void(ServiceStatus, std::vector<LeaderboardRow>)> done) override;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <nlohmann/json.hpp>
 
 #include "platform/services/remote_game_service.h"
@@ -206,6 +207,45 @@ TEST_F(RemoteServiceTest, RefusedPostsAreNotKeptAndStaleAccountsReplaced) {
   ASSERT_TRUE(SignIn(*fresh));
   EXPECT_EQ(Count("/v1/players"), 2);
   EXPECT_EQ(fresh->QueuedPosts(), 0);  // the old account's posts are not the new one's
+}
+
+TEST_F(RemoteServiceTest, AResetAsksTheServerAndDropsTheUnlocksWaitingForIt) {
+  auto s = Make();
+  auto reset = [&] {
+    std::optional<ServiceStatus> st;
+    s->ResetAchievements([&](ServiceStatus x) { st = x; });
+    Frames(*s, 4);
+    return st;
+  };
+  EXPECT_EQ(reset(), ServiceStatus::AuthenticationError) << "signed out: not asked";
+  EXPECT_EQ(Count("/v1/achievements"), 0);
+  ASSERT_TRUE(SignIn(*s));
+  // Offline: an unlock and a score wait; the reset fails, says so, and is not kept for later,
+  // but the unlock from before it no longer goes.
+  up = false;
+  s->ReportProgress("CgkI_distance_1000", 100, nullptr);
+  s->ReportScore(3000, "board", nullptr);
+  Frames(*s, 4);
+  ASSERT_EQ(s->QueuedPosts(), 2);
+  EXPECT_EQ(reset(), ServiceStatus::InternalError);
+  EXPECT_EQ(s->QueuedPosts(), 1);
+  up = true;
+  calls.clear();
+  Frames(*s, 60, 0.1);
+  EXPECT_EQ(s->QueuedPosts(), 0);
+  EXPECT_EQ(Count("/v1/scores"), 1) << "the score still goes";
+  EXPECT_EQ(Count("/v1/achievements"), 0) << "neither the old unlock nor a late reset";
+  // Online: one DELETE with the player's token.
+  EXPECT_EQ(reset(), ServiceStatus::Success);
+  ASSERT_EQ(Count("/v1/achievements"), 1);
+  EXPECT_EQ(calls.back().method, "DELETE");
+  EXPECT_FALSE(calls.back().bearer.empty());
+  // The outbox on disk agrees (a restart sends nothing either).
+  s.reset();
+  calls.clear();
+  auto again = Make();
+  Frames(*again, 30, 0.5);
+  EXPECT_TRUE(calls.empty());
 }
 
 TEST_F(RemoteServiceTest, SavedGameCommitsOverTheOpenedCopy) {

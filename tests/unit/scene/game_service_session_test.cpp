@@ -1,7 +1,7 @@
 // A whole session with the game service on the real scene: the game starts
 // signed out, the player signs in from the title's button, auto-play runs until a
 // distance achievement unlocks, the achievement list and the leaderboard open from
-// the title and show it, the record goes to the cloud from the title's cloud
+// the title and show it, the record goes to the cloud from the options' cloud
 // button, and a fresh device loads the same record from it.
 #include <gtest/gtest.h>
 
@@ -71,6 +71,22 @@ class GameServiceSessionTest : public EngineTest {
     ASSERT_NE(b, nullptr) << path;
     ASSERT_TRUE(b->gameObject()->activeInHierarchy()) << path;
     b->Press();
+  }
+  // The options screen from the title's button, once it takes presses.
+  void OpenOptions(GameController* gc) {
+    Press("Canvas_Ui/Main_Ui/UnderUi/Root/Option");
+    ASSERT_TRUE(RunUntil([&] {
+      Button* save = Finder::Find<Button>("Canvas_Ui/Option/pnl_Save/CloudSave");
+      return gc->gameState.Value() == GameState::Option && save && save->gameObject()->activeInHierarchy() &&
+             save->interactable;
+    }, 120));
+    Frames(30);  // its show animation
+  }
+  // By its backdrop's button (the close mark is drawn on it).
+  void CloseOptions(GameController* gc) {
+    Press("Canvas_Ui/Option");
+    ASSERT_TRUE(RunUntil([&] { return gc->gameState.Value() == GameState::Title; }, 120));
+    Frames(30);
   }
   // Presses the panel's confirm once its preload has answered; the result popup's text.
   std::string ConfirmCloud() {
@@ -172,10 +188,12 @@ TEST_F(GameServiceSessionTest, SignInPlayUnlockLookAndMoveTheSaveToAnotherDevice
   board->Close();
   ASSERT_TRUE(RunUntil([&] { return GameServiceScreens::OpenScreen() == nullptr; }, 60));
 
-  // Save to the cloud from the title's (for now) cloud button.
+  // Save to the cloud from the options' button.
   const std::string record = GameSaveFile::Data().ToJson();
-  Press("Canvas_Ui/Main_Ui/TitleServices/CloudSave/Button");
+  OpenOptions(gc);
+  Press("Canvas_Ui/Option/pnl_Save/CloudSave");
   EXPECT_EQ(ConfirmCloud(), GameLanguage::GetText("Cloud_Save_OK"));
+  CloseOptions(gc);
 
   // A fresh device of the same player: its own folder, a new record, one account.
   std::filesystem::path deviceB = dataDir() / "deviceB";
@@ -185,7 +203,8 @@ TEST_F(GameServiceSessionTest, SignInPlayUnlockLookAndMoveTheSaveToAnotherDevice
   ASSERT_NE(GameSaveFile::Data().ToJson(), record);
   Press("Canvas_Ui/Main_Ui/TitleServices/Login/Button");
   ASSERT_TRUE(RunUntil([&] { return m.IsLogin(); }, 120));
-  Press("Canvas_Ui/Main_Ui/TitleServices/CloudLoad/Button");
+  OpenOptions(gc);
+  Press("Canvas_Ui/Option/pnl_Save/CloudLoad");
   EXPECT_EQ(ConfirmCloud(), GameLanguage::GetText("Cloud_Load_OK"));
   EXPECT_EQ(GameSaveFile::Data().ToJson(), record);
   std::optional<std::string> stored = SaveFile::LoadPDP(GameSaveFile::FILENAME);

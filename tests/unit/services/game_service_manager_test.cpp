@@ -15,6 +15,13 @@
 #include "game/localization/GameLanguage.h"
 #include "game/ui/ButtonEscape.h"
 #include "engine/ui/text.h"
+#include "engine/app/application.h"
+#include "engine/resources/prefab.h"
+#include "engine/resources/resources.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/widgets.h"
+#include "game/util/Finder.h"
+#include "game/util/SceneExtension.h"
 #include "support/game_service_fixture.h"
 #include "support/main_scene_fixture.h"
 
@@ -230,6 +237,88 @@ TEST_F(GameServiceTest, EachAchievementOnceAtItsThresholdAndNeverSignedOut) {
   AchievementController::Distance1000m();
   Frames(3);
   EXPECT_EQ(banner()->received(), before + 1);
+}
+
+// The title's top holds the gems, the logo and the sign-in button: the welcome banner
+// takes a free place there and covers no button or label of the title; on any other
+// screen it drops in at the top, and a run starting sends the title's one away at once.
+TEST_F(GameServiceTest, OnTheTitleTheBannerCoversNothingOfTheTitle) {
+  Install(R"({"delay_seconds": 0})");
+  GameObject* title = Finder::Find("Canvas_Ui/Main_Ui");
+  ASSERT_NE(title, nullptr);
+  auto banner = [&]() -> GameServiceBanner* { return scene().FindObjectOfType<GameServiceBanner>(); };
+  auto body = [&]() -> RectTransform* {
+    return dynamic_cast<RectTransform*>(banner()->transform()->Find("Safe/Body"));
+  };
+  const int savedW = Screen::width(), savedH = Screen::height();
+  for (const auto& size : {std::pair{1080, 1920}, std::pair{1170, 2532}, std::pair{780, 1688}}) {
+    Screen::SetSize(size.first, size.second);
+    SCOPED_TRACE(std::to_string(size.first) + "x" + std::to_string(size.second));
+    GameServiceManager::Instance().Logout([] {});
+    Frames(240);  // any banner before has gone
+    ASSERT_EQ(LoginAndWait(), EResult::Success);
+    ASSERT_TRUE(RunUntil([&] { return banner() && banner()->showing(); }, 30));
+    EXPECT_TRUE(banner()->onTitle());
+    Frames(40);  // slid in and holding
+    Rect shown = body()->CanvasRect();
+    // The booster card shows at some unlock stages: its place counts too.
+    for (const char* path : {"Canvas_Ui/Main_Ui/Booster", "Canvas_Ui/Main_Ui/Booster/btn_SetBooster"})
+      if (GameObject* go = Finder::Find(path)) go->SetActive(true);
+    auto overlaps = [&](const Rect& r) {
+      return r.x < shown.x + shown.width && shown.x < r.x + r.width && r.y < shown.y + shown.height &&
+             shown.y < r.y + r.height;
+    };
+    std::vector<Button*> buttons;
+    std::vector<Text*> labels;
+    title->GetComponentsInChildren(buttons);
+    title->GetComponentsInChildren(labels);
+    int seen = 0;
+    for (Button* b : buttons) {
+      auto* rt = dynamic_cast<RectTransform*>(b->transform());
+      if (!rt || !b->gameObject()->activeInHierarchy()) continue;
+      ++seen;
+      EXPECT_FALSE(overlaps(rt->CanvasRect())) << SceneExtension::GetHierarchy(b->gameObject());
+    }
+    for (Text* t : labels) {
+      auto* rt = dynamic_cast<RectTransform*>(t->transform());
+      if (!rt || !t->gameObject()->activeInHierarchy() || t->text().empty()) continue;
+      ++seen;
+      EXPECT_FALSE(overlaps(rt->CanvasRect())) << SceneExtension::GetHierarchy(t->gameObject()) << " '" << t->text()
+                                               << "'";
+    }
+    EXPECT_GT(seen, 10);
+    // Inside the screen.
+    EXPECT_GE(shown.x, 0);
+  }
+  Screen::SetSize(savedW, savedH);
+  // A banner made while its canvas sleeps takes its first message before its own Awake.
+  {
+    GameObject* asleep = Instantiate(Resources::Load<Prefab>(GameServiceScreens::kOverlayPath));
+    asleep->SetActive(false);
+    GameObject* go = Instantiate(Resources::Load<Prefab>(GameServiceScreens::kBannerPath), asleep->transform());
+    GameServiceBanner* early = go->GetComponent<GameServiceBanner>();
+    early->Enqueue({"Signed in", "Early", false});
+    EXPECT_TRUE(early->onTitle());
+    asleep->SetActive(true);
+    Frames(40);
+    auto* b = dynamic_cast<RectTransform*>(go->transform()->Find("Safe/Body"));
+    EXPECT_NEAR(b->anchorMin.y, 0.0f, 1e-4f) << "in the title's place, not at the top";
+    EXPECT_NEAR(b->CanvasRect().x, body()->CanvasRect().x, 1.0f);
+    DestroyImmediate(asleep);
+  }
+  // A run starting: the title's banner leaves within its slide.
+  GameServiceManager::Instance().Logout([] {});
+  Frames(240);
+  ASSERT_EQ(LoginAndWait(), EResult::Success);
+  ASSERT_TRUE(RunUntil([&] { return banner()->showing(); }, 30));
+  gc->GameStart();
+  EXPECT_TRUE(RunUntil([&] { return !banner()->showing(); }, 30));
+  // Elsewhere (the run) it drops in at the top, as before.
+  GameServiceScreens::ShowUnlockBanner(AchievementController::Id("Distance1000m"));
+  ASSERT_TRUE(banner()->showing());
+  EXPECT_FALSE(banner()->onTitle());
+  Frames(40);
+  EXPECT_NEAR(body()->anchorMin.y, 1.0f, 1e-4f);
 }
 
 TEST_F(GameServiceTest, TheScreensShowTheServicesStateAndDropLateAnswers) {

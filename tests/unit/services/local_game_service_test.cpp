@@ -196,6 +196,65 @@ TEST_F(LocalServiceTest, AnAchievementUnlocksOnceAndKeepsItsFirstTime) {
   EXPECT_EQ(list[0].unlockedUnixMs, first);
 }
 
+TEST_F(LocalServiceTest, AResetLocksEveryAchievementOnlyForTheSignedInPlayer) {
+  auto s = Make("a", R"({"delay_seconds": 0})");
+  fs::path file = root_ / "a" / "cloud" / "achievements.json";
+  auto reset = [&](LocalGameService& svc) {
+    std::optional<ServiceStatus> st;
+    svc.ResetAchievements([&](ServiceStatus x) { st = x; });
+    Run(svc, [&] { return st.has_value(); });
+    return st.value_or(ServiceStatus::TimeOut);
+  };
+  auto load = [&](LocalGameService& svc) {
+    std::vector<platform::AchievementState> list;
+    std::optional<ServiceStatus> st;
+    svc.LoadAchievements([&](ServiceStatus x, std::vector<platform::AchievementState> l) {
+      st = x;
+      list = std::move(l);
+    });
+    Run(svc, [&] { return st.has_value(); });
+    return list;
+  };
+  std::vector<std::string> banners;
+  s->SetAchievementUnlockedListener([&](const std::string& id) { banners.push_back(id); });
+  EXPECT_EQ(reset(*s), ServiceStatus::AuthenticationError) << "nobody signed in yet";
+  ASSERT_TRUE(SignIn(*s));
+  EXPECT_EQ(reset(*s), ServiceStatus::Success) << "nothing reported yet: nothing to reset";
+  for (const char* id : {"ach-a", "ach-b"}) {
+    std::optional<bool> ok;
+    s->ReportProgress(id, 100, [&](bool r) { ok = r; });
+    Run(*s, [&] { return ok.has_value(); });
+  }
+  ASSERT_EQ(load(*s).size(), 2u);
+  const std::string before = ReadAll(file);
+
+  // Signed out, or the service failing: the unlocks stay as they were.
+  s->SignOut();
+  EXPECT_EQ(reset(*s), ServiceStatus::AuthenticationError);
+  ASSERT_TRUE(SignIn(*s));
+  auto failing = Make("b", R"({"delay_seconds": 0, "achievements": "fail", "store_folder": ")" +
+                               (root_ / "a" / "cloud").string() + R"("})");
+  ASSERT_TRUE(SignIn(*failing));
+  EXPECT_EQ(reset(*failing), ServiceStatus::InternalError);
+  EXPECT_EQ(ReadAll(file), before);
+
+  EXPECT_EQ(reset(*s), ServiceStatus::Success);
+  EXPECT_TRUE(load(*s).empty());
+  EXPECT_FALSE(fs::exists(file.string() + ".tmp")) << "written aside and renamed";
+  // A new process on the same store (a restart) finds them locked too.
+  auto restarted = Make("a", R"({"delay_seconds": 0})");
+  ASSERT_TRUE(SignIn(*restarted));
+  EXPECT_TRUE(load(*restarted).empty());
+  // Unlocked again, it is a first unlock: a new time and a new banner.
+  std::optional<bool> ok;
+  s->ReportProgress("ach-a", 100, [&](bool r) { ok = r; });
+  Run(*s, [&] { return ok.has_value(); });
+  std::vector<platform::AchievementState> again = load(*s);
+  ASSERT_EQ(again.size(), 1u);
+  EXPECT_TRUE(again[0].unlocked);
+  EXPECT_EQ(banners, (std::vector<std::string>{"ach-a", "ach-b", "ach-a"}));
+}
+
 TEST_F(LocalServiceTest, UnreadableFilesAreKeptAsideAndTheServiceStartsEmpty) {
   auto s = Make("a", R"({"delay_seconds": 0})");
   fs::path store = root_ / "a" / "cloud";

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
 #include <string>
 
 #include "engine/resources/prefab.h"
@@ -10,7 +12,11 @@
 #include "engine/time/time.h"
 #include "engine/ui/text.h"
 #include "engine/ui/widgets.h"
+#include "engine/app/prefs.h"
 #include "game/data/DataTables.h"
+#include "game/services/AchievementController.h"
+#include "game/services/GameServiceScreens.h"
+#include "support/game_service_fixture.h"
 #include "support/main_scene_fixture.h"
 
 namespace sg::test {
@@ -103,6 +109,61 @@ TEST_F(DebugPanelTest, RecordChangesAreSavedAndReloaded) {
   Press("main", "모두초기화");
   EXPECT_EQ(Reloaded().gemCount, GameSaveFile().gemCount);
   EXPECT_EQ(Reloaded().currentAvatarUnlockTID, 1);
+}
+
+TEST_F(DebugPanelTest, ResetAllLocksTheAchievementsAgainAndARestartKeepsThemLocked) {
+  const std::filesystem::path folder = dataDir() / "game_service";
+  WriteServiceSettings(folder, R"({"delay_seconds": 0})");
+  InstallRecordingService(folder);
+  GameServiceManager& m = GameServiceManager::Instance();
+  std::optional<EResult> login;
+  m.Login([&](EResult r) { login = r; });
+  ASSERT_TRUE(RunUntil([&] { return login.has_value(); }, 120));
+  ASSERT_EQ(*login, EResult::Success);
+  AchievementController::Distance1000m();
+  AchievementController::AvatarUnlock2();
+  PlayerPrefs::SetInt("store_review_difficulty_15", 1);
+  GameSaveFile::Data().gemCount = 4321;
+  GameSaveFile::Save();
+  Frames(5);
+  // The achievement list as a player opens it: how many rows are unlocked.
+  auto unlockedRows = [&]() -> int {
+    GameServiceScreens::ShowAchievementsUI();
+    GameServiceScreen* list = GameServiceScreens::OpenScreen();
+    if (!list || !RunUntil([&] { return list->state() != GameServiceScreen::State::Loading; }, 60)) return -1;
+    EXPECT_EQ(list->state(), GameServiceScreen::State::Shown);
+    EXPECT_EQ(list->rows().size(), AchievementController::Table().size());
+    int n = 0;
+    for (const auto& row : list->rows()) n += row.highlighted;
+    list->Close();
+    RunUntil([&] { return GameServiceScreens::OpenScreen() == nullptr; }, 60);
+    return n;
+  };
+  ASSERT_EQ(unlockedRows(), 2);
+
+  Press("main", "모두초기화");
+  Frames(3);
+  EXPECT_EQ(unlockedRows(), 0);
+  EXPECT_EQ(PlayerPrefs::GetInt("store_review_difficulty_15", -1), 0);
+  EXPECT_EQ(Reloaded().gemCount, GameSaveFile().gemCount);
+
+  // A restart: a new service over the same folder signs the same player in and finds them locked.
+  InstallRecordingService(folder);
+  login.reset();
+  m.Login([&](EResult r) { login = r; });
+  ASSERT_TRUE(RunUntil([&] { return login.has_value(); }, 120));
+  EXPECT_EQ(unlockedRows(), 0);
+  // Signed out, the reset leaves them (and says so in the log).
+  AchievementController::Distance1000m();
+  Frames(3);
+  m.Logout([] {});
+  Frames(2);
+  Press("main", "모두초기화");
+  Frames(3);
+  login.reset();
+  m.Login([&](EResult r) { login = r; });
+  ASSERT_TRUE(RunUntil([&] { return login.has_value(); }, 120));
+  EXPECT_EQ(unlockedRows(), 1);
 }
 
 TEST_F(DebugPanelTest, SensitivityStepsStayWithinOneToTen) {

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -234,7 +238,9 @@ TEST_F(ScreenDesignsTest, EveryLabelFitsItsBoxInAllSixteenLanguages) {
         for (Text* t : labels) {
           // Other screens' panels nested in the title are held to this by their own tests.
           std::string where = SceneExtension::GetHierarchy(t->gameObject());
-          if (where.find("/RewardOffers/") != std::string::npos || where.find("/TitleServices/") != std::string::npos)
+          // The title's cloud pair is temporary (the options screen takes it over) and is
+          // re-laid with the left column.
+          if (where.find("/RewardOffers/") != std::string::npos || where.find("/TitleServices/Cloud") != std::string::npos)
             continue;
           auto* rt = dynamic_cast<RectTransform*>(t->transform());
           ASSERT_NE(rt, nullptr);
@@ -315,6 +321,318 @@ TEST_F(ScreenDesignsTest, EveryControlIsBigEnoughForAThumb) {
     if (root != canvas) DestroyImmediate(root);
   }
   DestroyImmediate(canvas);
+  Screen::SetSize(savedW, savedH);
+}
+
+}  // namespace
+}  // namespace sg::test
+
+namespace sg::test {
+namespace {
+
+// The title's items (the chips, the logo, the mission card, the booster card, the bottom row,
+// and each button or badge that other screens nest down its two edges) keep clear of one
+// another in every language, on a 9:16 screen and on tall phones, whose canvas is only about
+// 960 units wide: no drawn part of one (an image, or a label as far as its text reaches)
+// overlaps a drawn part of another, and every label fits. Parts shown only at times (the video
+// offer, the booster's "on" face) count too.
+TEST_F(ScreenDesignsTest, TheTitlesItemsStayClearOfOneAnother) {
+  const int sizes[][2] = {{1080, 1920}, {1170, 2532}, {1080, 2400}};
+  int savedW = Screen::width(), savedH = Screen::height();
+  GameObject* root = Instantiate(Resources::Load<Prefab>("Prefabs_UI/Canvas_Ui"));
+  ASSERT_NE(root, nullptr);
+  GameObject* title = At(root, "Main_Ui");
+  ASSERT_NE(title, nullptr);
+  struct Part {
+    std::string item;
+    Graphic* graphic;
+  };
+  std::vector<Part> parts;
+  for (Transform* child : title->transform()->children()) {
+    const std::string& name = child->gameObject()->name();
+    bool nested = name == "TitleServices" || name == "RewardOffers";
+    for (Transform* item : nested ? child->children() : std::vector<Transform*>{child}) {
+      std::vector<Graphic*> graphics;
+      item->gameObject()->GetComponentsInChildren(graphics, true);
+      for (Graphic* g : graphics)
+        if (g->color.a > 0) parts.push_back({name + "/" + item->gameObject()->name(), g});
+    }
+  }
+  ASSERT_GT(parts.size(), 20u);
+  // Where a part draws: an image its whole box; a label where its text reaches in the box.
+  auto drawn = [](Graphic* g, Rect& r) {
+    auto* rt = dynamic_cast<RectTransform*>(g->transform());
+    if (!rt) return false;
+    r = rt->CanvasRect();
+    auto* text = dynamic_cast<Text*>(g);
+    if (!text) return true;
+    if (text->text().empty()) return false;
+    const TextLayout& layout = text->Layout({r.width, r.height});
+    EXPECT_TRUE(layout.fits) << SceneExtension::GetHierarchy(g->gameObject()) << ": '" << text->text() << "'";
+    int column = static_cast<int>(text->alignment()) % 3, row = static_cast<int>(text->alignment()) / 3;
+    float spareX = std::max(0.f, r.width - layout.width);
+    r.x += column == 0 ? 0 : column == 1 ? spareX / 2 : spareX;
+    r.width -= spareX;
+    if (row == 1) {
+      float spareY = std::max(0.f, r.height - layout.height);
+      r.y += spareY / 2;
+      r.height -= spareY;
+    }
+    return true;
+  };
+  auto overlap = [](const Rect& a, const Rect& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+  };
+  std::set<std::string> reported;
+  for (const auto& size : sizes) {
+    Screen::SetSize(size[0], size[1]);
+    for (int l = 0; l < 16; ++l) {
+      auto lang = static_cast<ELanguage>(l);
+      GameLanguage::ChangeLanguage(lang);
+      Frames(2);
+      std::vector<std::pair<size_t, Rect>> boxes;
+      for (size_t i = 0; i < parts.size(); ++i) {
+        Rect r;
+        if (drawn(parts[i].graphic, r)) boxes.push_back({i, r});
+      }
+      for (size_t a = 0; a < boxes.size(); ++a)
+        for (size_t b = a + 1; b < boxes.size(); ++b) {
+          const Part& pa = parts[boxes[a].first];
+          const Part& pb = parts[boxes[b].first];
+          if (pa.item == pb.item || !overlap(boxes[a].second, boxes[b].second)) continue;
+          // One report for each pair of items.
+          if (!reported.insert(pa.item + " | " + pb.item).second) continue;
+          ADD_FAILURE() << SceneExtension::GetHierarchy(pa.graphic->gameObject()) << " overlaps "
+                        << SceneExtension::GetHierarchy(pb.graphic->gameObject()) << " in "
+                        << TextSettings::LanguageName(static_cast<TextLanguage>(l)) << " at " << size[0] << "x"
+                        << size[1];
+        }
+    }
+  }
+  GameLanguage::ChangeLanguage(ELanguage::English);
+  Screen::SetSize(savedW, savedH);
+  DestroyImmediate(root);
+}
+
+}  // namespace
+}  // namespace sg::test
+
+namespace sg::test {
+namespace {
+
+// Where a label's glyphs actually land, left to right, in canvas units.
+struct InkSpan {
+  float left = 0, right = 0;
+  int fontSize = 0;
+  int lines = 0;
+  bool any = false;
+};
+InkSpan Ink(Text* t) {
+  InkSpan s;
+  auto* rt = dynamic_cast<RectTransform*>(t->transform());
+  if (!rt) return s;
+  Rect box;
+  UiAffine map;
+  rt->ComputeFromParents(box, map);
+  const TextLayout& layout = t->Layout({box.width, box.height});
+  s.fontSize = layout.fontSize;
+  for (const TextLine& line : layout.lines) s.lines += line.glyphCount > 0;
+  for (const ShapedGlyph& g : layout.glyphs) {
+    if (g.advance <= 0) continue;
+    float a = map.Apply(Vector2{box.x + g.x, 0}).x, b = map.Apply(Vector2{box.x + g.x + g.advance, 0}).x;
+    if (!s.any || std::min(a, b) < s.left) s.left = std::min(a, b);
+    if (!s.any || std::max(a, b) > s.right) s.right = std::max(a, b);
+    s.any = true;
+  }
+  return s;
+}
+
+// A label on a pill-shaped plate must stay inside the plate's outline: at the height of
+// the letters the round ends take away part of the width, and a little room is left.
+std::string PillOverflow(Text* t) {
+  Transform* parent = t->transform()->parent();
+  Image* plate = parent ? parent->gameObject()->GetComponent<Image>() : nullptr;
+  if (!plate || plate->sprite().find("Textures/UI/Pill") != 0) return {};
+  auto* prt = dynamic_cast<RectTransform*>(parent);
+  if (!prt) return {};
+  Rect pbox;
+  UiAffine pmap;
+  prt->ComputeFromParents(pbox, pmap);
+  Rect pill = pmap.Apply(pbox);
+  InkSpan ink = Ink(t);
+  if (!ink.any) return {};
+  // A small plate (a caption, a chip) holds one line: a second one hangs out of it.
+  if (pbox.height < 100 && ink.lines > 1) return std::to_string(ink.lines) + " lines on a plate " +
+                                                 std::to_string(static_cast<int>(pbox.height)) + " high";
+  const float scale = pill.height / std::max(pbox.height, 1.0f);
+  // Letters with their ascenders and marks reach about 1.2 em high (Arabic, Thai and
+  // Vietnamese the most); a third of an em more keeps them off the edge.
+  const float em = ink.fontSize * scale, r = pill.height / 2, half = std::min(r, 0.6f * em);
+  const float inset = r - std::sqrt(r * r - half * half) + 0.35f * em;
+  const float lo = pill.x + inset, hi = pill.x + pill.width - inset;
+  if (ink.left >= lo - 0.5f && ink.right <= hi + 0.5f) return {};
+  std::ostringstream out;
+  out << "letters " << ink.left << ".." << ink.right << " outside the plate's room " << lo << ".." << hi;
+  return out.str();
+}
+
+// Every label on a pill-shaped plate (the title's button captions, chips, pill buttons)
+// reads inside its plate in all sixteen languages, also the captions the code fills in.
+TEST_F(ScreenDesignsTest, CaptionsStayInsideTheirPillsInAllSixteenLanguages) {
+  const char* screens[] = {"Prefabs_UI/Canvas_Ui", "Prefabs_UI/Pause", "Prefabs_UI/Result", "Prefabs_UI/Option",
+                           "Prefabs_UI/GamePopup_OneButton", "Prefabs_UI/GamePopup_TwoButton", "Prefabs_UI/Shop",
+                           "Prefabs_UI/Cloud"};
+  // Labels whose text the code sets, with every text they can show.
+  const std::pair<const char*, std::vector<const char*>> filled[] = {
+      {"TitleServices/Login/Caption/Label", {"FEATURED_TEXT_LOGIN", "FEATURED_TEXT_LOGOUT"}}};
+  const int sizes[][2] = {{1080, 1920}, {1170, 2532}};
+  int savedW = Screen::width(), savedH = Screen::height();
+  for (const char* path : screens) {
+    SCOPED_TRACE(path);
+    GameObject* root = Instantiate(Resources::Load<Prefab>(path));
+    ASSERT_NE(root, nullptr);
+    std::vector<Text*> labels;
+    root->GetComponentsInChildren(labels, true);
+    int checked = 0;
+    for (const auto& size : sizes) {
+      Screen::SetSize(size[0], size[1]);
+      for (int l = 0; l < 16; ++l) {
+        GameLanguage::ChangeLanguage(static_cast<ELanguage>(l));
+        Frames(2);
+        const char* lang = TextSettings::LanguageName(static_cast<TextLanguage>(l));
+        for (Text* t : labels) {
+          std::string why = PillOverflow(t);
+          checked += !t->text().empty();
+          EXPECT_TRUE(why.empty()) << SceneExtension::GetHierarchy(t->gameObject()) << " in " << lang << " at "
+                                   << size[0] << "x" << size[1] << ": '" << t->text() << "': " << why;
+        }
+        for (const auto& [where, keys] : filled) {
+          GameObject* go = std::string(path) == "Prefabs_UI/Canvas_Ui" ? At(root, std::string("Main_Ui/") + where) : nullptr;
+          if (!go) continue;
+          Text* t = go->GetComponent<Text>();
+          ASSERT_NE(t, nullptr) << where;
+          for (const char* k : keys) {
+            t->SetText(GameLanguage::GetText(k));
+            std::string why = PillOverflow(t);
+            EXPECT_TRUE(why.empty()) << where << " in " << lang << ": '" << t->text() << "': " << why;
+          }
+        }
+      }
+    }
+    EXPECT_GT(checked, 0);
+    DestroyImmediate(root);
+  }
+  GameLanguage::ChangeLanguage(ELanguage::English);
+  Screen::SetSize(savedW, savedH);
+}
+
+}  // namespace
+}  // namespace sg::test
+
+namespace sg::test {
+namespace {
+
+// Every message the game puts in a popup fits the popup's text box, in all sixteen
+// languages, and the box ends above the buttons: no line runs under OK or Cancel.
+TEST_F(ScreenDesignsTest, EveryPopupMessageFitsAboveItsButtons) {
+  const char* messages[] = {"Reward_Desc",     "NotEnoughGem",    "Cloud_Load_OK",         "Cloud_No_Data",
+                            "Cloud_Load_Fail", "Cloud_Save_OK",   "Cloud_Save_Fail",       "Error_Login",
+                            "Need_Login",      "UI_Ask_Quit",     "TextForm_Title_WatchAD", "ui_please_vote",
+                            "Game_PopUpText_CenterNotLoginIOS"};
+  const int sizes[][2] = {{1080, 1920}, {1170, 2532}};
+  int savedW = Screen::width(), savedH = Screen::height();
+  for (const char* path : {"Prefabs_UI/GamePopup_OneButton", "Prefabs_UI/GamePopup_TwoButton"}) {
+    SCOPED_TRACE(path);
+    GameObject* root = Instantiate(Resources::Load<Prefab>(path));
+    ASSERT_NE(root, nullptr);
+    GameObject* textObject = At(root, "Panel/Text");
+    ASSERT_NE(textObject, nullptr);
+    Text* text = textObject->GetComponent<Text>();
+    auto box = [](GameObject* go) {
+      Rect local;
+      UiAffine map;
+      dynamic_cast<RectTransform*>(go->transform())->ComputeFromParents(local, map);
+      return map.Apply(local);
+    };
+    for (const char* button : {"Panel/OkButton", "Panel/CancelButton"}) {
+      GameObject* b = At(root, button);
+      if (!b) continue;
+      Rect t = box(textObject), r = box(b);
+      // Canvas y grows upwards: the text box's lower edge stays above the button's top.
+      EXPECT_GE(t.y, r.y + r.height) << button;
+    }
+    for (const auto& size : sizes) {
+      Screen::SetSize(size[0], size[1]);
+      for (int l = 0; l < 16; ++l) {
+        GameLanguage::ChangeLanguage(static_cast<ELanguage>(l));
+        for (const char* key : messages) {
+          text->SetText(GameLanguage::GetText(key));
+          Rect local;
+          UiAffine map;
+          dynamic_cast<RectTransform*>(text->transform())->ComputeFromParents(local, map);
+          EXPECT_TRUE(text->Layout({local.width, local.height}).fits)
+              << key << " in " << TextSettings::LanguageName(static_cast<TextLanguage>(l)) << ": '" << text->text()
+              << "'";
+        }
+      }
+    }
+    DestroyImmediate(root);
+  }
+  GameLanguage::ChangeLanguage(ELanguage::English);
+  Screen::SetSize(savedW, savedH);
+}
+
+}  // namespace
+}  // namespace sg::test
+
+namespace sg::test {
+namespace {
+
+// Two labels side by side never share room: a text that fills its box (a long title that
+// wraps, a language that runs long) would otherwise write over its neighbour. Deliberate
+// layers are listed with their reason.
+TEST_F(ScreenDesignsTest, SiblingLabelsNeverShareRoom) {
+  const char* screens[] = {"Prefabs_UI/Canvas_Ui", "Prefabs_UI/Pause", "Prefabs_UI/Result", "Prefabs_UI/Option",
+                           "Prefabs_UI/GamePopup_OneButton", "Prefabs_UI/GamePopup_TwoButton", "Prefabs_UI/Cloud"};
+  // name pairs that are one reading drawn in two pieces, flush or layered on purpose
+  const std::pair<const char*, const char*> layered[] = {
+      {"Shadow", "TitleText"},  // the logo and its own shadow
+      {"Plus", "Amount"},       // the promotion gift's "+30"
+      {"Count", "Times"},       // the combo disc's "12" and its "x"
+      {"Score", "Percent"},     // the run badges' figure and its unit
+  };
+  const int sizes[][2] = {{1080, 1920}, {1170, 2532}};
+  int savedW = Screen::width(), savedH = Screen::height();
+  for (const char* path : screens) {
+    SCOPED_TRACE(path);
+    GameObject* root = Instantiate(Resources::Load<Prefab>(path));
+    ASSERT_NE(root, nullptr);
+    std::vector<Text*> labels;
+    root->GetComponentsInChildren(labels, true);
+    auto box = [](Text* t) {
+      Rect local;
+      UiAffine map;
+      dynamic_cast<RectTransform*>(t->transform())->ComputeFromParents(local, map);
+      return map.Apply(local);
+    };
+    for (const auto& size : sizes) {
+      Screen::SetSize(size[0], size[1]);
+      for (size_t i = 0; i < labels.size(); ++i)
+        for (size_t k = i + 1; k < labels.size(); ++k) {
+          if (labels[i]->transform()->parent() != labels[k]->transform()->parent()) continue;
+          const std::string a = labels[i]->gameObject()->name(), b = labels[k]->gameObject()->name();
+          bool deliberate = false;
+          for (const auto& [x, y] : layered) deliberate |= (a == x && b == y) || (a == y && b == x);
+          if (deliberate) continue;
+          Rect p = box(labels[i]), q = box(labels[k]);
+          float w = std::min(p.x + p.width, q.x + q.width) - std::max(p.x, q.x);
+          float h = std::min(p.y + p.height, q.y + q.height) - std::max(p.y, q.y);
+          EXPECT_FALSE(w > 0.5f && h > 0.5f) << SceneExtension::GetHierarchy(labels[i]->gameObject()) << " and " << b
+                                             << " share " << w << "x" << h << " at " << size[0] << "x" << size[1];
+        }
+    }
+    DestroyImmediate(root);
+  }
   Screen::SetSize(savedW, savedH);
 }
 

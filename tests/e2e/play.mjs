@@ -1,0 +1,200 @@
+// What the page play tests share (beside site.mjs's server and browser): the browser and
+// server for one test, a phone-sized touch page, the game's probe read by target name
+// (src/app/probe.h: "state=1 ... start=270,610 ok=-1,-1 ..."), and touches like a player's.
+import { chromium } from 'playwright-core';
+import { launchChromium, serve, siteDir, watchErrors } from './site.mjs';
+
+export const STATE = { Title: 0, Ingame: 1, GameOver: 2, GameContinueStandBy: 4, Shop: 5, Option: 6 };
+
+// Chromium's note on a synthetic touch that starts while it still thinks the last drag
+// scrolls; the page has touch-action: none, so nothing scrolls and the game got the touch.
+export const touchNote = (text) => text.startsWith('Ignored attempt to cancel a touch');
+
+export function failer(name) {
+  return (message) => {
+    console.error(`${name}: FAILED: ${message}`);
+    process.exit(1);
+  };
+}
+
+export function check(ok, message) {
+  if (!ok) throw new Error(message);
+}
+
+// Runs in the page: the probe target called `name` as [x, y, canvas width, canvas height] in
+// drawable pixels, or null while it is not shown or the game does not run yet. A name the
+// probe does not know is an error, not a button that never shows.
+export function pageTarget(name) {
+  if (!window.skyglide || !window.skyglide.ready || !window.Module || !Module._sg_probe_line) return null;
+  const line = Module.UTF8ToString(Module._sg_probe_line());
+  const m = new RegExp(`(?:^| )${name}=(-?\\d+),(-?\\d+)(?= |$)`).exec(line);
+  if (!m) throw new Error(`the probe has no target called ${name}`);
+  if (Number(m[1]) < 0) return null;
+  const c = document.getElementById('canvas');
+  return [Number(m[1]), Number(m[2]), c.width, c.height];
+}
+
+// A page expression: true once the game is on its title with `button` shown.
+export function titleShownJs(button = 'start') {
+  return `window.skyglide && window.skyglide.ready && Module._sg_game_state() === 0 && ` +
+    `(${pageTarget})(${JSON.stringify(button)}) !== null`;
+}
+
+// Until the game is on its title with `button` shown.
+export function waitTitle(page, { button = 'start', timeout = 90_000, polling = 50 } = {}) {
+  return page.waitForFunction(titleShownJs(button), null, { timeout, polling });
+}
+
+// Until the page's game has run its first frames.
+export function waitRunning(page, timeout = 90_000) {
+  return page.waitForFunction(() => window.skyglide && window.skyglide.ready && window.skyglide.frames() >= 10,
+    null, { timeout, polling: 200 });
+}
+
+// The site served (on `port`, else SG_PORT or a free one) and Chromium started for one test;
+// `body` gets them with the page's base address, a list for console errors and one for the
+// checks passed so far (a failure names them), and returns what the passing line says. Any
+// throw, or a console error collected, fails the test; `after` runs either way.
+export async function pageTest(name, { timeout = 90_000, site = null, args = [], port, after = () => {} } = {}, body) {
+  const fail = failer(name);
+  const done = [];
+  try {
+    const server = await serve(site || siteDir(fail), port === undefined ? {} : port);
+    const browser = await launchChromium(chromium, fail, timeout, args);
+    const errors = [];
+    try {
+      const base = `http://127.0.0.1:${server.address().port}/`;
+      const said = await body({ browser, server, base, errors, done, fail });
+      if (errors.length) throw new Error(`console errors: ${errors.join(' | ')}`);
+      console.log(`${name}: ok${said ? `, ${said}` : ''}`);
+    } finally {
+      await browser.close();
+      server.close();
+    }
+  } catch (err) {
+    after();
+    fail(done.length ? `${err.message} (passed so far: ${done.join(', ')})` : err.message);
+  }
+  after();
+}
+
+// A phone-sized touch page (390x844 at twice the density unless told), its console errors
+// collected into `errors` (touch notes and `ignore`'s aside).
+export async function phonePage(browser, server, errors, { width = 390, height = 844, ignore = () => false,
+  ...more } = {}) {
+  const context = await browser.newContext({ viewport: { width, height }, deviceScaleFactor: 2, hasTouch: true, ...more });
+  const page = await context.newPage();
+  watchErrors(page, server, errors, (text) => touchNote(text) || ignore(text));
+  return { context, page };
+}
+
+// A player on `page`: reads the game by probe names and touches it. `tag` leads its error
+// messages; `shots` is the screenshot path's start (`shot(name)` adds name and ".png").
+export async function player(page, context, { tag = '', shots = '' } = {}) {
+  const where = tag ? `${tag}: ` : '';
+  const canvas = page.locator('#canvas');
+  const cdp = await context.newCDPSession(page);
+  const p = {
+    canvas,
+    box: () => canvas.boundingBox(),
+    state: () => page.evaluate(() => Module._sg_game_state()),
+    distance: () => page.evaluate(() => Module._sg_distance()),
+    // A probe field's value ("unlock", "selected", ...), or null.
+    probe: async (name) => {
+      const line = await page.evaluate(() => Module.UTF8ToString(Module._sg_probe_line()));
+      const m = line.match(new RegExp(`(?:^| )${name}=([^ ]+)`));
+      return m ? m[1] : null;
+    },
+    // A target's centre in page pixels (the game reports drawable pixels), or null.
+    at: async (name) => {
+      const t = await page.evaluate(pageTarget, name);
+      if (!t) return null;
+      const box = await canvas.boundingBox();
+      return { x: box.x + t[0] * box.width / t[2], y: box.y + t[1] * box.height / t[3] };
+    },
+    shown: async (name) => (await p.at(name)) !== null,
+    // Until `pred` holds; `what` names it in the error.
+    until: async (what, pred, seconds = 30) => {
+      const end = Date.now() + seconds * 1000;
+      while (Date.now() < end) {
+        if (await pred()) return;
+        await page.waitForTimeout(100);
+      }
+      throw new Error(`${where}${what} did not come (state ${await p.state()})`);
+    },
+    // Until the state is `want` (null: any) and `button` (if given) is shown.
+    waitFor: (want, button = null, seconds = 30) =>
+      p.until(`state ${want}${button ? ` with ${button} shown` : ''}`,
+        async () => (want === null || (await p.state()) === want) && (!button || (await p.shown(button))), seconds),
+    waitGone: async (button, seconds = 30) => {
+      const end = Date.now() + seconds * 1000;
+      while (Date.now() < end) {
+        if (!(await p.shown(button))) return;
+        await page.waitForTimeout(100);
+      }
+      throw new Error(`${where}${button} still shown`);
+    },
+    waitProbe: async (name, want, seconds = 15) => {
+      const end = Date.now() + seconds * 1000;
+      while (Date.now() < end) {
+        if ((await p.probe(name)) === String(want)) return;
+        await page.waitForTimeout(100);
+      }
+      throw new Error(`${where}${name} did not become ${want} (it is ${await p.probe(name)})`);
+    },
+    waitDistance: async (want, seconds = 40) => {
+      const end = Date.now() + seconds * 1000;
+      while (Date.now() < end) {
+        if ((await p.state()) !== STATE.Ingame) throw new Error(`${where}the run ended before ${want} m`);
+        if ((await p.distance()) >= want) return;
+        await page.waitForTimeout(100);
+      }
+      throw new Error(`${where}the run did not reach ${want} m`);
+    },
+    touch: (type, x, y) => cdp.send('Input.dispatchTouchEvent', {
+      type, touchPoints: type === 'touchEnd' ? [] : [{ x, y, id: 1 }],
+    }),
+    tapAt: async (x, y) => {
+      await p.touch('touchStart', x, y);
+      await page.waitForTimeout(120);
+      await p.touch('touchEnd', x, y);
+    },
+    // A touch on a target. It may come back a moment later (the pause button after a show
+    // animation): waited for up to `wait` seconds.
+    tap: async (name, { wait = 3, after = 0 } = {}) => {
+      let at = await p.at(name);
+      for (let i = 0; !at && i < wait * 10; i++) {
+        await page.waitForTimeout(100);
+        at = await p.at(name);
+      }
+      if (!at) throw new Error(`${where}${name} is not shown (state ${await p.state()})`);
+      await p.tapAt(at.x, at.y);
+      if (after) await page.waitForTimeout(after);
+    },
+    // A finger down at `from` (default: centred on the canvas's middle, 65 % down) and `dx`
+    // sideways in `steps`; it stays down. The point where it is.
+    slide: async (dx, { steps = 8, y = 0.65, from = null, pause = 35 } = {}) => {
+      const box = await canvas.boundingBox();
+      const x0 = from === null ? box.x + box.width / 2 - dx / 2 : box.x + from, y0 = box.y + box.height * y;
+      await p.touch('touchStart', x0, y0);
+      for (let i = 1; i <= steps; i++) {
+        await page.waitForTimeout(pause);
+        await p.touch('touchMove', x0 + (dx * i) / steps, y0);
+      }
+      return [x0 + dx, y0];
+    },
+    // A short steer, then the finger goes up.
+    drag: async (dx, how = {}) => {
+      const [x, y] = await p.slide(dx, { steps: 12, ...how });
+      await p.touch('touchEnd', x, y);
+    },
+    // To the side, the finger kept down until the avatar has fallen (and `button` shows).
+    steerOff: async (dx, button = 'ok', seconds = 20, how = {}) => {
+      const [x, y] = await p.slide(dx, how);
+      await p.waitFor(STATE.GameOver, button, seconds);
+      await p.touch('touchEnd', x, y);
+    },
+    shot: (name) => page.screenshot({ path: `${shots}${name}.png` }),
+  };
+  return p;
+}
