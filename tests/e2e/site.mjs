@@ -1,7 +1,7 @@
 // What the browser tests share: the site to serve, the browser to drive, a
 // static server for loopback with the right types.
 import { spawnSync } from 'node:child_process';
-import { createReadStream, existsSync, readFileSync, readdirSync, statSync } from 'node:fs';
+import { createReadStream, existsSync, readFileSync, statSync } from 'node:fs';
 import { brotliCompressSync, constants as zlibConstants } from 'node:zlib';
 import { createServer } from 'node:http';
 import { delimiter, dirname, extname, join, resolve, sep } from 'node:path';
@@ -22,30 +22,6 @@ const MIME = {
   '.svg': 'image/svg+xml',
   '.css': 'text/css; charset=utf-8',
 };
-
-// What a server sends Brotli-compressed (the images and sounds inside a .pack too: the packs
-// keep PNG pixels stored for it); a file is compressed once, at quality 11 as a build would
-// store it, and kept while it does not change.
-const COMPRESSIBLE = new Set(['.html', '.js', '.mjs', '.wasm', '.data', '.pack', '.webmanifest', '.json', '.svg',
-  '.css', '.csv', '.ttf', '.otf']);
-const brotliCache = new Map();
-function brotliOf(file) {
-  const { mtimeMs, size } = statSync(file);
-  const hit = brotliCache.get(file);
-  if (hit && hit.mtimeMs === mtimeMs && hit.size === size) return hit.body;
-  const body = brotliCompressSync(readFileSync(file), {
-    params: { [zlibConstants.BROTLI_PARAM_QUALITY]: 11, [zlibConstants.BROTLI_PARAM_SIZE_HINT]: size },
-  });
-  brotliCache.set(file, { mtimeMs, size, body });
-  return body;
-}
-// Compresses the site's files before the first request, so no timed load waits on it.
-function warmBrotli(dir) {
-  for (const name of readdirSync(dir, { recursive: true })) {
-    const file = join(dir, String(name));
-    if (COMPRESSIBLE.has(extname(file)) && statSync(file).isFile()) brotliOf(file);
-  }
-}
 
 // SITE, or the site assembled now so a test never runs against a copy older than the build.
 export function siteDir(fail) {
@@ -78,7 +54,7 @@ function brotliOf(file) {
   brotliCache.set(file, { mtime, body });
   return body;
 }
-const COMPRESSIBLE = new Set(['.html', '.js', '.mjs', '.wasm', '.pack', '.webmanifest', '.json', '.ttf', '.otf', '.css', '.svg']);
+const COMPRESSIBLE = new Set(['.html', '.js', '.mjs', '.wasm', '.pack', '.webmanifest', '.json', '.ttf', '.otf', '.css', '.svg', '.csv']);
 
 // { brotli: true }: answers Accept-Encoding: br with compressed files, as the page is served
 // to players. { hook }: called first with each request; true when it answered it. A number in
@@ -87,7 +63,6 @@ const COMPRESSIBLE = new Set(['.html', '.js', '.mjs', '.wasm', '.pack', '.webman
 export function serve(dir, opts = {}) {
   const { brotli = false, hook = null, port = Number(process.env.SG_PORT || process.env.E2E_PORT || 0) } =
     typeof opts === 'number' ? { port: opts } : opts;
-  if (brotli) warmBrotli(dir);
   const server = createServer((req, res) => {
     if (hook && hook(req, res)) return;
     const path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
