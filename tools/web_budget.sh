@@ -55,16 +55,18 @@ check() {  # check LABEL BYTES BUDGET_KB
   printf '%-40s %10s KB  (budget %s KB) %s\n' "$1" "$(kb "$2")" "$3" "$verdict"
 }
 echo
-echo "first frame per language (page, script, wasm, first.pack and the language's font):"
-for lang in en:- ja:NotoSansCJK-JP ko:NotoSansCJK-KR zh-Hans:NotoSansCJK-SC zh-Hant:NotoSansCJK-TC \
-            th:NotoSansThai ar:NotoSansArabic; do
-  IFS=: read -r name font <<<"$lang"
+echo "first frame per language (page, script, wasm, first.pack, the language's font and texts):"
+for lang in en:-:- ja:NotoSansCJK-JP:Jpn ko:NotoSansCJK-KR:Kor zh-Hans:NotoSansCJK-SC:Chn_Ga \
+            zh-Hant:NotoSansCJK-TC:Chn_Bu th:NotoSansThai:Thi ar:NotoSansArabic:Ara ru:-:Rus; do
+  IFS=: read -r name font column <<<"$lang"
   extra=0
   if [ "$font" != - ]; then
     f=$(find "$WEB_BUILD/fonts" -name "$font*" 2>/dev/null | head -1)
     extra=$(br "${f:-/nonexistent}")
   fi
-  if [ "$name" = en ]; then check "  en (and every Latin or Cyrillic one)" "$first" "$FIRST_KB"
+  # Languages other than English fetch their column of the text table (late/DataTable/).
+  if [ "$column" != - ]; then extra=$((extra + $(br "$WEB_BUILD/late/DataTable/LT_GameText.$column.csv"))); fi
+  if [ "$name" = en ]; then check "  en" "$first" "$FIRST_KB"
   else check "  $name" "$((first + extra))" "$LANG_KB"; fi
 done
 check "all fonts and the music" "$media" "$MEDIA_KB"

@@ -7,8 +7,17 @@ Writes OUT/first.pack, OUT/stream.pack and OUT/extra.pack (one request each), co
 per-file downloads to OUT/fonts/ and OUT/late/, and lists every file's package in
 OUT/packages.json (tools/web_budget.sh reads it).
 
+A "columns <pattern>" line names text tables with a column per language (LT_GameText.csv): the
+first frame's copy keeps the English column and the row of every language's own name
+(LanguageText); each other language's column goes to late/ as "<table>.<column>.csv" (the four
+heading lines and "TID,text" rows), fetched when that language is chosen.
+
 Files that a "jpeg <pattern>" line names ship as JPEG (cjpeg, from libjpeg-turbo-progs):
 photo-like opaque images such as the sky maps are a quarter of their PNG size.
+
+PNGs inside a pack keep their pixels uncompressed (stored deflate blocks): the pack travels
+Brotli-compressed, and Brotli over the filtered pixels of the flat UI sprites beats deflate
+(~12 KB less for the first frame; the page decodes them faster too, for a few MB more memory).
 
 A pack is "SGPK", the length of its index (4 bytes, little-endian), the index (JSON: a list
 of [path, offset, size] with offsets counted from the end of the index) and the files' bytes.
@@ -28,8 +37,13 @@ KINDS = set(PACKS) | set(COPIES) | {'skip'}
 JPEG_QUALITY = '88'
 
 
+HEADING_LINES = 4            # lines before the rows in a data table (GameDataGenerator)
+KEPT_COLUMN = 'Eng'          # the language every page starts with
+KEPT_ROWS = ('LanguageText',)  # read in every language (the language list)
+
+
 def read_rules(path):
-    rules, jpeg = [], []
+    rules, jpeg, columns = [], [], []
     with open(path, encoding='utf-8') as f:
         for n, line in enumerate(f, 1):
             line = line.split('#', 1)[0].strip()
@@ -39,10 +53,53 @@ def read_rules(path):
             if len(parts) == 2 and parts[0] == 'jpeg':
                 jpeg.append(parts[1])
                 continue
+            if len(parts) == 2 and parts[0] == 'columns':
+                columns.append(parts[1])
+                continue
             if len(parts) != 2 or parts[0] not in KINDS:
                 sys.exit(f'{path}:{n}: expected "<{"|".join(sorted(KINDS))}> <pattern>", got: {line}')
             rules.append((parts[0], parts[1]))
-    return rules, jpeg
+    return rules, jpeg, columns
+
+
+def split_cells(line):
+    """A table line's cells, read as the game reads them (GameDataGenerator::SplitString): a
+    double quote toggles quoting, CR or an unquoted comma ends a cell."""
+    cells, cell, quoted = [], '', False
+    for c in line:
+        if c == '"':
+            quoted = not quoted
+        elif c == '\r' or (c == ',' and not quoted):
+            cells.append(cell)
+            cell, quoted = '', False
+        else:
+            cell += c
+    return cells
+
+
+def join_cells(cells):
+    return ','.join('"' + c + '"' if ',' in c else c for c in cells) + '\r\n'
+
+
+def split_columns(data, rel):
+    """The first frame's copy of a per-language table and {column: its own file}."""
+    lines = data.decode('utf-8').split('\n')
+    rows = [split_cells(l) for l in lines if l]
+    names = rows[0]
+    if KEPT_COLUMN not in names:
+        sys.exit(f'web_pack: {rel}: no {KEPT_COLUMN} column')
+    keep = names.index(KEPT_COLUMN)
+    first, per_column = [], {name: [] for name in names[1:] if name != KEPT_COLUMN}
+    for i, cells in enumerate(rows):
+        if len(cells) != len(names):
+            sys.exit(f'web_pack: {rel} line {i + 1}: {len(cells)} cells, {len(names)} expected')
+        heading = i < HEADING_LINES
+        whole = heading or cells[0] in KEPT_ROWS
+        first.append(join_cells([c if (j in (0, keep) or whole) else '' for j, c in enumerate(cells)]))
+        for j, name in enumerate(names):
+            if name in per_column and (heading or (cells[j] and cells[0] not in KEPT_ROWS)):
+                per_column[name].append(join_cells([cells[0], cells[j]]))
+    return ''.join(first).encode('utf-8'), {k: ''.join(v).encode('utf-8') for k, v in per_column.items()}
 
 
 def png_rgb(data):
@@ -118,10 +175,12 @@ def content_files(root):
     return out
 
 
-def shipped(root, rel, jpeg):
+def shipped(root, rel, jpeg, columns=()):
     """The file's path and bytes as the page gets them."""
     with open(os.path.join(root, rel), 'rb') as f:
         data = f.read()
+    if any(fnmatch.fnmatchcase(rel, p) for p in columns):
+        return rel, split_columns(data, rel)[0]
     if rel.endswith('.png') and any(fnmatch.fnmatchcase(rel, p) for p in jpeg):
         j = to_jpeg(data)
         if j is not None:
@@ -129,10 +188,32 @@ def shipped(root, rel, jpeg):
     return rel, data
 
 
-def write_pack(path, root, files, jpeg):
+def png_stored(data):
+    """The same PNG with its image data in stored (uncompressed) deflate blocks."""
+    if data[:8] != b'\x89PNG\r\n\x1a\n':
+        return data
+    chunks, pos = [], 8
+    while pos < len(data):
+        length, kind = struct.unpack('>I4s', data[pos:pos + 8])
+        chunks.append((kind, data[pos + 8:pos + 8 + length]))
+        pos += 12 + length
+    pixels = zlib.compress(zlib.decompress(b''.join(b for k, b in chunks if k == b'IDAT')), 0)
+    out, placed = bytearray(data[:8]), False
+    for kind, body in chunks:
+        if kind == b'IDAT':
+            if placed:
+                continue
+            body, placed = pixels, True
+        out += struct.pack('>I', len(body)) + kind + body + struct.pack('>I', zlib.crc32(kind + body) & 0xffffffff)
+    return bytes(out)
+
+
+def write_pack(path, root, files, jpeg, columns):
     index, blobs, offset = [], [], 0
     for rel in files:
-        name, data = shipped(root, rel, jpeg)
+        name, data = shipped(root, rel, jpeg, columns)
+        if name.endswith('.png'):
+            data = png_stored(data)
         index.append([name, offset, len(data)])
         blobs.append(data)
         offset += len(data)
@@ -149,13 +230,13 @@ def main():
     if len(sys.argv) != 4:
         sys.exit(__doc__)
     root, rules_path, out = sys.argv[1:]
-    rules, jpeg = read_rules(rules_path)
+    rules, jpeg, columns = read_rules(rules_path)
     by_kind = {k: [] for k in KINDS}
     for rel in content_files(root):
         by_kind[package_of(rel, rules)].append(rel)
     os.makedirs(out, exist_ok=True)
     for kind in PACKS:
-        write_pack(os.path.join(out, kind + '.pack'), root, by_kind[kind], jpeg)
+        write_pack(os.path.join(out, kind + '.pack'), root, by_kind[kind], jpeg, columns)
     for kind, folder in COPIES.items():
         dest_root = os.path.join(out, folder)
         shutil.rmtree(dest_root, ignore_errors=True)
@@ -164,6 +245,18 @@ def main():
             dest = os.path.join(dest_root, os.path.basename(rel) if kind == 'fonts' else rel)
             os.makedirs(os.path.dirname(dest), exist_ok=True)
             shutil.copyfile(os.path.join(root, rel), dest)
+    # The other languages' columns of the per-language tables that travel in a pack.
+    for kind in PACKS:
+        for rel in by_kind[kind]:
+            if not any(fnmatch.fnmatchcase(rel, p) for p in columns):
+                continue
+            with open(os.path.join(root, rel), 'rb') as f:
+                _, per_column = split_columns(f.read(), rel)
+            for name, data in per_column.items():
+                dest = os.path.join(out, 'late', rel[:-len('.csv')] + '.' + name + '.csv')
+                os.makedirs(os.path.dirname(dest), exist_ok=True)
+                with open(dest, 'wb') as f:
+                    f.write(data)
     listing = {k: by_kind[k] for k in sorted(KINDS)}
     with open(os.path.join(out, 'packages.json'), 'w', encoding='utf-8') as f:
         json.dump(listing, f, indent=1)

@@ -71,17 +71,27 @@
     });
   }
 
+  // Hundreds of files: each folder is made once, and a file is looked for only when it is
+  // already there (path look-ups that miss are the file system's slow path).
+  const madeDirs = new Set();
   function writePack(pack) {
     const FS = rt('FS');
     for (const [path, offset, size] of pack.index) {
       const slash = path.lastIndexOf('/');
       const dir = '/content' + (slash > 0 ? '/' + path.slice(0, slash) : '');
-      FS.mkdirTree(dir);
+      if (!madeDirs.has(dir)) {
+        FS.mkdirTree(dir);
+        madeDirs.add(dir);
+      }
       const name = path.slice(slash + 1);
-      const full = dir + '/' + name;
-      if (FS.analyzePath(full).exists) FS.unlink(full);
       // The file keeps a view of the download: no copy.
-      FS.createDataFile(dir, name, new Uint8Array(pack.buf, pack.base + offset, size), true, true, true);
+      const bytes = new Uint8Array(pack.buf, pack.base + offset, size);
+      try {
+        FS.createDataFile(dir, name, bytes, true, true, true);
+      } catch (err) {
+        FS.unlink(dir + '/' + name);
+        FS.createDataFile(dir, name, bytes, true, true, true);
+      }
     }
   }
 

@@ -54,7 +54,7 @@ function brotliOf(file) {
   brotliCache.set(file, { mtime, body });
   return body;
 }
-const COMPRESSIBLE = new Set(['.html', '.js', '.mjs', '.wasm', '.pack', '.webmanifest', '.json', '.ttf', '.otf', '.css', '.svg']);
+const COMPRESSIBLE = new Set(['.html', '.js', '.mjs', '.wasm', '.pack', '.webmanifest', '.json', '.ttf', '.otf', '.css', '.svg', '.csv']);
 
 // { brotli: true }: answers Accept-Encoding: br with compressed files, as the page is served
 // to players. { hook }: called first with each request; true when it answered it. A number in

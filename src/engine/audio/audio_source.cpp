@@ -1,6 +1,7 @@
 #include "engine/audio/audio_source.h"
 
 #include "engine/core/log.h"
+#include "engine/resources/resources.h"
 #include "engine/resources/component_registry.h"
 #include "engine/scene/game_object.h"
 #include "engine/time/time.h"
@@ -38,7 +39,27 @@ void AudioSource::Push() {
   if (channel_ != 0) Audio::mixer().SetChannel(channel_, volume_, pitch_, mute_);
 }
 
+void AudioSource::WaitForLateClip() {
+  Ref<AudioSource> self = this;
+  Resources::WhenStreamed([self, path = lateClip_] {
+    if (AudioSource* s = self.get(); s && s->lateClip_ == path) s->TakeLateClip();
+  });
+}
+
+void AudioSource::TakeLateClip() {
+  std::string path = std::move(lateClip_), error;
+  lateClip_.clear();
+  clip_ = Resources::Load<AudioClip>(path, &error);
+  if (!clip_) {
+    Log::Warning("Audio: " + name() + ": clip " + path + " did not come (" + error + ")");
+    return;
+  }
+  // A loop that should be sounding since it woke starts now; a one-shot's moment has passed.
+  if (playOnAwake && loop_ && channel_ != 0 && isActiveAndEnabled() && !isPlaying()) Play();
+}
+
 void AudioSource::SetClip(std::shared_ptr<AudioClip> clip) {
+  lateClip_.clear();
   if (clip == clip_) return;
   if (voice_) Audio::mixer().Stop(voice_);
   voice_ = 0;
@@ -96,7 +117,22 @@ bool AudioSource::isPlaying() const { return channel_ != 0 && Audio::mixer().IsC
 float AudioSource::time() const { return voice_ ? static_cast<float>(Audio::mixer().Position(voice_)) : 0.0f; }
 
 void AudioSource::ReadFields(FieldReader& r) {
-  r.Field("clip", clip_);
+  r.Raw("clip", [this, &r](const nlohmann::json& j) {
+    lateClip_.clear();
+    if (j.is_null()) {
+      clip_.reset();
+      return;
+    }
+    std::string path = j.get<std::string>(), error;
+    clip_ = Resources::Load<AudioClip>(path, &error);
+    if (clip_) return;
+    if (error == "not found" && Resources::Streaming()) {
+      lateClip_ = path;
+      WaitForLateClip();
+    } else {
+      r.Warn("clip: resource not found: " + path);
+    }
+  });
   r.Field("volume", volume_);
   r.Field("pitch", pitch_);
   r.Field("loop", loop_);
@@ -108,6 +144,13 @@ void AudioSource::ReadFields(FieldReader& r) {
 void AudioSource::CopyFieldsFrom(const Component& other) {
   const auto& o = static_cast<const AudioSource&>(other);
   clip_ = o.clip_;
+  lateClip_ = o.lateClip_;
+  if (!lateClip_.empty()) {
+    if (Resources::Streaming())
+      WaitForLateClip();
+    else
+      TakeLateClip();
+  }
   volume_ = o.volume_;
   pitch_ = o.pitch_;
   loop_ = o.loop_;

@@ -65,7 +65,12 @@ class AudioSource : public Component {
  private:
   void Push();
   bool CanPlay(const char* what) const;
+  // The clip's file is in the web page's later package: loaded when it lands (a looping
+  // source already playing on awake starts then).
+  void WaitForLateClip();
+  void TakeLateClip();
   std::shared_ptr<AudioClip> clip_;
+  std::string lateClip_;
   float volume_ = 1, pitch_ = 1;
   bool mute_ = false, loop_ = false;
   Mixer::ChannelId channel_ = 0;

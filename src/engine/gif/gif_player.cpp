@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/log.h"
+#include "engine/resources/resources.h"
 #include "engine/resources/component_registry.h"
 #include "engine/scene/game_object.h"
 #include "engine/time/time.h"
@@ -25,6 +26,14 @@ bool GifPlayer::Init() {
   std::string path = ResourcePathFor(fileName_);
   std::string error;
   animation_ = fileName_.empty() ? nullptr : Resources::Load<GifAnimation>(path, &error);
+  if (!animation_ && error == "not found" && Resources::Streaming()) {
+    // In the web page's later package: the still image shows until it lands.
+    Ref<GifPlayer> self = this;
+    Resources::WhenStreamed([self, name = fileName_] {
+      if (GifPlayer* g = self.get(); g && g->fileName_ == name && !g->animation_) g->Init();
+    });
+    return true;
+  }
   if (!animation_) {
     // Resources already logged a broken file; a missing one is logged here.
     if (error == "not found" || fileName_.empty())

@@ -25,6 +25,7 @@ class GifPlayer : public Component {
   const std::string& fileName() const { return fileName_; }
   void SetFileName(std::string name) { fileName_ = std::move(name); }
   // Loads the file and plays it from its first frame; false (and logged) when it cannot be read.
+  // A file still on its way (Resources::Streaming) is loaded once it lands; true meanwhile.
   bool Init();
   bool initialized() const { return animation_ != nullptr; }
 

@@ -21,6 +21,7 @@
 #include <cstring>
 
 #include "engine/core/log.h"
+#include "engine/resources/resources.h"
 #include "engine/resources/component_registry.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_texture.h"
@@ -54,12 +55,14 @@ void Graphic::ReadGraphicFields(FieldReader& r) {
 
 void Image::SetTexture(std::shared_ptr<UiTexture> texture) {
   sprite_.clear();
+  awaitingSprite_ = false;
   texture_ = std::move(texture);
   uv_ = {0, 0, 1, 1};
 }
 
 void Image::SetSprite(const std::string& path) {
   sprite_ = path;
+  awaitingSprite_ = false;
   texture_.reset();
   uv_ = {0, 0, 1, 1};
   if (path.empty()) return;
@@ -78,6 +81,15 @@ void Image::SetSprite(const std::string& path) {
   }
   std::string error;
   texture_ = Resources::Load<UiTexture>(file, &error);
+  if (!texture_ && error == "not found" && Resources::Streaming()) {
+    // In the web page's later package: drawn once it lands, nothing until then.
+    awaitingSprite_ = true;
+    Ref<Image> self = this;
+    Resources::WhenStreamed([self, path] {
+      if (Image* image = self.get(); image && image->awaitingSprite_ && image->sprite_ == path) image->SetSprite(path);
+    });
+    return;
+  }
   if (!texture_) {
     Log::Warning("Image: sprite '" + file + "' not found (" + error + "); drawn as a plain colour");
     return;

@@ -50,6 +50,8 @@ class Image : public Graphic {
   // A texture made at run time (an animation's frames); the sprite name is cleared.
   void SetTexture(std::shared_ptr<UiTexture> texture);
   const std::shared_ptr<UiTexture>& texture() const { return texture_; }
+  // The sprite is in content still on its way (Resources::Streaming): not drawn until it lands.
+  bool awaitingSprite() const { return awaitingSprite_; }
   // Normalised texture coordinates of the sprite (bottom-left origin), x,y,w,h.
   Rect uvRect() const { return uv_; }
 
@@ -58,6 +60,7 @@ class Image : public Graphic {
  private:
   std::string sprite_;
   std::shared_ptr<UiTexture> texture_;
+  bool awaitingSprite_ = false;
   Rect uv_{0, 0, 1, 1};
 };
 

@@ -84,6 +84,7 @@ struct Builder {
   }
 
   void DrawImage(Image* img, const Rect& box) {
+    if (img->awaitingSprite()) return;
     const UiTexture* tex = img->texture().get();
     if (tex) out.textures.push_back(img->texture());
     Begin(tex ? UiBatch::Source::Sprite : UiBatch::Source::White, tex, 0);

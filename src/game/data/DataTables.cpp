@@ -243,12 +243,41 @@ bool LT_CharacterTable::LoadFile(const LoadTextDel& d) { return LoadTable(d, kCh
 const LT_GameText* LT_GameText::Get(const std::string& tid) { return Find(dicTable, tid); }
 bool LT_GameText::LoadFile(const LoadTextDel& d) { return LoadTable(d, kGameTextColumns, dicTable); }
 
+namespace {
+constexpr std::string LT_GameText::*kLanguageColumns[LT_GameText::LanguageCount] = {
+    &GT::Kor,    &GT::Jpn, &GT::Eng, &GT::Fra, &GT::Ity, &GT::Ger, &GT::Spn, &GT::Chn_Ga,
+    &GT::Chn_Bu, &GT::Ind, &GT::Por, &GT::Rus, &GT::Thi, &GT::Tur, &GT::Ara, &GT::Vnm};
+}  // namespace
+
 const std::string* LT_GameText::Text(int languageIndex) const {
-  static constexpr std::string LT_GameText::*kLanguages[LanguageCount] = {
-      &GT::Kor,    &GT::Jpn, &GT::Eng, &GT::Fra, &GT::Ity, &GT::Ger, &GT::Spn, &GT::Chn_Ga,
-      &GT::Chn_Bu, &GT::Ind, &GT::Por, &GT::Rus, &GT::Thi, &GT::Tur, &GT::Ara, &GT::Vnm};
   if (languageIndex < 0 || languageIndex >= LanguageCount) return nullptr;
-  return &(this->*kLanguages[languageIndex]);
+  return &(this->*kLanguageColumns[languageIndex]);
+}
+
+const char* LT_GameText::ColumnName(int languageIndex) {
+  if (languageIndex < 0 || languageIndex >= LanguageCount) return nullptr;
+  return kGameTextColumns[languageIndex + 1].name;
+}
+
+bool LT_GameText::LoadLanguageColumn(int languageIndex, std::string_view all) {
+  if (languageIndex < 0 || languageIndex >= LanguageCount) return false;
+  size_t lineIndex = 0, pos = 0;
+  while (pos < all.size()) {
+    size_t nl = all.find('\n', pos);
+    std::string_view line = all.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
+    if (lineIndex >= static_cast<size_t>(GameDataGenerator::columnInfoMax) && !line.empty()) {
+      std::vector<std::string> cells = GameDataGenerator::SplitString(line);
+      if (cells.size() >= 2 && !cells[0].empty()) {
+        LT_GameText& row = dicTable[cells[0]];
+        row.TID = cells[0];
+        row.*kLanguageColumns[languageIndex] = std::move(cells[1]);
+      }
+    }
+    if (nl == std::string_view::npos) break;
+    pos = nl + 1;
+    ++lineIndex;
+  }
+  return true;
 }
 
 const LT_UpgradeTable* LT_UpgradeTable::Get(int tid) { return Find(dicTable, tid); }

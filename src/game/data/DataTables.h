@@ -105,6 +105,14 @@ class LT_GameText {
   static const LT_GameText* Get(const std::string& tid);
   static bool LoadFile(const LoadTextDel& loadTextDel);
   static void UnloadFile() { dicTable.clear(); }
+
+  // The web page's first download carries the table with the English column (and the row of
+  // every language's own name); another language's column comes as a file of its own, named
+  // by ColumnName ("LT_GameText.Jpn.csv": the four heading lines, then "TID,text" rows).
+  // Fills that column in; false when the language is out of range. Rows it names that the
+  // table lacks are added.
+  static const char* ColumnName(int languageIndex);
+  static bool LoadLanguageColumn(int languageIndex, std::string_view text);
 };
 inline std::unordered_map<std::string, LT_GameText> LT_GameText::dicTable;
 

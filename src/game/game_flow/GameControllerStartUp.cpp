@@ -151,6 +151,13 @@ Routine GameController::StartUpProper(bool* done) {
   co_await NextFrame();
   Log::Info("언어 초기화");
   GameLanguage::InitGameLanguage();
+  // The web page fetches a language's texts when it is first chosen: the title waits for them
+  // (beside the language's font) rather than showing in English first, but not for ever on a
+  // stalled connection (the labels change over when they land).
+  {
+    const float giveUpAt = Time::unscaledTime() + 10.0f;
+    co_await WaitUntil([giveUpAt] { return !GameLanguage::TextsOnTheirWay() || Time::unscaledTime() > giveUpAt; });
+  }
   IntroPresenter::loadingValue = 0.3f;
   co_await NextFrame();
   Log::Info("게임 저장 데이터 로드");

@@ -4,9 +4,13 @@
 
 #include "engine/app/prefs.h"
 #include "engine/core/log.h"
+#include "engine/resources/resources.h"
 #include "engine/text/text_layout.h"
 #include "game/data/DataTables.h"
+#include "game/localization/LocalizedText.h"
 #include "game/util/Extension.h"
+#include "platform/fetch.h"
+#include "platform/files.h"
 
 namespace sg {
 
@@ -29,9 +33,53 @@ std::set<std::string, std::less<>>& ReportedMissing() {
   return keys;
 }
 
+// Languages whose texts were asked for, and how many are still on their way.
+struct TextDownloads {
+  bool asked[kLanguageCount] = {};
+  int pending = 0;
+};
+TextDownloads& Downloads() {
+  static TextDownloads d;
+  return d;
+}
+
+// The web page starts with the English texts; another language's column is fetched the first
+// time it is chosen (web/packages.txt). Natively the table has every column: nothing to fetch.
+void FetchLanguageText(ELanguage lang) {
+  int n = static_cast<int>(lang);
+  TextDownloads& d = Downloads();
+  if (lang == ELanguage::English || n < 0 || n >= kLanguageCount || d.asked[n]) return;
+  d.asked[n] = true;
+  const std::string file = std::string("DataTable/") + LT_GameText::TableName + "." + LT_GameText::ColumnName(n) + ".csv";
+  const std::string dest = Resources::Root() + "/" + file;
+  auto done = [n, lang, dest, file](bool ok, const std::string& error) {
+    TextDownloads& dl = Downloads();
+    --dl.pending;
+    std::optional<std::string> text = ok ? platform::ReadFile(dest) : std::nullopt;
+    if (!text) {
+      Log::Error("GameLanguage: texts of " + std::string(GameLanguage::CultureName(lang)) + " did not come (" +
+                 (ok ? "cannot read " + dest : error) + "); they show in English");
+      dl.asked[n] = false;  // asked again when the language is chosen again
+      return;
+    }
+    LT_GameText::LoadLanguageColumn(n, *text);
+    // Every label reads its text again: the ones that watch the language and the rest.
+    if (GameLanguage::language.Value() == lang) {
+      GameLanguage::language.SetValueAndForceNotify(lang);
+      LocalizedText::SubscribeAll();
+    }
+  };
+  ++d.pending;
+  if (!platform::FetchFileAsync("late/" + file, dest, done)) --d.pending;
+}
+
 }  // namespace
 
+bool GameLanguage::TextsOnTheirWay() { return Downloads().pending > 0; }
+
 void GameLanguage::InitGameLanguage() {
+  // The table was (re)loaded from its file: a language's column fetched before is asked again.
+  for (bool& asked : Downloads().asked) asked = false;
   int stored = PlayerPrefs::GetInt(PrefKey, -1);
   if (stored == -1) {
     ChangeLanguage(Application::systemLanguage());
@@ -103,6 +151,7 @@ void GameLanguage::ChangeLanguage(ELanguage newLanguage) {
   if (n >= 0 && n < kLanguageCount) TextSettings::SetLanguage(static_cast<TextLanguage>(n));
   // Numbers read the way the player's language writes them ("1.234.567" in German).
   SetCultureName(CultureName(newLanguage));
+  FetchLanguageText(newLanguage);
   language.SetValue(newLanguage);
 }
 

@@ -28,6 +28,9 @@ class GameLanguage {
   // The player's choice: stored and made current. None does nothing.
   static void ChangeLanguage(ELanguage newLanguage);
   static ELanguage FromSystemLanguage(SystemLanguage deviceLanguage);
+  // True while the web page is fetching a chosen language's texts (they show in English
+  // until then); the start-up waits for them.
+  static bool TextsOnTheirWay();
   // The number culture of a language ("de-DE"); English for None.
   static const char* CultureName(ELanguage lang);
 

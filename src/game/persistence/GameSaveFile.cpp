@@ -22,7 +22,6 @@ namespace sg {
 namespace {
 
 using Json = nlohmann::json;
-using OrderedJson = nlohmann::ordered_json;
 
 using FieldPtr = std::variant<bool GameSaveFile::*, int GameSaveFile::*, CheckedInt GameSaveFile::*,
                               int64_t GameSaveFile::*, float GameSaveFile::*>;
@@ -237,33 +236,40 @@ GameSaveFile& GameSaveFile::Data() {
   return *slot;
 }
 
+// Written by hand in the stored member order: an order-keeping JSON type would be a second
+// copy of the JSON code in the page. Each value goes through Json, so it is escaped as before.
 std::string GameSaveFile::ToJson() const {
-  OrderedJson j = OrderedJson::object();
+  // add(object, key, value) appends one member to an object's text still missing its '}'.
+  auto add = [](std::string& o, std::string_view key, const Json& v) {
+    if (o.size() > 1) o += ',';
+    o += Json(key).dump() + ':' + v.dump();
+  };
+  std::string out = "{";
   for (const Field& f : kFields) {
     std::visit(
         [&](auto ptr) {
           using T = std::remove_cvref_t<decltype(this->*ptr)>;
           if constexpr (std::is_same_v<T, float>)
-            j[f.name] = FloatForJson(this->*ptr);
+            add(out, f.name, FloatForJson(this->*ptr));
           else if constexpr (std::is_same_v<T, CheckedInt>)
-            j[f.name] = (this->*ptr).Get();
+            add(out, f.name, (this->*ptr).Get());
           else
-            j[f.name] = this->*ptr;
+            add(out, f.name, this->*ptr);
         },
         f.ptr);
   }
-  OrderedJson list = OrderedJson::array();
-  for (const AvatarShopSaveData& e : avatarShopList) {
-    OrderedJson o = OrderedJson::object();
-    o["tid"] = e.tid;
-    o["puchaseCompleteByGem"] = e.puchaseCompleteByGem;
-    o["missionValue"] = FloatForJson(e.missionValue);
-    o["missionValue2"] = FloatForJson(e.missionValue2);
-    o["missionValue3"] = FloatForJson(e.missionValue3);
-    list.push_back(std::move(o));
+  out += std::string(out.size() > 1 ? "," : "") + "\"avatarShopList\":[";
+  for (size_t i = 0; i < avatarShopList.size(); ++i) {
+    const AvatarShopSaveData& e = avatarShopList[i];
+    std::string item = "{";
+    add(item, "tid", e.tid);
+    add(item, "puchaseCompleteByGem", e.puchaseCompleteByGem);
+    add(item, "missionValue", FloatForJson(e.missionValue));
+    add(item, "missionValue2", FloatForJson(e.missionValue2));
+    add(item, "missionValue3", FloatForJson(e.missionValue3));
+    out += (i ? "," : "") + item + "}";
   }
-  j["avatarShopList"] = std::move(list);
-  return j.dump();
+  return out + "]}";
 }
 
 bool GameSaveFile::FromJson(std::string_view json, std::string* error) {

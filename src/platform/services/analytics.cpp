@@ -1,9 +1,9 @@
 #include "platform/services/analytics.h"
 
 #include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <random>
 
@@ -53,10 +53,10 @@ void Append(const std::string& line) {
   if (s.path.empty()) return;
   std::string error;
   // Past the limit the file moves aside (one older file is kept) and a new one begins.
-  std::error_code ec;
-  if (FileExists(s.path)) {
-    std::ifstream in(s.path, std::ios::binary | std::ios::ate);
-    long long size = in ? static_cast<long long>(in.tellg()) : 0;
+  // stdio rather than fstream: iostreams would bring the whole of std::locale into the page.
+  if (std::FILE* in = std::fopen(s.path.c_str(), "rb")) {
+    long long size = std::fseek(in, 0, SEEK_END) == 0 ? static_cast<long long>(std::ftell(in)) : 0;
+    std::fclose(in);
     if (size + static_cast<long long>(line.size()) > s.rotateBytes) {
       std::string old = s.path.substr(0, s.path.size() - 6) + ".1.jsonl";
       RemoveFile(old);
@@ -64,10 +64,10 @@ void Append(const std::string& line) {
     }
   }
   if (error.empty()) {
-    std::ofstream out(s.path, std::ios::binary | std::ios::app);
-    if (out) out << line;
-    out.flush();
-    if (!out) error = "cannot write";
+    std::FILE* out = std::fopen(s.path.c_str(), "ab");
+    bool ok = out && std::fwrite(line.data(), 1, line.size(), out) == line.size();
+    if (out && std::fclose(out) != 0) ok = false;
+    if (!ok) error = "cannot write";
   }
   if (!error.empty()) {
     if (!s.failing)
@@ -83,17 +83,25 @@ void Append(const std::string& line) {
 
 void Send(const std::string& sdk, const std::string& name, std::vector<Parameter> params) {
   State& s = S();
-  nlohmann::ordered_json j;
-  j["ts"] = UtcStamp();
-  j["session"] = s.session;
-  j["seq"] = ++s.seq;
-  j["sdk"] = sdk;
-  j["event"] = name;
-  nlohmann::ordered_json p = nlohmann::ordered_json::object();
-  for (const Parameter& param : params)
-    std::visit([&](const auto& v) { p[param.name] = v; }, param.value);
-  j["params"] = p;
-  Append(j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
+  // The line's keys in a fixed, readable order, written by hand: an ordered JSON type of its
+  // own would be a second copy of the JSON code in the page.
+  auto value = [](const nlohmann::json& v) { return v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); };
+  std::vector<std::pair<std::string, std::string>> fields;  // a repeated name keeps its first place
+  for (const Parameter& param : params) {
+    std::string v = std::visit([&](const auto& x) { return value(x); }, param.value);
+    auto same = std::find_if(fields.begin(), fields.end(), [&](const auto& f) { return f.first == param.name; });
+    if (same != fields.end())
+      same->second = std::move(v);
+    else
+      fields.emplace_back(param.name, std::move(v));
+  }
+  std::string line = "{\"ts\":" + value(UtcStamp()) + ",\"session\":" + value(s.session) +
+                     ",\"seq\":" + std::to_string(++s.seq) + ",\"sdk\":" + value(sdk) + ",\"event\":" + value(name) +
+                     ",\"params\":{";
+  for (size_t i = 0; i < fields.size(); ++i)
+    line += (i ? "," : "") + value(fields[i].first) + ":" + fields[i].second;
+  line += "}}\n";
+  Append(line);
   if (s.sent.size() >= 20000) s.sent.erase(s.sent.begin(), s.sent.begin() + 10000);
   s.sent.push_back({sdk, name, std::move(params)});
 }

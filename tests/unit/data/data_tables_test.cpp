@@ -165,6 +165,35 @@ TEST_F(DataTablesTest, GameTextColumnsFollowLanguageOrder) {
   EXPECT_EQ(t->Text(-1), nullptr);
 }
 
+// The web page's table has the English column; another language's column arrives as its own
+// file ("TID,text" rows after the heading lines) and fills that column only.
+TEST_F(DataTablesTest, ALanguageColumnFileFillsItsColumnOnly) {
+  files_["LT_GameText"] = std::string(kHeader) + "UI_Ok,,,OK" + std::string(13, ',') + "\r\n";
+  ASSERT_TRUE(GameDataGenerator::Initialize(Loader()));
+  const int jpn = 1;
+  EXPECT_STREQ(LT_GameText::ColumnName(jpn), "Jpn");
+  EXPECT_STREQ(LT_GameText::ColumnName(15), "Vnm");
+  EXPECT_EQ(LT_GameText::ColumnName(16), nullptr);
+  std::string column = std::string(kHeader) +
+                       "UI_Ok,\"は,い\"\r\n"  // a quoted cell keeps its comma
+                       "UI_New,新しい\r\n"
+                       "\r\n"
+                       "UI_Bad\r\n";  // too few cells: skipped
+  ASSERT_TRUE(LT_GameText::LoadLanguageColumn(jpn, column));
+  const LT_GameText* ok = LT_GameText::Get("UI_Ok");
+  ASSERT_NE(ok, nullptr);
+  EXPECT_EQ(ok->Jpn, "は,い");
+  EXPECT_EQ(ok->Eng, "OK");
+  EXPECT_EQ(ok->Kor, "");
+  const LT_GameText* added = LT_GameText::Get("UI_New");
+  ASSERT_NE(added, nullptr);
+  EXPECT_EQ(added->TID, "UI_New");
+  EXPECT_EQ(added->Jpn, "新しい");
+  EXPECT_EQ(LT_GameText::Get("UI_Bad"), nullptr);
+  EXPECT_FALSE(LT_GameText::LoadLanguageColumn(16, column));
+  EXPECT_FALSE(LT_GameText::LoadLanguageColumn(-1, column));
+}
+
 TEST_F(DataTablesTest, GetOfMissingKeyOrUnloadedTable) {
   EXPECT_EQ(LT_AvatarUnlockTable::Get(1), nullptr);
   EXPECT_EQ(LT_GameText::Get("UI_Ok"), nullptr);
