@@ -257,6 +257,7 @@ void Engine::Step(double realDt) {
   Time::State& t = Time::state();
   // Real time runs on the fixed clock when headless, so runs repeat exactly.
   t.realNow += realDt;
+  t.realtimeFixed = options_.headless;
   ++t.frameCount;
   HandleEvents();
   // The game does not run in the background: a minimised window or a hidden page

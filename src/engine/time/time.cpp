@@ -45,6 +45,7 @@ void Time::SetTimeScale(float scale) { state().timeScale = std::max(0.0f, scale)
 int Time::frameCount() { return state().frameCount; }
 long long Time::fixedStepCount() { return state().fixedSteps; }
 bool Time::inFixedTimeStep() { return state().inFixedStep; }
+bool Time::realtimeIsFixed() { return state().realtimeFixed; }
 
 int FrameSettings::targetFrameRate() { return g_targetFrameRate; }
 void FrameSettings::SetTargetFrameRate(int fps) { g_targetFrameRate = fps <= 0 ? -1 : fps; }

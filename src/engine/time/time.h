@@ -26,6 +26,9 @@ class Time {
   static int frameCount();
   static long long fixedStepCount();
   static bool inFixedTimeStep();
+  // True where real time runs on the fixed clock (headless runs): work sliced by wall time
+  // must slice by count there, or a run would not repeat.
+  static bool realtimeIsFixed();
 
   // Engine loop only.
   struct State;
@@ -47,6 +50,7 @@ struct Time::State {
   int frameCount = 0;
   long long fixedSteps = 0;
   bool inFixedStep = false;
+  bool realtimeFixed = false;
 };
 
 // Frame-rate and display settings the game asks for; the platform applies them.

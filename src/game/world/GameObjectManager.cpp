@@ -8,6 +8,7 @@
 #include "engine/resources/component_registry.h"
 #include "engine/resources/resources.h"
 #include "engine/scene/scene.h"
+#include "engine/time/time.h"
 #include "game/util/Format.h"
 
 namespace sg {
@@ -247,12 +248,20 @@ Routine GameObjectManager::WarmRoutine(std::vector<WarmItem> items, double budge
     entry.freeList.reserve(n);
     entry.reserve.reserve(n);
   }
+  // On the fixed clock a slice is a count of instances, so every headless run (and every
+  // build, sanitizers included) reaches the title on the same frame.
+  const bool byCount = Time::realtimeIsFixed();
   auto sliceStart = Clock::now();
+  int madeInSlice = 0;
   for (const WarmItem& item : items) {
     while (WarmOne(item)) {
-      if (std::chrono::duration<double>(Clock::now() - sliceStart).count() >= budgetSeconds) {
+      ++madeInSlice;
+      bool sliceOver = byCount ? madeInSlice >= kWarmPerFixedClockFrame
+                               : std::chrono::duration<double>(Clock::now() - sliceStart).count() >= budgetSeconds;
+      if (sliceOver) {
         co_await NextFrame();
         sliceStart = Clock::now();
+        madeInSlice = 0;
       }
     }
   }

@@ -55,7 +55,9 @@ class GameObjectManager : public MonoSingleton<GameObjectManager> {
   // Makes one waiting instance of the item when fewer than its count exist; true if it made one.
   bool WarmOne(const WarmItem& item);
   // Makes every item's instances, spending at most `budgetSeconds` of each frame (at least
-  // one instance a frame), and sets *done at the end. Runs on the pool: it stops with it.
+  // one instance a frame; on the fixed clock of headless runs, kWarmPerFixedClockFrame
+  // instances a frame), and sets *done at the end. Runs on the pool: it stops with it.
+  static constexpr int kWarmPerFixedClockFrame = 64;
   void WarmOverFrames(std::vector<WarmItem> items, double budgetSeconds, bool* done);
 
   bool HasCache(const std::shared_ptr<Prefab>& prefab) const;
