@@ -6,6 +6,7 @@
 #include <ctime>
 #include <nlohmann/json.hpp>
 #include <random>
+#include <sys/stat.h>
 
 #include "platform/files.h"
 #include "platform/services/service_log.h"
@@ -54,10 +55,12 @@ void Append(const std::string& line) {
   std::string error;
   // Past the limit the file moves aside (one older file is kept) and a new one begins.
   // stdio rather than fstream: iostreams would bring the whole of std::locale into the page.
-  if (std::FILE* in = std::fopen(s.path.c_str(), "rb")) {
-    long long size = std::fseek(in, 0, SEEK_END) == 0 ? static_cast<long long>(std::ftell(in)) : 0;
-    std::fclose(in);
-    if (size + static_cast<long long>(line.size()) > s.rotateBytes) {
+  // Only a regular file is measured: a folder in its place opens too and reports a size of
+  // LLONG_MAX; it is left for the write below to fail on.
+  struct stat st {};
+  if (::stat(s.path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    auto size = static_cast<long long>(st.st_size);
+    if (size > s.rotateBytes - static_cast<long long>(line.size())) {
       std::string old = s.path.substr(0, s.path.size() - 6) + ".1.jsonl";
       RemoveFile(old);
       if (!RenameFile(s.path, old)) error = "cannot move it aside to " + old;
