@@ -79,7 +79,8 @@ await pageTest('web phone', { timeout: TIMEOUT_MS }, async ({ browser, server, b
     document.dispatchEvent(new Event('visibilitychange'));
   }, v);
   await setVisibility('hidden');
-  check((await page.evaluate(() => window.skyglide.syncs)) > syncsBefore, 'hiding the page did not flush /data');
+  // A flush already on its way makes this one wait for it (queued, not dropped).
+  await p.until('hiding the page to flush /data', async () => (await page.evaluate(() => window.skyglide.syncs)) > syncsBefore, 10);
   await page.waitForTimeout(300);
   await setVisibility('visible');
   await page.waitForTimeout(500);
