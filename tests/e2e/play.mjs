@@ -144,12 +144,14 @@ export async function player(page, context, { tag = '', shots = '' } = {}) {
     },
     waitDistance: async (want, seconds = 40) => {
       const end = Date.now() + seconds * 1000;
+      let at = 0;
       while (Date.now() < end) {
-        if ((await p.state()) !== STATE.Ingame) throw new Error(`${where}the run ended before ${want} m`);
-        if ((await p.distance()) >= want) return;
+        const state = await p.state();
+        if (state !== STATE.Ingame) throw new Error(`${where}the run ended before ${want} m (at ${at} m, state ${state})`);
+        if ((at = await p.distance()) >= want) return;
         await page.waitForTimeout(100);
       }
-      throw new Error(`${where}the run did not reach ${want} m`);
+      throw new Error(`${where}the run did not reach ${want} m (at ${at} m)`);
     },
     touch: (type, x, y) => cdp.send('Input.dispatchTouchEvent', {
       type, touchPoints: type === 'touchEnd' ? [] : [{ x, y, id: 1 }],
