@@ -31,9 +31,8 @@ await pageTest('web run', { timeout: TIMEOUT_MS }, async ({ browser, server, bas
   await p.drag(-20);
   await page.waitForTimeout(1000);
   await p.shot('ingame');
-  await p.waitDistance(120);
   const width = (await p.box()).width;
-  await p.steerOff(width);
+  await p.toOffer(120, width);
   await page.waitForTimeout(800);
   await p.shot('continue');
   await p.tap('ok');
