@@ -332,18 +332,10 @@ def build():
 
 import json  # noqa: E402
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from ui_kit import node  # noqa: E402
+
 INK, SKY, GOLD, WHITE = "#0B2545", "#0277BD", "#FFC61A", "#FFFFFF"
-
-
-def node(name, rect, components=(), children=(), active=True):
-    n = {"name": name, "rect": rect}
-    if not active:
-        n["active"] = False
-    if components:
-        n["components"] = list(components)
-    if children:
-        n["children"] = list(children)
-    return n
 
 
 def box(anchors, pos, size, pivot=None):
