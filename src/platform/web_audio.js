@@ -12,7 +12,7 @@ mergeInto(LibraryManager.library, {
     queueOffset: 0,
     ready: false,     // the node is connected and takes blocks
     endTime: 0,       // context time at which the sound queued so far runs out
-    lead: 0.08,       // seconds of sound kept queued ahead of the output
+    lead: 0.1,        // seconds of sound kept queued ahead of the output (a long frame plays through)
     hiddenSuspend: false,
     listeners: [],
     // What the page's tests read as window.skyglide.audio.
