@@ -214,6 +214,9 @@ struct DrawItem {
 void Uniform(GLint loc, Color c) {
   if (loc >= 0) glUniform4f(loc, c.r, c.g, c.b, c.a);
 }
+void Uniform(GLint loc, Vector4 v) {
+  if (loc >= 0) glUniform4f(loc, v.x, v.y, v.z, v.w);
+}
 void Uniform(GLint loc, const Matrix4x4& m) {
   if (loc >= 0) glUniformMatrix4fv(loc, 1, GL_FALSE, m.data());
 }
@@ -422,68 +425,36 @@ struct GlSceneRenderer::Impl {
     if (p.mainTex >= 0) glUniform1i(p.mainTex, 0);
   }
 
-  // What one draw list last sent, so a neighbour with the same values sends nothing: each
-  // WebGL call costs the page's frame, and many materials share colours and textures.
-  struct ListState {
-    float color[4], emission[4], st[4];
-    bool valid = false;  // the uniforms above are the current program's
-    GLuint texture = 0, vao = 0;
-  };
-
-  static void UniformIfChanged(GLint loc, const float (&v)[4], float (&sent)[4], bool valid) {
-    if (valid && std::equal(v, v + 4, sent)) return;
-    std::copy(v, v + 4, sent);
-    if (loc >= 0) glUniform4f(loc, v[0], v[1], v[2], v[3]);
-  }
-
-  void BindMaterial(const Program& p, Material& m, ListState& ls) {
-    Color c = m.GetColor("_Color");
-    Color e = m.HasProperty("_EmissionColor") ? m.GetColor("_EmissionColor") : Color::black();
-    Vector4 st = m.HasProperty("_MainTex_ST") ? m.GetVector("_MainTex_ST") : Vector4{1, 1, 0, 0};
-    UniformIfChanged(p.color, {c.r, c.g, c.b, c.a}, ls.color, ls.valid);
-    UniformIfChanged(p.emission, {e.r, e.g, e.b, e.a}, ls.emission, ls.valid);
-    UniformIfChanged(p.st, {st.x, st.y, st.z, st.w}, ls.st, ls.valid);
-    ls.valid = true;
+  void BindMaterial(const Program& p, Material& m) {
+    Uniform(p.color, m.GetColor("_Color"));
+    Uniform(p.emission, m.HasProperty("_EmissionColor") ? m.GetColor("_EmissionColor") : Color::black());
+    Uniform(p.st, m.HasProperty("_MainTex_ST") ? m.GetVector("_MainTex_ST") : Vector4{1, 1, 0, 0});
     auto tex = m.GetTexture("_MainTex");
-    const int uploads = stats.textureUploads;
-    GLuint name = TextureName(tex && dynamic_cast<Texture2D*>(tex.get()) ? tex : Texture2D::white());
-    // An upload binds the texture it makes (and may reuse a freed name).
-    if (name != ls.texture || stats.textureUploads != uploads) {
-      glBindTexture(GL_TEXTURE_2D, name);
-      ls.texture = name;
-    }
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, TextureName(tex && dynamic_cast<Texture2D*>(tex.get()) ? tex : Texture2D::white()));
   }
 
   void DrawList(std::vector<DrawItem>& items, const CameraState& cs) {
     const Program* current = nullptr;
     const Material* lastMaterial = nullptr;
     uint64_t lastRevision = 0;
-    ListState ls;
-    // Every material binds on unit 0 (the sky, drawn between lists, leaves it active).
-    glActiveTexture(GL_TEXTURE0);
     for (auto& it : items) {
       const Program& p = ProgramFor(it.material->shader().kind);
       if (&p != current) {
         BindFrameUniforms(p, cs);
         current = &p;
         lastMaterial = nullptr;
-        ls.valid = false;
       }
       if (it.material != lastMaterial || it.material->revision() != lastRevision) {
-        BindMaterial(p, *it.material, ls);
+        BindMaterial(p, *it.material);
         lastMaterial = it.material;
         lastRevision = it.material->revision();
       }
       Matrix4x4 model = it.transform->localToWorldMatrix();
       Uniform(p.model, model);
       Uniform(p.normalMatrix, model.inverse().transpose());
-      const int uploads = stats.meshUploads;
       GpuMesh* g = Upload(*it.mesh);
-      // An upload binds its vertex array and then none.
-      if (g->vao != ls.vao || stats.meshUploads != uploads) {
-        glBindVertexArray(g->vao);
-        ls.vao = g->vao;
-      }
+      glBindVertexArray(g->vao);
       glDrawElements(GL_TRIANGLES, g->count, GL_UNSIGNED_INT, nullptr);
       ++stats.drawCalls;
       ++stats.meshesDrawn;
