@@ -26,6 +26,7 @@ const fail = failer('web frames');
 
 // In the page: frame times as the game keeps them, from frame index `from` on.
 function harvest(from) {
+  if (!Module._sg_frame_times_written) return { written: 0, times: [] };  // a build without them
   const written = Module._sg_frame_times_written();
   const times = [];
   for (let i = Math.max(from, written - 8192); i < written; i++) times.push(Module._sg_frame_time(i));
@@ -61,7 +62,7 @@ const pct = (xs, p) => {
   const s = [...xs].sort((a, b) => a - b);
   return s.length ? s[Math.min(s.length - 1, Math.floor((s.length * p) / 100))] : NaN;
 };
-const heapMb = (page) => page.evaluate(() => Module._sg_heap_used() / 1048576);
+const heapMb = (page) => page.evaluate(() => (Module._sg_heap_used ? Module._sg_heap_used() / 1048576 : NaN));
 
 async function measure(browser, base, cpu, seconds, countCalls) {
   const context = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: DPR,
@@ -118,7 +119,7 @@ for (const [cpu, r] of rows) {
   const heap = r.heap.filter((h, i) => i === 0 || i === r.heap.length - 1 || Math.abs(h[0] - 60) < 5)
     .map(([s, mb]) => `${Math.round(s)}: ${mb.toFixed(1)}`).join(', ');
   console.log(`${pad(cpu + 'x', 5)} ${pad(r.work.length, 7)} ${pad(f2(pct(r.work, 50)) + ' ms', 12)} ` +
-    `${pad(f2(pct(r.work, 99)) + ' ms', 9)} ${pad(f2(Math.max(...r.work)), 7)} ${pad((r.frames / r.seconds).toFixed(1), 6)} ` +
+    `${pad(f2(pct(r.work, 99)) + ' ms', 9)} ${pad(r.work.length ? f2(Math.max(...r.work)) : '-', 7)} ${pad((r.frames / r.seconds).toFixed(1), 6)} ` +
     `${pad(f2(pct(r.intervals, 50)) + ' ms', 16)} ${pad((missed * 100).toFixed(1) + ' %', 16)} ${heap}`);
 }
 if (calls) {

@@ -218,9 +218,9 @@ press_slide() {
     xdotool mousemove $((x - dx / 2 + dx * i / steps)) "$y"
   done
 }
-# drag DX: a short steer, then the button goes up.
+# drag DX [STEPS [X Y]]: a short steer (or a swipe from X Y), then the button goes up.
 drag() {
-  press_slide "$1" 12
+  press_slide "$1" "${2:-12}" "${3:-}" "${4:-}"
   sleep 0.05
   xdotool mouseup 1
 }
