@@ -45,6 +45,12 @@ self.addEventListener('activate', (event) => {
   );
 });
 
+// Which build this worker serves, for a page (or test) that must know whether the update has
+// taken over: both builds' workers have the same script URL.
+self.addEventListener('message', (event) => {
+  if (event.data === 'version' && event.ports[0]) event.ports[0].postMessage(VERSION);
+});
+
 self.addEventListener('fetch', (event) => {
   const request = event.request;
   if (request.method !== 'GET' || new URL(request.url).origin !== self.location.origin) return;

@@ -1,5 +1,6 @@
 // The web page: the same loop, driven by the browser's animation frame.
 #include <emscripten.h>
+#include <emscripten/emmalloc.h>
 
 #include <cstddef>
 #include <cstdio>
@@ -15,8 +16,16 @@ namespace {
 sg::Engine* g_engine = nullptr;
 int g_vsync = -1;
 
+// The page's own work per frame (wasm and GL submission), for bench/web_frames.mjs: the last
+// kFrameTimes frames in milliseconds, read by the page through sg_frame_time.
+constexpr int kFrameTimes = 8192;
+float g_frameTimes[kFrameTimes];
+unsigned g_frameTimesWritten = 0;
+
 void Tick(void*) {
+  double start = emscripten_get_now();
   g_engine->Frame();
+  g_frameTimes[g_frameTimesWritten++ % kFrameTimes] = static_cast<float>(emscripten_get_now() - start);
   // Every second refresh on the lower tiers; the page's frame timing follows vSyncCount.
   int v = sg::FrameSettings::vSyncCount();
   if (v != g_vsync) {
@@ -28,6 +37,20 @@ void Tick(void*) {
 
 extern "C" EMSCRIPTEN_KEEPALIVE int sg_frame_count() {
   return g_engine ? static_cast<int>(g_engine->framesRun()) : 0;
+}
+
+// The frame times kept (see g_frameTimes): how many were written in all, and the n-th of them
+// (-1 once overwritten by newer ones).
+extern "C" EMSCRIPTEN_KEEPALIVE double sg_frame_times_written() { return g_frameTimesWritten; }
+extern "C" EMSCRIPTEN_KEEPALIVE float sg_frame_time(double n) {
+  auto i = static_cast<unsigned>(n);
+  if (i >= g_frameTimesWritten || g_frameTimesWritten - i > kFrameTimes) return -1;
+  return g_frameTimes[i % kFrameTimes];
+}
+
+// Bytes of the wasm heap in use by allocations (the heap's size less its free blocks).
+extern "C" EMSCRIPTEN_KEEPALIVE double sg_heap_used() {
+  return static_cast<double>(emmalloc_dynamic_heap_size() - emmalloc_free_dynamic_memory());
 }
 
 // The page hides (another tab, the phone locked): the run pauses and the settings are written

@@ -66,8 +66,20 @@ await pageTest('web offline', { timeout: TIMEOUT_MS, site, after }, async ({ bro
   await page.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => r && r.update()));
   await page.waitForFunction(async (v) => (await caches.keys()).includes('skyglide-' + v) &&
     (await (await caches.open('skyglide-' + v)).keys()).length >= 10, newVersion, { timeout: TIMEOUT_MS, polling: 200 });
-  await page.waitForFunction((v) => navigator.serviceWorker.controller &&
-    navigator.serviceWorker.controller.scriptURL.endsWith('sw.js'), newVersion, { timeout: TIMEOUT_MS });
+  // A full copy is not yet a worker in charge: its install ends, then it activates. Both
+  // builds' workers are at sw.js, so the active one is asked which build it serves; a reload
+  // before it has taken over still gets the old build.
+  await page.waitForFunction(async (v) => {
+    const r = await navigator.serviceWorker.getRegistration();
+    if (!r || !r.active || r.active.state !== 'activated') return false;
+    const served = await new Promise((resolve) => {
+      const channel = new MessageChannel();
+      channel.port1.onmessage = (e) => resolve(e.data);
+      r.active.postMessage('version', [channel.port2]);
+      setTimeout(() => resolve(null), 2000);
+    });
+    return served === v;
+  }, newVersion, { timeout: TIMEOUT_MS, polling: 200 });
 
   // The load after: the new build, and only its files.
   await page.reload({ timeout: TIMEOUT_MS });

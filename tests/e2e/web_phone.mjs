@@ -67,6 +67,8 @@ await pageTest('web phone', { timeout: TIMEOUT_MS }, async ({ browser, server, b
     'the back trap did not re-arm');
   done.push('back gesture');
 
+  // The question's panel still takes touches while it closes (its cancel button already gone).
+  await page.waitForTimeout(1000);
   await p.tap('start');
   await p.until('the run', async () => (await p.state()) === STATE.Ingame, 10);
   await p.until('audio to run after the first touch', async () => (await audioState()) === 'running', 15);
