@@ -54,7 +54,7 @@ class SaveTest : public ::testing::Test {
     dir_ = fs::temp_directory_path() / ("sg-save-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
-    ResetProcessState();
+    test::ResetProcessState();
     Application::Bind(nullptr, dir_.string());
     BuildConfig::LoadFromText(R"({"save":{"key":")" + kKey + R"("}})");
   }
