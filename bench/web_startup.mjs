@@ -9,6 +9,7 @@ import { createRequire } from 'node:module';
 const require = createRequire(new URL('../tests/e2e/package.json', import.meta.url));
 const { chromium } = require('playwright-core');
 const { launchChromium, serve, siteDir } = await import('../tests/e2e/site.mjs');
+const { titleShownJs } = await import('../tests/e2e/play.mjs');
 
 const TOP = Number(process.argv[2] || 25);
 const CPU = Number(process.env.CPU || 4);
@@ -33,9 +34,8 @@ try {
   await page.goto(`http://127.0.0.1:${server.address().port}/?nosw`, { timeout: 180_000 });
   await page.waitForFunction(() => window.skyglide && window.skyglide.frames() >= 1, null, { timeout: 180_000, polling: 10 });
   const firstFrame = Date.now();
-  const play = await (await page.waitForFunction(() => (window.skyglide && window.skyglide.ready && window.Module &&
-    Module._sg_game_state() === 0 && Module._sg_button(0, 0) >= 0) ? performance.now() : false,
-  null, { timeout: 180_000, polling: 20 })).jsonValue();
+  const play = await (await page.waitForFunction(`(${titleShownJs()}) ? performance.now() : false`,
+    null, { timeout: 180_000, polling: 20 })).jsonValue();
   const { profile } = await cdp.send('Profiler.stop');
   const res = await page.evaluate(() => performance.getEntriesByType('resource').map((e) =>
     [e.name.replace(/^.*\//, '').replace(/\?.*/, ''), e.responseEnd]));

@@ -9,7 +9,7 @@ cd "$ROOT"
 export NODE_PATH=/usr/share/nodejs
 JOBS="$(nproc)"
 
-step() { printf '\n== %s\n' "$*"; }
+step() { printf '\n== %s (%d min %02d s in)\n' "$*" $((SECONDS / 60)) $((SECONDS % 60)); }
 # ctest keeps the runners' own output in its log; show their closing lines.
 closing() { grep -hE '^\[==========\]|^\[  PASSED  \]|^\[  FAILED  \]|^headless: ' "$1/Testing/Temporary/LastTest.log" || true; }
 

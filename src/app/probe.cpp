@@ -156,14 +156,13 @@ std::string ProbeLine() {
     std::snprintf(buf, sizeof buf, " %s=%d,%d", name.c_str(), static_cast<int>(x), static_cast<int>(y));
     line += buf;
   };
-  // By number; nullptr where a number is unused.
-  const char* names[] = {"start", "ok",    "cancel", "continue", "pause", "shop",  "close", "left", "right",
-                         "select", "buy",  "slot0",  "slot1",    "slot2", "slot3", "slot4", "slot5", "slot6",
-                         "slot7", "login", "achievements", "leaderboard", nullptr, nullptr, "sheetclose",
-                         "cloudconfirm", "adclose", "adkeep", "adany", "offer"};
+  // By number.
+  const char* names[] = {"start",       "ok",         "cancel",       "continue", "pause",  "shop",  "close",
+                         "left",        "right",      "select",       "buy",      "slot0",  "slot1", "slot2",
+                         "slot3",       "slot4",      "slot5",        "slot6",    "slot7",  "login", "achievements",
+                         "leaderboard", "sheetclose", "cloudconfirm", "adclose",  "adkeep", "adany", "offer"};
   static_assert(sizeof(names) / sizeof(names[0]) == kProbeTargetCount);
-  for (int i = 0; i < kProbeTargetCount; ++i)
-    if (names[i]) add(names[i], static_cast<ProbeTarget>(i));
+  for (int i = 0; i < kProbeTargetCount; ++i) add(names[i], static_cast<ProbeTarget>(i));
   for (const Named& b : kButtons)
     if (static_cast<int>(b.target) >= kProbeTargetCount) add(b.name, b.target);
   for (int n = 0; n < 16; ++n)

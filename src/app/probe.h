@@ -24,14 +24,13 @@ enum class ProbeTarget {
   LoginButton = 19,
   AchievementsButton = 20,
   LeaderboardButton = 21,
-  // 22 and 23 stay unused: the cloud's two buttons are the options screen's (below).
-  ServiceClose = 24,
-  CloudConfirm = 25,
+  ServiceClose = 22,
+  CloudConfirm = 23,
   // The house ad on the screen and the title's video offer.
-  AdClose = 26,
-  AdKeepWatching = 27,
-  AdCloseAnyway = 28,
-  VideoOffer = 29,
+  AdClose = 24,
+  AdKeepWatching = 25,
+  AdCloseAnyway = 26,
+  VideoOffer = 27,
   // The screens of the run and around it (a range of their own, clear of other screens' targets).
   TitleOption = 41,
   TitleFreeGem = 42,

@@ -47,13 +47,6 @@ extern "C" EMSCRIPTEN_KEEPALIVE int sg_test_saved_gems() { return sg::GameSaveFi
 extern "C" EMSCRIPTEN_KEEPALIVE int sg_game_state() { return sg::app::ProbeGameState(); }
 extern "C" EMSCRIPTEN_KEEPALIVE int sg_distance() { return sg::app::ProbeDistance(); }
 
-// Centre of a shown button (see app/probe.h) in drawable pixels; -1 when it is not shown.
-extern "C" EMSCRIPTEN_KEEPALIVE float sg_button(int which, int axis) {
-  float x = -1, y = -1;
-  if (!sg::app::ProbeButton(static_cast<sg::app::ProbeTarget>(which), x, y)) return -1;
-  return axis == 0 ? x : y;
-}
-
 // The C++ runtime names an uncaught exception's type with its demangler, a twentieth of the
 // page's code. The page never lets one escape (a failure is logged where it happens); should
 // one, the message shows the type's raw name instead.

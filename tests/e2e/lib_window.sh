@@ -140,6 +140,36 @@ wait_distance() {
   done
   fail "the run did not reach $want m within ${limit}s"
 }
+# to_offer METRES DX [SECONDS]: from a run's start to its continue offer: on to METRES and
+# steered off there by DX. The pilot can also fall on its own: from 100 m on that brings the
+# offer too; before, the result, and a new run from the title (at most three runs).
+offer_shown() { shown ok && shown cancel && ! shown resulttitle; }
+offer_or_result() { offer_shown || shown resulttitle; }
+to_offer() {
+  local want="$1" dx="$2" limit="${3:-40}" run i
+  for run in 1 2 3; do
+    if [ "$run" -gt 1 ]; then
+      press resulttitle
+      wait_for 0 start 15
+      sleep 1
+      press start
+      wait_for 1 "" 10
+    fi
+    for ((i = 0; i < limit * 10; i++)); do
+      [ "$(field state)" = "1" ] || break
+      if [ "$(field distance)" -ge "$want" ]; then
+        steer_off "$dx" ok "$limit"
+        return 0
+      fi
+      sleep 0.1
+    done
+    [ "$(field state)" = "1" ] && fail "the run did not reach $want m within ${limit}s"
+    sg_until 10 "neither the continue offer nor the result came" offer_or_result
+    offer_shown && return 0
+    echo "$SG_TEST: the pilot fell before the continue distance in run $run; a new run"
+  done
+  fail "no run of three reached the continue offer"
+}
 log_has() { grep -qF "$1" "$LOG"; }
 # wait_log TEXT [SECONDS]
 wait_log() { sg_until "${2:-20}" "no \"$1\" in the log within ${2:-20}s" log_has "$1"; }
@@ -188,15 +218,20 @@ press_slide() {
     xdotool mousemove $((x - dx / 2 + dx * i / steps)) "$y"
   done
 }
-# drag DX: a short steer, then the button goes up.
+# drag DX [STEPS [X Y]]: a short steer (or a swipe from X Y), then the button goes up.
 drag() {
-  press_slide "$1" 12
+  press_slide "$1" "${2:-12}" "${3:-}" "${4:-}"
   sleep 0.05
   xdotool mouseup 1
 }
 # steer_off DX [BUTTON] [SECONDS]: to the side, holding the button until the avatar has fallen
-# (and BUTTON, default ok, shows).
+# (and BUTTON, default ok, shows). When the pilot has fallen on its own meanwhile there is
+# nothing to steer (a press could hit a button of what came up).
 steer_off() {
+  if [ "$(field state)" != "1" ]; then
+    wait_for 2 "${2:-ok}" "${3:-20}"
+    return 0
+  fi
   press_slide "$1" 8
   wait_for 2 "${2:-ok}" "${3:-20}"
   xdotool mouseup 1

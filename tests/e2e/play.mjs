@@ -190,11 +190,39 @@ export async function player(page, context, { tag = '', shots = '' } = {}) {
       const [x, y] = await p.slide(dx, { steps: 12, ...how });
       await p.touch('touchEnd', x, y);
     },
-    // To the side, the finger kept down until the avatar has fallen (and `button` shows).
+    // To the side, the finger kept down until the avatar has fallen (and `button` shows). When
+    // the pilot has fallen on its own meanwhile there is nothing to steer (a touch could press a
+    // button of what came up).
     steerOff: async (dx, button = 'ok', seconds = 20, how = {}) => {
+      if ((await p.state()) !== STATE.Ingame) return p.waitFor(STATE.GameOver, button, seconds);
       const [x, y] = await p.slide(dx, how);
       await p.waitFor(STATE.GameOver, button, seconds);
       await p.touch('touchEnd', x, y);
+    },
+    // From a run's start to its continue offer: on to `want` m and steered off there (by `dx`).
+    // The pilot can also fall on its own: from 100 m on that brings the offer too; before, the
+    // result, and a new run from the title (at most `runs` runs).
+    toOffer: async (want, dx, { seconds = 40, runs = 3, tap = {} } = {}) => {
+      const offer = async () => (await p.shown('ok')) && (await p.shown('cancel')) && !(await p.shown('resulttitle'));
+      for (let run = 1; run <= runs; run++) {
+        if (run > 1) {
+          await p.tap('resulttitle', tap);
+          await p.waitFor(STATE.Title, 'start', 15);
+          await page.waitForTimeout(1000);
+          await p.tap('start', tap);
+          await p.waitFor(STATE.Ingame, null, 10);
+        }
+        const end = Date.now() + seconds * 1000;
+        while ((await p.state()) === STATE.Ingame && (await p.distance()) < want) {
+          if (Date.now() > end) throw new Error(`${where}the run did not reach ${want} m (at ${await p.distance()} m)`);
+          await page.waitForTimeout(100);
+        }
+        if ((await p.state()) === STATE.Ingame) return p.steerOff(dx, 'ok', seconds);
+        await p.until('the continue offer or the result', async () => (await offer()) || (await p.shown('resulttitle')), 10);
+        if (await offer()) return;
+        console.log(`${where}the pilot fell before the continue distance in run ${run}; a new run`);
+      }
+      throw new Error(`${where}no run of ${runs} reached the continue offer`);
     },
     shot: (name) => page.screenshot({ path: `${shots}${name}.png` }),
   };

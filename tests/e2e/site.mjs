@@ -1,7 +1,7 @@
 // What the browser tests share: the site to serve, the browser to drive, a
 // static server for loopback with the right types.
 import { spawnSync } from 'node:child_process';
-import { createReadStream, existsSync, readFileSync, statSync } from 'node:fs';
+import { appendFileSync, createReadStream, existsSync, readFileSync, statSync } from 'node:fs';
 import { brotliCompressSync, constants as zlibConstants } from 'node:zlib';
 import { createServer } from 'node:http';
 import { delimiter, dirname, extname, join, resolve, sep } from 'node:path';
@@ -107,6 +107,8 @@ export async function launchChromium(chromium, fail, timeout, extraArgs = []) {
 export function watchErrors(page, server, errors, ignore = () => false) {
   const origin = `http://127.0.0.1:${server.address().port}/`;
   page.on('console', (msg) => {
+    // PAGE_LOG=file keeps the page's whole console, for a failure that needs the game's log.
+    if (process.env.PAGE_LOG) appendFileSync(process.env.PAGE_LOG, `${msg.type()}: ${msg.text()}\n`);
     const own = (msg.location().url || '').startsWith(origin);
     if (msg.type() === 'error' && !ignore(msg.text()) && (own || !msg.text().startsWith('Failed to load resource'))) {
       errors.push(msg.text());

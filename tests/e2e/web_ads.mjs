@@ -51,9 +51,8 @@ await pageTest('web ads', { timeout: TIMEOUT_MS }, async ({ browser, server, bas
   await p.shot('banner');
   await p.tap('start');
   await p.waitFor(STATE.Ingame, null, 10);
-  await p.waitDistance(120);
   const width = (await p.box()).width;
-  await p.steerOff(width);
+  await p.toOffer(120, width);
   await page.waitForTimeout(800);
   await p.tap('ok');
   await p.waitFor(null, 'adclose', 15);
@@ -95,8 +94,7 @@ await pageTest('web ads', { timeout: TIMEOUT_MS }, async ({ browser, server, bas
   // A refused continue: the interstitial on the way back to the title.
   await p.tap('start');
   await p.waitFor(STATE.Ingame, null, 10);
-  await p.waitDistance(110);
-  await p.steerOff(width);
+  await p.toOffer(110, width);
   await page.waitForTimeout(800);
   await p.tap('cancel');
   await p.waitFor(STATE.GameOver, 'resulttitle', 10);

@@ -81,28 +81,30 @@ await pageTest('web environment', { timeout: TIMEOUT_MS, port }, async ({ browse
     await page.waitForTimeout(1000);
   }
   if ((await p.state()) !== STATE.Ingame) throw new Error('the run did not start');
+  const running = async () => (await p.state()) === STATE.Ingame;
+  // Until the run is `d` m along or over; whether it still runs.
+  const reach = async (d) => {
+    await p.until(`${d} m or the run's end`, async () => !(await running()) || (await p.distance()) >= d,
+      4 * TIMEOUT_MS / 1000);
+    return running();
+  };
   for (const [distance, name] of RUN_SHOTS) {
-    const reached = await page.waitForFunction((d) => Module._sg_distance() >= d || Module._sg_game_state() !== 1,
-      distance, { timeout: 4 * TIMEOUT_MS, polling: 100 }).then(() => page.evaluate(() => Module._sg_game_state() === 1));
-    if (!reached) {
+    if (!(await reach(distance))) {
       // She fell: take the continue (its video plays by itself) and carry on.
       // The continue button, or the popup's OK when the offer comes as a popup.
-      for (let k = 0; k < 10 && (await page.evaluate(() => Module._sg_game_state())) !== 1; ++k) {
+      for (let k = 0; k < 10 && !(await running()); ++k) {
         for (const which of ['continue', 'ok']) {
           const at = await p.at(which);
           if (at) await p.tapAt(at.x, at.y);
         }
         await page.waitForTimeout(1000);
       }
-      const back = await page.waitForFunction(() => Module._sg_game_state() === 1, null, { timeout: 20_000, polling: 100 })
-        .then(() => true, () => false);
+      const back = await p.waitFor(STATE.Ingame, null, 20).then(() => true, () => false);
       if (!back) {
         console.log(`web environment: the run ended before ${distance} m`);
         break;
       }
-      await page.waitForFunction((d) => Module._sg_distance() >= d || Module._sg_game_state() !== 1, distance,
-        { timeout: 4 * TIMEOUT_MS, polling: 100 });
-      if ((await page.evaluate(() => Module._sg_game_state())) !== 1) break;
+      if (!(await reach(distance))) break;
     }
     console.log(`web environment: ${distance} m after ${Math.round(performance.now() / 1000)} s`);
     await page.waitForTimeout(1500);  // into the blend toward the new look

@@ -5,7 +5,7 @@
 //   node tests/e2e/web_input.mjs
 // SITE: a folder to serve as is (default: tools/serve-web.sh --assemble, then build/web-site)
 // CHROMIUM: the browser (default: chromium on PATH)
-import { pageTest } from './play.mjs';
+import { pageTest, player, waitRunning } from './play.mjs';
 import { watchErrors } from './site.mjs';
 
 const TIMEOUT_MS = 60_000;
@@ -26,8 +26,7 @@ await pageTest('web input', { timeout: TIMEOUT_MS }, async ({ browser, server, b
     const target = (await framesNow()) + n;
     await page.waitForFunction((t) => window.skyglide.frames() >= t, target, { timeout: TIMEOUT_MS, polling: 50 });
   };
-  await page.waitForFunction(() => window.skyglide && window.skyglide.ready && window.skyglide.frames() >= 10,
-    null, { timeout: TIMEOUT_MS, polling: 200 });
+  await waitRunning(page, TIMEOUT_MS);
   const hasStats = await page.evaluate(() => typeof Module._sg_input_stats === 'function');
   if (!hasStats) throw new Error('the build exports no _sg_input_stats');
   const stats = () => page.evaluate(() => [0, 1, 2, 3, 4].map((i) => Module._sg_input_stats(i)));
@@ -36,17 +35,14 @@ await pageTest('web input', { timeout: TIMEOUT_MS }, async ({ browser, server, b
   const x0 = box.x + box.width * 0.3, y = box.y + box.height * 0.6;
   const before = await stats();
   // A drag of one finger across the canvas, a frame or more between its steps.
-  const cdp = await context.newCDPSession(page);
-  const touch = (type, x) => cdp.send('Input.dispatchTouchEvent', {
-    type, touchPoints: type === 'touchEnd' ? [] : [{ x, y, id: 1 }],
-  });
-  await touch('touchStart', x0);
+  const { touch } = await player(page, context);
+  await touch('touchStart', x0, y);
   await waitFrames(2);
   for (let i = 1; i <= 5; i++) {
-    await touch('touchMove', x0 + i * 20);
+    await touch('touchMove', x0 + i * 20, y);
     await waitFrames(1);
   }
-  await touch('touchEnd', x0 + 100);
+  await touch('touchEnd', x0 + 100, y);
   await waitFrames(3);
   const afterTouch = await stats();
   const d = (a, b, k) => a[STAT[k]] - b[STAT[k]];

@@ -24,14 +24,15 @@ await pageTest('web run', { timeout: TIMEOUT_MS }, async ({ browser, server, bas
   await p.shot('title');
   await p.tap('start');
   await p.waitFor(STATE.Ingame, null, 10);
-  await p.drag(60);
+  // Small steers: a 60 px drag moves the avatar about 3 m on this screen (sensitivity × 12 m / width), more
+  // than a block, and one that ends at a landing can leave the track before the pilot takes over.
+  await p.drag(20);
   await page.waitForTimeout(400);
-  await p.drag(-60);
+  await p.drag(-20);
   await page.waitForTimeout(1000);
   await p.shot('ingame');
-  await p.waitDistance(120);
   const width = (await p.box()).width;
-  await p.steerOff(width);
+  await p.toOffer(120, width);
   await page.waitForTimeout(800);
   await p.shot('continue');
   await p.tap('ok');

@@ -52,9 +52,8 @@ async function session(browser, server, base, lang, [w, h]) {
     await p.shot('pause');
     await p.tap('pausecontinue', TAP);
     // The offer needs a fall beyond the first hundred metres.
-    await p.waitDistance(120);
     const width = (await p.box()).width;
-    await p.steerOff(width, 'ok', 45);
+    await p.toOffer(120, width, { seconds: 45, tap: TAP });
     await page.waitForTimeout(800);
     await p.shot('continue-offer');
     await p.tap('ok', TAP);

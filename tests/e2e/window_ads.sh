@@ -29,8 +29,7 @@ sleep 2.5
 shot banner
 click start
 wait_for 1 "" 10
-wait_distance 120
-steer_off 540
+to_offer 120 540
 sleep 0.8
 click ok
 wait_for 2 adclose 15
@@ -72,8 +71,7 @@ sleep 1
 # A second run whose continue is refused: the interstitial on the way back.
 press start
 wait_for 1 "" 10
-wait_distance 110
-steer_off 540
+to_offer 110 540
 sleep 0.8
 click cancel
 wait_for 2 resulttitle 10

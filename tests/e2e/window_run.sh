@@ -24,14 +24,14 @@ sleep 1.5
 shot title
 click start
 wait_for 1 "" 10
-drag 80
+# Small steers: 80 px moved her about 3.5 m here, more than a block.
+drag 30
 sleep 0.5
-drag -80
+drag -30
 sleep 1
 shot ingame
 # The offer needs a fall beyond the first hundred metres.
-wait_distance 120
-steer_off 540
+to_offer 120 540
 sleep 0.8
 shot continue
 click ok

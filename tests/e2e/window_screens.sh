@@ -69,8 +69,7 @@ sleep 0.6
 shot pause
 press pausecontinue
 # The offer needs a fall beyond the first hundred metres.
-wait_distance 120
-steer_off "$W" ok 45
+to_offer 120 "$W" 45
 sleep 0.8
 shot continue-offer
 click ok

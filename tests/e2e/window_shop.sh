@@ -18,15 +18,7 @@ sg_shots shop-
 sg_in_x "$@"
 
 # swipe DX: a horizontal drag across the shop's sheet.
-swipe() {
-  local dx="$1" x=270 y=620 i
-  xdotool mousemove $((x - dx / 2)) "$y" mousedown 1
-  for i in $(seq 1 10); do
-    sleep 0.03
-    xdotool mousemove $((x - dx / 2 + dx * i / 10)) "$y"
-  done
-  xdotool mouseup 1
-}
+swipe() { drag "$1" 10 270 620; }
 
 # ---- 1: the first challenge, played ---------------------------------------------------------
 sg_temp DATA

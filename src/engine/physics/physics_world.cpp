@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "engine/core/log.h"
+#include "engine/physics/collision_pairs.h"
 #include "engine/physics/physics.h"
 
 #include <chrono>
@@ -116,6 +117,12 @@ btScalar CombinedFriction(const btCollisionObject* o0, const btCollisionObject* 
   return Combine(ma.friction, mb.friction, ma.frictionCombine, mb.frictionCombine);
 }
 
+// For the log: the object a collision object stands for.
+std::string NameOf(const btCollisionObject* o) {
+  Record* r = RecordOf(o);
+  return r && r->collider ? r->collider->name() : "(not a collider)";
+}
+
 // Colliders moving with one rigidbody never meet each other.
 struct OwnerFilter : btOverlapFilterCallback {
   bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
@@ -164,7 +171,7 @@ Registry& registry() {
 }  // namespace physics_detail
 
 struct PhysicsWorld::Impl {
-  btDefaultCollisionConfiguration config;
+  physics_detail::CollisionPairs config{&NameOf};  // only the pairs of the shapes BuildShape makes
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
