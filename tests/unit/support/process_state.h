@@ -18,6 +18,7 @@
 #include "game/ui/ShopPresenter.h"
 #include "game/util/BuildConfig.h"
 #include "game/util/Finder.h"
+#include "game/util/Format.h"
 #include "platform/services/house_ads.h"
 
 namespace sg::test {
@@ -45,6 +46,7 @@ inline void ResetProcessState() {
   Finder::dicObject().clear();
   Finder::dicType().clear();
   GameLanguage::language.SetValue(ELanguage::None);
+  SetCultureName("en-US");  // numbers as a fresh start writes them until a language is chosen
 }
 
 // The data tables as start-up loads them, from the content the engine now reads.
