@@ -8,6 +8,52 @@
 #include <cstddef>
 #include <cstdio>
 
+namespace sg::bench {
+
+// The table of both recorders below: a stack seen before (same tag, and `same`
+// says the stack matches) counts once more, a new one takes the next free row
+// (`fill` copies the stack into it); when the table is full it is only counted.
+template <class Stack, int N>
+class StackTable {
+ public:
+  static constexpr int kStacks = N;
+
+  void SetFrame(long long frame, int tag = 0) {
+    frame_ = frame;
+    tag_ = tag;
+  }
+
+ protected:
+  template <class Same, class Fill>
+  void Count(Same same, Fill fill) {
+    Stack* hit = nullptr;
+    for (int i = 0; i < used_ && !hit; ++i)
+      if (stacks_[i].tag == tag_ && same(stacks_[i])) hit = &stacks_[i];
+    if (!hit && used_ < N) {
+      hit = &stacks_[used_++];
+      fill(*hit);
+      hit->tag = tag_;
+      hit->count = 0;
+      hit->firstFrame = frame_;
+    }
+    if (hit) ++hit->count;
+    else ++dropped_;
+  }
+  void ReportHeader(std::FILE* out) const {
+    std::fprintf(out, "alloc trace: %d distinct stacks (%lld allocations not recorded: table full)\n", used_,
+                 dropped_);
+  }
+
+  Stack stacks_[N];
+  int used_ = 0;
+  long long dropped_ = 0;
+  long long frame_ = 0;
+  int tag_ = 0;
+  bool busy_ = false;
+};
+
+}  // namespace sg::bench
+
 #if defined(__GLIBC__) && !defined(__EMSCRIPTEN__)
 #include <dlfcn.h>
 #include <execinfo.h>
@@ -19,18 +65,19 @@
 
 namespace sg::bench {
 
-class AllocTrace {
- public:
-  static constexpr int kDepth = 48;
-  static constexpr int kStacks = 4096;
+constexpr int kTraceDepth = 48;
 
-  struct Stack {
-    void* frames[kDepth];
-    int depth;
-    long long count;
-    long long firstFrame;  // the caller's frame index when first seen
-    int tag;               // the caller's tag (run_bench: the game state) when recorded
-  };
+struct TraceStack {
+  void* frames[kTraceDepth];
+  int depth;
+  long long count;
+  long long firstFrame;  // the caller's frame index when first seen
+  int tag;               // the caller's tag (run_bench: the game state) when recorded
+};
+
+class AllocTrace : public StackTable<TraceStack, 4096> {
+ public:
+  static constexpr int kDepth = kTraceDepth;
 
   static AllocTrace& Get() {
     static AllocTrace t;
@@ -50,10 +97,9 @@ class AllocTrace {
 
   void Report(std::FILE* out) {
     Disarm();
-    std::fprintf(out, "alloc trace: %d distinct stacks (%lld allocations not recorded: table full)\n", used_,
-                 dropped_);
+    ReportHeader(out);
     for (int i = 0; i < used_; ++i) {
-      const Stack& s = stacks_[i];
+      const TraceStack& s = stacks_[i];
       std::fprintf(out, "S %lld %lld %d\n", s.count, s.firstFrame, s.tag);
       for (int d = 2; d < s.depth; ++d) {
         Dl_info info{};
@@ -72,36 +118,16 @@ class AllocTrace {
     busy_ = true;
     void* f[kDepth];
     int n = backtrace(f, kDepth);
-    Stack* hit = nullptr;
-    for (int i = 0; i < used_ && !hit; ++i)
-      if (stacks_[i].depth == n && stacks_[i].tag == tag_ && std::memcmp(stacks_[i].frames, f, sizeof(void*) * static_cast<size_t>(n)) == 0)
-        hit = &stacks_[i];
-    if (!hit && used_ < kStacks) {
-      hit = &stacks_[used_++];
-      std::memcpy(hit->frames, f, sizeof(void*) * static_cast<size_t>(n));
-      hit->depth = n;
-      hit->count = 0;
-      hit->firstFrame = frame_;
-      hit->tag = tag_;
-    }
-    if (hit) ++hit->count;
-    else ++dropped_;
+    const std::size_t bytes = sizeof(void*) * static_cast<std::size_t>(n);
+    Count([&](const TraceStack& t) { return t.depth == n && std::memcmp(t.frames, f, bytes) == 0; },
+          [&](TraceStack& t) {
+            std::memcpy(t.frames, f, bytes);
+            t.depth = n;
+          });
     busy_ = false;
   }
 
-  Stack stacks_[kStacks];
-  int used_ = 0;
-  long long dropped_ = 0;
-  long long frame_ = 0;
-  int tag_ = 0;
-  bool busy_ = false;
   bool primed_ = false;
-
- public:
-  void SetFrame(long long frame, int tag = 0) {
-    frame_ = frame;
-    tag_ = tag;
-  }
 };
 
 }  // namespace sg::bench
@@ -115,13 +141,22 @@ class AllocTrace {
 
 namespace sg::bench {
 
+constexpr int kTraceText = 12000;
+
+struct TraceStack {
+  unsigned hash;
+  int tag;
+  long long count;
+  long long firstFrame;
+  char text[kTraceText];
+};
+
 // The same in WebAssembly: the stacks come from the JavaScript engine as text
 // (link with --profiling-funcs for names); Report() prints them, most frequent
 // first, mangled (pipe through c++filt).
-class AllocTrace {
+class AllocTrace : public StackTable<TraceStack, 1024> {
  public:
-  static constexpr int kStacks = 1024;
-  static constexpr int kText = 12000;
+  static constexpr int kText = kTraceText;
 
   static AllocTrace& Get() {
     static AllocTrace t;
@@ -132,14 +167,9 @@ class AllocTrace {
     test::SetAllocHook(&AllocTrace::Hook);
   }
   void Disarm() { test::SetAllocHook(nullptr); }
-  void SetFrame(long long frame, int tag = 0) {
-    frame_ = frame;
-    tag_ = tag;
-  }
   void Report(std::FILE* out) {
     Disarm();
-    std::fprintf(out, "alloc trace: %d distinct stacks (%lld allocations not recorded: table full)\n", used_,
-                 dropped_);
+    ReportHeader(out);
     static bool shown[kStacks];
     for (bool& b : shown) b = false;
     for (int k = 0; k < used_; ++k) {
@@ -147,19 +177,12 @@ class AllocTrace {
       for (int i = 0; i < used_; ++i)
         if (!shown[i] && (best < 0 || stacks_[i].count > stacks_[best].count)) best = i;
       shown[best] = true;
-      const Stack& s = stacks_[best];
+      const TraceStack& s = stacks_[best];
       std::fprintf(out, "S %lld %lld %d\n%s\n", s.count, s.firstFrame, s.tag, s.text);
     }
   }
 
  private:
-  struct Stack {
-    unsigned hash;
-    int tag;
-    long long count;
-    long long firstFrame;
-    char text[kText];
-  };
   static void Hook(std::size_t) { Get().Record(); }
   void Record() {
     if (busy_) return;
@@ -168,29 +191,14 @@ class AllocTrace {
     emscripten_get_callstack(EM_LOG_C_STACK | EM_LOG_NO_PATHS, buf, sizeof buf);
     unsigned h = 2166136261u;
     for (const char* p = buf; *p; ++p) h = (h ^ static_cast<unsigned char>(*p)) * 16777619u;
-    Stack* hit = nullptr;
-    for (int i = 0; i < used_ && !hit; ++i)
-      if (stacks_[i].hash == h && stacks_[i].tag == tag_) hit = &stacks_[i];
-    if (!hit && used_ < kStacks) {
-      hit = &stacks_[used_++];
-      hit->hash = h;
-      hit->tag = tag_;
-      hit->count = 0;
-      hit->firstFrame = frame_;
-      std::strncpy(hit->text, buf, kText - 1);
-      hit->text[kText - 1] = 0;
-    }
-    if (hit) ++hit->count;
-    else ++dropped_;
+    Count([&](const TraceStack& t) { return t.hash == h; },
+          [&](TraceStack& t) {
+            t.hash = h;
+            std::strncpy(t.text, buf, kText - 1);
+            t.text[kText - 1] = 0;
+          });
     busy_ = false;
   }
-
-  Stack stacks_[kStacks];
-  int used_ = 0;
-  long long dropped_ = 0;
-  long long frame_ = 0;
-  int tag_ = 0;
-  bool busy_ = false;
 };
 
 }  // namespace sg::bench

@@ -16,6 +16,9 @@ import struct
 import sys
 import zlib
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import gen_files  # noqa: E402
+
 SS = 3  # supersampling
 
 
@@ -332,18 +335,9 @@ def build():
 
 import json  # noqa: E402
 
+from ui_kit import node  # noqa: E402
+
 INK, SKY, GOLD, WHITE = "#0B2545", "#0277BD", "#FFC61A", "#FFFFFF"
-
-
-def node(name, rect, components=(), children=(), active=True):
-    n = {"name": name, "rect": rect}
-    if not active:
-        n["active"] = False
-    if components:
-        n["components"] = list(components)
-    if children:
-        n["children"] = list(children)
-    return n
 
 
 def box(anchors, pos, size, pivot=None):
@@ -511,21 +505,7 @@ def main():
     args = ap.parse_args()
     files = build()
     files.update(ui_files())
-    if args.check:
-        bad = [p for p, b in sorted(files.items())
-               if not os.path.isfile(os.path.join(args.out, p)) or open(os.path.join(args.out, p), "rb").read() != b]
-        for p in bad:
-            print("gen_cross_promotion --check: " + p, file=sys.stderr)
-        if bad:
-            print("gen_cross_promotion --check: run python3 tools/gen_cross_promotion.py", file=sys.stderr)
-            return 1
-        return 0
-    for p, b in files.items():
-        full = os.path.join(args.out, p)
-        os.makedirs(os.path.dirname(full), exist_ok=True)
-        with open(full, "wb") as f:
-            f.write(b)
-    return 0
+    return gen_files.write_or_check("gen_cross_promotion", files, args.out, args.check)
 
 
 if __name__ == "__main__":

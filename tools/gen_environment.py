@@ -25,6 +25,7 @@ import wave
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import gen_files  # noqa: E402
 from gen_sky import face_direction, fbm, lattice  # noqa: E402
 
 SIZE = 128
@@ -355,21 +356,7 @@ def main():
         print("gen_environment: oggenc (vorbis-tools) is needed to write the rain sound", file=sys.stderr)
         return 1
     files = build(with_sound=have_oggenc)
-    if args.check:
-        bad = [p for p, b in sorted(files.items())
-               if not os.path.isfile(os.path.join(args.out, p)) or open(os.path.join(args.out, p), "rb").read() != b]
-        for p in bad:
-            print("gen_environment --check: " + p, file=sys.stderr)
-        if bad:
-            print("gen_environment --check: run python3 tools/gen_environment.py", file=sys.stderr)
-            return 1
-        return 0
-    for p, b in files.items():
-        full = os.path.join(args.out, p)
-        os.makedirs(os.path.dirname(full), exist_ok=True)
-        with open(full, "wb") as f:
-            f.write(b)
-    return 0
+    return gen_files.write_or_check("gen_environment", files, args.out, args.check)
 
 
 if __name__ == "__main__":

@@ -23,6 +23,9 @@ import math
 import os
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import gen_files  # noqa: E402
+
 THETA = math.degrees(math.atan2(12.0, 18.0))
 SIN, COS = math.sin(math.radians(THETA)), math.cos(math.radians(THETA))
 HOVER = 0.8  # above the deck surface; her centre rides 0.5 above it
@@ -169,24 +172,8 @@ def main():
     if os.path.isdir(folder):
         stale = [os.path.join("Prefabs_Ingame/Jewelry", f) for f in sorted(os.listdir(folder))
                  if f.endswith(".json") and os.path.join("Prefabs_Ingame/Jewelry", f) not in files]
-    if args.check:
-        bad = [p for p, b in sorted(files.items())
-               if not os.path.isfile(os.path.join(args.out, p)) or open(os.path.join(args.out, p), "rb").read() != b]
-        bad += stale
-        for p in bad:
-            print("gen_gems --check: " + p, file=sys.stderr)
-        if bad:
-            print("gen_gems --check: run /usr/bin/python3 tools/gen_gems.py", file=sys.stderr)
-            return 1
-        return 0
-    for p in stale:
-        os.remove(os.path.join(args.out, p))
-    for p, b in files.items():
-        full = os.path.join(args.out, p)
-        os.makedirs(os.path.dirname(full), exist_ok=True)
-        with open(full, "wb") as f:
-            f.write(b)
-    return 0
+    return gen_files.write_or_check("gen_gems", files, args.out, args.check, stale,
+                                    "/usr/bin/python3 tools/gen_gems.py")
 
 
 if __name__ == "__main__":

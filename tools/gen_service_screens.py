@@ -19,6 +19,9 @@ import json
 import os
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from ui_kit import node  # noqa: E402  (the prefab node every screen generator builds on)
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 CONTENT = os.path.join(ROOT, "content")
 TEX = "Textures/GameService/"
@@ -48,17 +51,6 @@ def rect(anchors=(0.5, 0.5, 0.5, 0.5), pos=(0, 0), size=(100, 100), pivot=None):
     if pivot:
         r["pivot"] = list(pivot)
     return r
-
-
-def node(name, r, components=(), children=(), active=True):
-    n = {"name": name, "rect": r}
-    if not active:
-        n["active"] = False
-    if components:
-        n["components"] = list(components)
-    if children:
-        n["children"] = list(children)
-    return n
 
 
 def image(color, sprite=None, raycast=None):

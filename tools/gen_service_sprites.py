@@ -13,9 +13,10 @@ every run.
 """
 import math
 import os
-import struct
 import sys
-import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from gen_ui_sprites import inside_poly, png_bytes  # noqa: E402
 
 SAMPLES = 4
 
@@ -48,18 +49,6 @@ def segment(px, py, ax, ay, bx, by, half):
     return qx * qx + qy * qy <= half * half
 
 
-def polygon(px, py, pts):
-    inside = False
-    j = len(pts) - 1
-    for i in range(len(pts)):
-        xi, yi = pts[i]
-        xj, yj = pts[j]
-        if (yi > py) != (yj > py) and px < (xj - xi) * (py - yi) / (yj - yi) + xi:
-            inside = not inside
-        j = i
-    return inside
-
-
 # Icons on a 128 x 128 grid, y downwards.
 def trophy(x, y):
     bowl = (rounded(x, y, 34, 18, 94, 40, 4) or
@@ -88,7 +77,7 @@ def star(x, y):
         a = -math.pi / 2 + k * math.pi / 5
         r = 54 if k % 2 == 0 else 23
         pts.append((64 + r * math.cos(a), 68 + r * math.sin(a)))
-    return polygon(x, y, pts)
+    return inside_poly(x, y, pts)
 
 
 def podium(x, y):
@@ -105,19 +94,19 @@ def cloud_up(x, y):
     """A cloud with an arrow: the cloud shapes' icons (up: save, down: load)."""
     body = (circle(x, y, 48, 72, 24) or circle(x, y, 74, 60, 30) or circle(x, y, 96, 78, 18) or
             rounded(x, y, 30, 70, 110, 96, 13))
-    arrow = polygon(x, y, [(64, 50), (84, 72), (72, 72), (72, 90), (56, 90), (56, 72), (44, 72)])
+    arrow = inside_poly(x, y, [(64, 50), (84, 72), (72, 72), (72, 90), (56, 90), (56, 72), (44, 72)])
     return body and not arrow
 
 
 def cloud_down(x, y):
     body = (circle(x, y, 48, 72, 24) or circle(x, y, 74, 60, 30) or circle(x, y, 96, 78, 18) or
             rounded(x, y, 30, 70, 110, 96, 13))
-    arrow = polygon(x, y, [(64, 92), (84, 70), (72, 70), (72, 52), (56, 52), (56, 70), (44, 70)])
+    arrow = inside_poly(x, y, [(64, 92), (84, 70), (72, 70), (72, 52), (56, 52), (56, 70), (44, 70)])
     return body and not arrow
 
 
 def arrow_left(x, y):
-    return polygon(x, y, [(14, 64), (62, 20), (62, 46), (114, 46), (114, 82), (62, 82), (62, 108)])
+    return inside_poly(x, y, [(14, 64), (62, 20), (62, 46), (114, 46), (114, 82), (62, 82), (62, 108)])
 
 
 def arrow_right(x, y):
@@ -144,14 +133,7 @@ CHECK = "--check" in sys.argv
 
 
 def write_png(path, width, height, rows):
-    def chunk(kind, data):
-        c = kind + data
-        return struct.pack(">I", len(data)) + c + struct.pack(">I", zlib.crc32(c) & 0xFFFFFFFF)
-
-    raw = b"".join(b"\x00" + row for row in rows)
-    png = b"\x89PNG\r\n\x1a\n"
-    png += chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
-    png += chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
+    png = png_bytes(width, height, rows)
     if CHECK:
         try:
             with open(path, "rb") as f:

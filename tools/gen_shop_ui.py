@@ -15,6 +15,9 @@ import json
 import os
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from ui_kit import node  # noqa: E402  (the prefab node every screen generator builds on)
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 OUT = os.path.join(ROOT, "content", "Prefabs_UI", "Shop.json")
 
@@ -31,17 +34,6 @@ def rect(anchors, pos=(0, 0), size=(0, 0), pivot=None):
     if pivot:
         r["pivot"] = list(pivot)
     return r
-
-
-def node(name, r, components=(), children=(), active=True):
-    n = {"name": name, "rect": r}
-    if not active:
-        n["active"] = False
-    if components:
-        n["components"] = list(components)
-    if children:
-        n["children"] = list(children)
-    return n
 
 
 def image(color, sprite=None, raycast=False):

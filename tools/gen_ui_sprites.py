@@ -116,7 +116,8 @@ def icon_rows(parts, size):
     return rows
 
 
-def write_png(path, width, height, rows):
+def png_bytes(width, height, rows):
+    """An 8-bit RGBA PNG of `rows` (bytes of width * 4 each)."""
     def chunk(kind, data):
         c = kind + data
         return struct.pack(">I", len(data)) + c + struct.pack(">I", zlib.crc32(c) & 0xFFFFFFFF)
@@ -124,9 +125,12 @@ def write_png(path, width, height, rows):
     raw = b"".join(b"\x00" + row for row in rows)
     png = b"\x89PNG\r\n\x1a\n"
     png += chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
-    png += chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
+    return png + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
+
+
+def write_png(path, width, height, rows):
     with open(path, "wb") as f:
-        f.write(png)
+        f.write(png_bytes(width, height, rows))
 
 
 def main():

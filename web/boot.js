@@ -197,7 +197,9 @@
     setInterval(() => {
       const state = skyglide.ready ? Module._sg_game_state() : -1;
       const q = `state=${state}&frames=${skyglide.frames()}&distance=${skyglide.ready ? Module._sg_distance() : 0}`;
-      fetch(path + '?' + q, { method: 'POST', cache: 'no-store' }).catch(() => {});
+      const a = skyglide.audio;
+      const audio = a ? `&audio=${a.backend}-${a.state}-${a.framesPlayed}` : '';
+      fetch(path + '?' + q + audio, { method: 'POST', cache: 'no-store' }).catch(() => {});
     }, 500);
   }
   reportState();

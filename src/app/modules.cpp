@@ -23,7 +23,11 @@ bool Modules::Attach(Engine& engine, std::string& error) {
   {
     std::unique_ptr<platform::AudioDevice> device;
 #ifdef SKYGLIDE_WINDOW
+#ifdef __EMSCRIPTEN__
+    if (engine.backend().HasWindow()) device = platform::CreateWebAudioDevice();
+#else
     if (engine.backend().HasWindow()) device = platform::CreateSdlAudioDevice();
+#endif
 #endif
     auto audio = std::make_unique<AudioModule>(std::move(device));  // null device when headless
     audio->Init();

@@ -1,6 +1,6 @@
 // The sound output device. The engine's mixer fills interleaved stereo float
 // frames at the device's rate. A real device calls the callback on its own
-// thread (desktop) or from the page's audio processing (web); the null device
+// thread (desktop) or at each frame's start, as much as the page's output asks (web); the null device
 // calls it from Advance, paced by the engine's frame clock, so headless runs
 // keep the same playback timing.
 #pragma once
@@ -28,7 +28,9 @@ class AudioDevice {
 };
 
 std::unique_ptr<AudioDevice> CreateNullAudioDevice();
-// SDL2 audio (desktop, web); only in programs that link the SDL platform library.
+// SDL2 audio (desktop); only in programs that link the SDL platform library.
 std::unique_ptr<AudioDevice> CreateSdlAudioDevice();
+// Web Audio (the page): an AudioWorklet fed with the mix at each frame; only in the page.
+std::unique_ptr<AudioDevice> CreateWebAudioDevice();
 
 }  // namespace sg::platform

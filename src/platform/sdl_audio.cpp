@@ -1,14 +1,7 @@
-// SDL2 sound output. On the web SDL's backend makes the page's AudioContext,
-// which browsers keep suspended until the first touch, click or key; the
-// runtime resumes it on that gesture, and until then the callback is not called.
+// SDL2 sound output (desktop; the page has its own, web_audio.cpp).
 #include <SDL2/SDL.h>
 
 #include "platform/audio.h"
-
-#ifdef __EMSCRIPTEN__
-// sdl_audio_web.js: brings in the runtime helpers SDL's web audio calls.
-extern "C" void sg_audio_runtime();
-#endif
 
 namespace sg::platform {
 
@@ -19,9 +12,6 @@ class SdlAudioDevice final : public AudioDevice {
   ~SdlAudioDevice() override { Close(); }
 
   bool Open(int sampleRate, AudioCallback callback, std::string& error) override {
-#ifdef __EMSCRIPTEN__
-    sg_audio_runtime();
-#endif
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       error = std::string("SDL audio: ") + SDL_GetError();
       return false;
@@ -32,11 +22,7 @@ class SdlAudioDevice final : public AudioDevice {
     want.freq = sampleRate;
     want.format = AUDIO_F32SYS;
     want.channels = 2;
-#ifdef __EMSCRIPTEN__
-    want.samples = 2048;  // the page's script processor runs on the main thread between frames
-#else
     want.samples = 1024;
-#endif
     want.callback = &SdlAudioDevice::Fill;
     want.userdata = this;
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);

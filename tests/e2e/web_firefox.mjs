@@ -46,7 +46,7 @@ const server = await serve(siteDir(fail), {
     const u = new URL(req.url, 'http://x');
     if (u.pathname !== '/report/firefox') return false;
     reports.push({ state: Number(u.searchParams.get('state')), frames: Number(u.searchParams.get('frames')),
-      distance: Number(u.searchParams.get('distance')) });
+      distance: Number(u.searchParams.get('distance')), audio: u.searchParams.get('audio') });
     res.writeHead(204).end();
     return true;
   },
@@ -72,5 +72,6 @@ rmSync(profile, { recursive: true, force: true });
 const last = reports[reports.length - 1];
 if (!ok) fail(`no run started (${reports.length} reports, last ${JSON.stringify(last || null)})`);
 const frames = Math.max(...reports.map((r) => r.frames));
-console.log(`web firefox: ok, a run started and reached ${last.distance} m (${frames} frames, ${reports.length} reports)`);
+console.log(`web firefox: ok, a run started and reached ${last.distance} m (${frames} frames, ${reports.length} reports; ` +
+  `audio ${last.audio || 'none'} as output-state-frames played)`);
 process.exit(0);

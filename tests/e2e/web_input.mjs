@@ -52,7 +52,7 @@ await pageTest('web input', { timeout: TIMEOUT_MS }, async ({ browser, server, b
   if (d(afterTouch, before, 'mouseDowns') !== 0) throw new Error(`the drag also pressed the mouse ${d(afterTouch, before, 'mouseDowns')} times`);
 
   // The first touch also lets the page's sound start (browsers hold audio until a gesture).
-  const audio = await page.evaluate(() => Module.SDL2?.audioContext?.state || 'none');
+  const audio = await page.evaluate(() => window.skyglide.audio?.state || 'none');
   if (audio !== 'running') throw new Error(`audio after the first touch: ${audio}, want running`);
 
   // The counter itself sees a real mouse.

@@ -1,7 +1,8 @@
 // The phone-web checklist, in Chromium on a phone-sized touch screen:
 //   - the installed page: the manifest opens it in portrait, full screen, with icons that exist
 //     at their stated sizes;
-//   - audio held until the first touch (as iOS does) runs from that touch on;
+//   - audio held until the first touch (as iOS does) runs from that touch on, through the
+//     page's AudioWorklet, with sound in it; a hidden page suspends it;
 //   - the browser's back gesture reaches the game's back key and never leaves the page;
 //   - the page hidden pauses the run and flushes /data to IndexedDB;
 //   - lasting storage is asked for once a first run has ended, not before.
@@ -36,10 +37,12 @@ await pageTest('web phone', { timeout: TIMEOUT_MS }, async ({ browser, server, b
 
   await waitRunning(page, TIMEOUT_MS);
   const p = await player(page, context);
-  const audioState = () => page.evaluate(() => {
-    const sdl = Module.SDL2 || window.SDL2;
-    return sdl && sdl.audioContext ? sdl.audioContext.state : 'none';
+  const audio = () => page.evaluate(() => {
+    const a = window.skyglide.audio;
+    return a ? { backend: a.backend, state: a.context ? a.context.state : a.state, rate: a.rate,
+      mixed: a.framesMixed, played: a.framesPlayed, peak: a.peak } : { state: 'none' };
   });
+  const audioState = async () => (await audio()).state;
 
   await p.until('the title', async () => (await p.state()) === STATE.Title && (await p.shown('start')));
   await page.waitForTimeout(1000);
@@ -47,7 +50,7 @@ await pageTest('web phone', { timeout: TIMEOUT_MS }, async ({ browser, server, b
   // Audio before and after the first touch. Headless Chromium starts every audio context
   // running whatever its policy, so the context is put where a phone keeps it (suspended
   // until a gesture); the page must resume it at the first touch.
-  await page.evaluate(() => (Module.SDL2 || window.SDL2).audioContext.suspend());
+  await page.evaluate(() => window.skyglide.audio.context.suspend());
   const before = await audioState();
   check(before === 'suspended', `audio before any touch is ${before}, not suspended`);
 
@@ -67,7 +70,15 @@ await pageTest('web phone', { timeout: TIMEOUT_MS }, async ({ browser, server, b
   await p.tap('start');
   await p.until('the run', async () => (await p.state()) === STATE.Ingame, 10);
   await p.until('audio to run after the first touch', async () => (await audioState()) === 'running', 15);
-  done.push('audio unlock');
+  // The worklet plays the mix: half a second of frames out of it, and not silence (the run's
+  // sounds; the page's tests keep the volume at its default).
+  await p.until('the worklet to play sound', async () => {
+    const a = await audio();
+    return a.played > a.rate / 2 && a.peak > 0.01;
+  }, 20);
+  const heard = await audio();
+  check(heard.backend === 'worklet', `audio plays through ${heard.backend}, not the worklet`);
+  done.push(`audio unlock (worklet at ${heard.rate} Hz: ${heard.played} frames played, peak ${heard.peak.toFixed(2)})`);
   check((await page.evaluate(() => window.skyglide.persisted)) === null, 'lasting storage was asked before a run ended');
 
   // The page hidden mid-run: flushed at once, and paused when it comes back.
@@ -79,10 +90,12 @@ await pageTest('web phone', { timeout: TIMEOUT_MS }, async ({ browser, server, b
     document.dispatchEvent(new Event('visibilitychange'));
   }, v);
   await setVisibility('hidden');
+  await p.until('a hidden page to suspend its audio', async () => (await audioState()) === 'suspended', 10);
   // A flush already on its way makes this one wait for it (queued, not dropped).
   await p.until('hiding the page to flush /data', async () => (await page.evaluate(() => window.skyglide.syncs)) > syncsBefore, 10);
   await page.waitForTimeout(300);
   await setVisibility('visible');
+  await p.until('audio to come back with the page', async () => (await audioState()) === 'running', 10);
   await page.waitForTimeout(500);
   const d0 = await page.evaluate(() => Module._sg_distance());
   await page.waitForTimeout(1200);

@@ -7,6 +7,7 @@
 
 #include "engine/app/prefs.h"
 #include "engine/core/log.h"
+#include "engine/core/log_format.h"
 #include "engine/resources/component_registry.h"
 #include "engine/scene/game_object.h"
 #include "engine/time/time.h"
@@ -16,16 +17,6 @@
 namespace sg {
 
 SG_REGISTER_COMPONENT(SoundController);
-
-namespace {
-// One-shots are asked for several times a second; their log lines stay off the heap.
-template <class... A>
-void LogInfof(const char* fmt, A... args) {
-  char line[256];
-  int n = std::snprintf(line, sizeof line, fmt, args...);
-  if (n > 0) Log::Info(std::string_view(line, std::min<size_t>(static_cast<size_t>(n), sizeof line - 1)));
-}
-}  // namespace
 
 SoundController* SoundController::Instance() { return Finder::FindObjectOfType<SoundController>(); }
 
@@ -130,7 +121,7 @@ void SoundController::PlayOneShot(std::string_view id, float delay) {
   // Only a call just after the last one repeats it; a clock that went back (a new run of time) does not.
   if (now >= soundEffectLastPlayTime && now < soundEffectLastPlayTime + kSameTime) {
     const std::shared_ptr<AudioClip>& clip = it->second;
-    LogInfof("PlayOneShot Skip, clipName:%s", clip ? clip->name().c_str() : std::string(id).c_str());
+    Log::Infof("PlayOneShot Skip, clipName:%s", clip ? clip->name().c_str() : std::string(id).c_str());
     return;
   }
   soundEffectLastPlayTime = now;
@@ -163,7 +154,7 @@ void SoundController::Stop(std::string_view id) {
   if (auto loop = silentLoops_.find(id); loop != silentLoops_.end()) silentLoops_.erase(loop);
   if (!s) return;
   s->Stop();
-  LogInfof("Stop Sound:%s", it->first.c_str());
+  Log::Infof("Stop Sound:%s", it->first.c_str());
 }
 
 AudioSource* SoundController::PlayBGM() {

@@ -10,6 +10,7 @@
 #include "engine/audio/audio_source.h"
 #include "engine/app/application.h"
 #include "engine/core/log.h"
+#include "engine/core/log_format.h"
 #include "engine/core/random.h"
 #include "engine/input/input.h"
 #include "engine/physics/collider.h"
@@ -57,14 +58,6 @@ void PlayOneShot(const char* id) {
 }
 void StopLoop(const char* id) {
   if (SoundController* s = SoundController::Instance()) s->Stop(id);
-}
-
-// Log lines of the per-step paths, written without a heap allocation.
-template <class... A>
-void LogInfof(const char* fmt, A... args) {
-  char line[256];
-  int n = std::snprintf(line, sizeof line, fmt, args...);
-  if (n > 0) Log::Info(std::string_view(line, std::min<size_t>(static_cast<size_t>(n), sizeof line - 1)));
 }
 }  // namespace
 
@@ -371,7 +364,7 @@ void PlayerController::AutoPlayStep(float dt) {
     }
   if (!chosen && !autoPlayTransformList.empty()) chosen = &autoPlayTransformList[autoPlayTransformList.size() / 2];
   if (chosen && chosen->transform) {
-    LogInfof("AutoPlay, hit:(%.2f, %.2f, %.2f), tag:%s", chosen->point.x, chosen->point.y, chosen->point.z,
+    Log::Infof("AutoPlay, hit:(%.2f, %.2f, %.2f), tag:%s", chosen->point.x, chosen->point.y, chosen->point.z,
              chosen->transform->gameObject()->tag().c_str());
     Vector3 centre = chosen->transform->position();
     RaycastHit second;
@@ -597,7 +590,7 @@ void PlayerController::OnCollisionExit(const Collision& c) {
 
 void PlayerController::OnTriggerEnter(Collider* other) {
   GameObject* go = other ? other->gameObject() : nullptr;
-  LogInfof("OnTriggerEnter, name:%s", go ? go->name().c_str() : "");
+  Log::Infof("OnTriggerEnter, name:%s", go ? go->name().c_str() : "");
   if (go && go->CompareTag("SpeedUp")) {
     SetTargetSpeedScale(speedUpSpeedScale, true, false);
     Flash(go);

@@ -34,21 +34,20 @@ std::string RemoteServiceUrl() {
   return url;
 }
 
-template <class Level>
-auto ServiceLog() {
-  return [](Level level, const std::string& text) {
-    switch (level) {
-      case Level::Info:
-        Log::Info(text);
-        break;
-      case Level::Warning:
-        Log::Warning(text);
-        break;
-      case Level::Error:
-        Log::Error(text);
-        break;
-    }
-  };
+// Both backends' log lines go to the game's log at their own level.
+void ServiceLog(platform::GameServiceBackend::LogLevel level, const std::string& text) {
+  using Level = platform::GameServiceBackend::LogLevel;
+  switch (level) {
+    case Level::Info:
+      Log::Info(text);
+      break;
+    case Level::Warning:
+      Log::Warning(text);
+      break;
+    case Level::Error:
+      Log::Error(text);
+      break;
+  }
 }
 
 }  // namespace
@@ -59,7 +58,7 @@ std::unique_ptr<platform::GameServiceBackend> PlatformGameService::MakeBackend()
     o.url = url;
     o.folder = Application::persistentDataPath() + "/remote_service";
     o.syncFolder = [] { Application::SyncDataFolder(); };
-    o.log = ServiceLog<platform::RemoteGameService::LogLevel>();
+    o.log = ServiceLog;
     return std::make_unique<platform::RemoteGameService>(std::move(o));
   }
   std::string kind = BuildConfig::GetString("game_service.backend", "local");
@@ -68,19 +67,7 @@ std::unique_ptr<platform::GameServiceBackend> PlatformGameService::MakeBackend()
   platform::LocalGameService::Options o;
   o.folder = Application::persistentDataPath() + "/game_service";
   o.syncFolder = [] { Application::SyncDataFolder(); };
-  o.log = [](platform::LocalGameService::LogLevel level, const std::string& text) {
-    switch (level) {
-      case platform::LocalGameService::LogLevel::Info:
-        Log::Info(text);
-        break;
-      case platform::LocalGameService::LogLevel::Warning:
-        Log::Warning(text);
-        break;
-      case platform::LocalGameService::LogLevel::Error:
-        Log::Error(text);
-        break;
-    }
-  };
+  o.log = ServiceLog;
   return std::make_unique<platform::LocalGameService>(std::move(o));
 }
 

@@ -72,7 +72,7 @@ void GameScorePresenter::CopyFieldsFrom(const Component& other) {
 
 void GameScorePresenter::Awake() {
   // Waits for the save to be loaded (checked once a frame), then follows it.
-  WatchEveryFrame(
+  waitForLoad_ = WatchEveryFrame(
       this, [] { return GameController::LoadedApp; },
       [this](const bool& loaded) {
         if (loaded) Wire();
@@ -82,6 +82,7 @@ void GameScorePresenter::Awake() {
 void GameScorePresenter::Wire() {
   if (wired_) return;
   wired_ = true;
+  waitForLoad_.Dispose();  // loaded once is enough: no reason to look every frame after
   auto best = [] { return static_cast<int>(GameSaveFile::Data().bestScore); };
   WatchEveryFixedStep(
       this,

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/reactive.h"
 #include "engine/scene/component.h"
 #include "engine/scene/object.h"
 
@@ -43,6 +44,7 @@ class GameScorePresenter : public Component {
  private:
   void Wire();
   bool wired_ = false;
+  WatchHandle waitForLoad_;
 };
 
 class GemPresenter : public Component {

@@ -13,19 +13,20 @@
 
 namespace sg::screen {
 
-GameController* Controller() {
-  static Ref<GameController> cached;
+namespace {
+// The scene's one T, looked for again only once the last one found is gone.
+template <class T>
+T* Cached() {
+  static Ref<T> cached;
   if (!cached)
-    if (Scene* s = Scene::Current()) cached = s->FindObjectOfType<GameController>(true);
+    if (Scene* s = Scene::Current()) cached = s->FindObjectOfType<T>(true);
   return cached.get();
 }
+}  // namespace
 
-SoundController* Sound() {
-  static Ref<SoundController> cached;
-  if (!cached)
-    if (Scene* s = Scene::Current()) cached = s->FindObjectOfType<SoundController>(true);
-  return cached.get();
-}
+GameController* Controller() { return Cached<GameController>(); }
+
+SoundController* Sound() { return Cached<SoundController>(); }
 
 GameObject* At(const GameObject* root, std::string_view path) {
   if (!root) return nullptr;

@@ -1,5 +1,7 @@
 #include "game/ui/UiBehaviours.h"
 
+#include <functional>
+
 #include "engine/app/application.h"
 #include "engine/audio/audio_source.h"
 #include "engine/core/log.h"
@@ -58,40 +60,41 @@ void PlayKey(const std::string& id) {
 
 // ---- ButtonActive / ToggleActive / ToggleObject -----------------------------------
 
-void ButtonActive::ReadFields(FieldReader& r) {
+void TargetActive::ReadFields(FieldReader& r) {
   r.Field("target", target);
-  r.Field("value", value);
   r.Field("ignoreTweener", ignoreTweener);
 }
-void ButtonActive::CopyFieldsFrom(const Component& other) {
-  auto& o = static_cast<const ButtonActive&>(other);
+void TargetActive::CopyFieldsFrom(const Component& other) {
+  auto& o = static_cast<const TargetActive&>(other);
   target = o.target;
-  value = o.value;
   ignoreTweener = o.ignoreTweener;
+}
+
+void TargetActive::FindGroup() { group_ = GroupOf(target.get()); }
+
+void TargetActive::Show(bool value) { ShowOrHide(target.get(), group_.get(), value, ignoreTweener); }
+
+void ButtonActive::ReadFields(FieldReader& r) {
+  TargetActive::ReadFields(r);
+  r.Field("value", value);
+}
+void ButtonActive::CopyFieldsFrom(const Component& other) {
+  TargetActive::CopyFieldsFrom(other);
+  value = static_cast<const ButtonActive&>(other).value;
 }
 
 void ButtonActive::Awake() {
   if (!target) Log::Error(Format("name:{0}, {1}", name(), SceneExtension::GetHierarchy(gameObject())));
-  group_ = GroupOf(target.get());
+  FindGroup();
   button_ = gameObject()->GetComponent<Button>();
   if (Button* b = button_.get()) b->onClick.Add(this, [this] { Play(); });
 }
 
-void ButtonActive::Play() { ShowOrHide(target.get(), group_.get(), value, ignoreTweener); }
-
-void ToggleActive::ReadFields(FieldReader& r) {
-  r.Field("target", target);
-  r.Field("ignoreTweener", ignoreTweener);
-}
-void ToggleActive::CopyFieldsFrom(const Component& other) {
-  auto& o = static_cast<const ToggleActive&>(other);
-  target = o.target;
-  ignoreTweener = o.ignoreTweener;
-}
+void ButtonActive::Play() { Show(value); }
 
 void ToggleActive::Awake() {
   toggle_ = gameObject()->GetComponent<Toggle>();
-  group_ = GroupOf(target.get());
+  FindGroup();
   if (Toggle* t = toggle_.get()) {
     t->onValueChanged.Add(this, [this](bool) { Play(); });
     Play();
@@ -99,7 +102,7 @@ void ToggleActive::Awake() {
 }
 
 void ToggleActive::Play() {
-  if (Toggle* t = toggle_.get()) ShowOrHide(target.get(), group_.get(), t->isOn(), ignoreTweener);
+  if (Toggle* t = toggle_.get()) Show(t->isOn());
 }
 
 void ToggleObject::ReadFields(FieldReader& r) {
@@ -127,17 +130,28 @@ void ToggleObject::Apply(bool isOn) {
 
 // ---- sounds -----------------------------------------------------------------------
 
-void ButtonPlaySound::ReadFields(FieldReader& r) { r.Field("id", id); }
-void ButtonPlaySound::CopyFieldsFrom(const Component& other) { id = static_cast<const ButtonPlaySound&>(other).id; }
-void ButtonPlaySound::Awake() {
-  if (Button* b = gameObject()->GetComponent<Button>()) b->onClick.Add(this, [this] { PlayKey(id); });
+namespace {
+void OnUse(Button* b, const Object* owner, std::function<void()> f) { b->onClick.Add(owner, std::move(f)); }
+void OnUse(Toggle* t, const Object* owner, std::function<void()> f) {
+  t->onValueChanged.Add(owner, [f = std::move(f)](bool) { f(); });
+}
+}  // namespace
+
+template <class Widget>
+void PlaySoundOn<Widget>::ReadFields(FieldReader& r) {
+  r.Field("id", id);
+}
+template <class Widget>
+void PlaySoundOn<Widget>::CopyFieldsFrom(const Component& other) {
+  id = static_cast<const PlaySoundOn&>(other).id;
+}
+template <class Widget>
+void PlaySoundOn<Widget>::Awake() {
+  if (Widget* w = gameObject()->template GetComponent<Widget>()) OnUse(w, this, [this] { PlayKey(id); });
 }
 
-void TogglePlaySound::ReadFields(FieldReader& r) { r.Field("id", id); }
-void TogglePlaySound::CopyFieldsFrom(const Component& other) { id = static_cast<const TogglePlaySound&>(other).id; }
-void TogglePlaySound::Awake() {
-  if (Toggle* t = gameObject()->GetComponent<Toggle>()) t->onValueChanged.Add(this, [this](bool) { PlayKey(id); });
-}
+template class PlaySoundOn<Button>;
+template class PlaySoundOn<Toggle>;
 
 void PlaySound::ReadFields(FieldReader& r) {
   r.Field("audioSource", audioSource);

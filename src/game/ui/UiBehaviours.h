@@ -19,11 +19,26 @@ class GameObject;
 class Toggle;
 class TweenPlay;
 
-class ButtonActive : public Component {
+// Shows or hides `target`, through its show/hide group unless `ignoreTweener`.
+class TargetActive : public Component {
  public:
   Ref<GameObject> target;
-  bool value = true;
   bool ignoreTweener = false;
+  void ReadFields(FieldReader& r) override;
+  void CopyFieldsFrom(const Component& other) override;
+
+ protected:
+  void FindGroup();
+  void Show(bool value);
+
+ private:
+  Ref<TweenPlay> group_;
+};
+
+// A press shows the target (`value`) or hides it.
+class ButtonActive : public TargetActive {
+ public:
+  bool value = true;
   void Awake() override;
   void Play();
   void ReadFields(FieldReader& r) override;
@@ -31,21 +46,16 @@ class ButtonActive : public Component {
 
  private:
   Ref<Button> button_;
-  Ref<TweenPlay> group_;
 };
 
-class ToggleActive : public Component {
+// The target is shown while the toggle is on.
+class ToggleActive : public TargetActive {
  public:
-  Ref<GameObject> target;
-  bool ignoreTweener = false;
   void Awake() override;
   void Play();
-  void ReadFields(FieldReader& r) override;
-  void CopyFieldsFrom(const Component& other) override;
 
  private:
   Ref<Toggle> toggle_;
-  Ref<TweenPlay> group_;
 };
 
 class ToggleObject : public Component {
@@ -61,22 +71,18 @@ class ToggleObject : public Component {
   Ref<Toggle> toggle_;
 };
 
-class ButtonPlaySound : public Component {
+// Plays the sound `id` each time the widget is used: a button pressed, a toggle
+// flipped (nothing when `id` is empty).
+template <class Widget>
+class PlaySoundOn : public Component {
  public:
   std::string id;
   void Awake() override;
   void ReadFields(FieldReader& r) override;
   void CopyFieldsFrom(const Component& other) override;
 };
-
-// Plays `id` once each time the player flips the toggle (nothing when `id` is empty).
-class TogglePlaySound : public Component {
- public:
-  std::string id;
-  void Awake() override;
-  void ReadFields(FieldReader& r) override;
-  void CopyFieldsFrom(const Component& other) override;
-};
+using ButtonPlaySound = PlaySoundOn<Button>;
+using TogglePlaySound = PlaySoundOn<Toggle>;
 
 class PlaySound : public Component {
  public:

@@ -60,6 +60,10 @@ struct LeaderboardRow {
 
 class GameServiceBackend {
  public:
+  // What a backend says about itself goes to the game's log through its options' sink.
+  enum class LogLevel { Info, Warning, Error };
+  using LogSink = std::function<void(LogLevel, const std::string&)>;
+
   virtual ~GameServiceBackend() = default;
   // A short name for logs ("local", "remote").
   virtual const char* Name() const = 0;

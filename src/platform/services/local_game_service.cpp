@@ -117,6 +117,15 @@ LocalGameService::Answer ParseAnswer(const Json& j, const char* key, LocalGameSe
   return fallback;
 }
 
+// The status of a request that settings.json answers with `a`; a part of the service that is
+// switched off (saved games not configured) fails like a broken one.
+ServiceStatus RequestStatus(LocalGameService::Answer a, bool signedIn, bool enabled = true) {
+  if (a == LocalGameService::Answer::TimeOut) return ServiceStatus::TimeOut;
+  if (a != LocalGameService::Answer::Ok || !enabled) return ServiceStatus::InternalError;
+  if (!signedIn) return ServiceStatus::AuthenticationError;
+  return ServiceStatus::Success;
+}
+
 double ParseSeconds(const Json& j, const char* key, double fallback, double hi) {
   auto it = j.find(key);
   if (it == j.end() || !it->is_number()) return fallback;
@@ -456,13 +465,7 @@ void LocalGameService::ReportProgress(const std::string& achievementId, double p
 void LocalGameService::ResetAchievements(std::function<void(ServiceStatus)> done) {
   Settings s = ReadSettings();
   Answer_(s, s.achievements, [this, s, done = std::move(done)] {
-    ServiceStatus status = ServiceStatus::Success;
-    if (s.achievements == Answer::TimeOut)
-      status = ServiceStatus::TimeOut;
-    else if (s.achievements != Answer::Ok)
-      status = ServiceStatus::InternalError;
-    else if (!authenticated_)
-      status = ServiceStatus::AuthenticationError;
+    ServiceStatus status = RequestStatus(s.achievements, authenticated_);
     if (status == ServiceStatus::Success) {
       // Replaced as a whole (written aside and renamed): a crash leaves the old list or
       // the empty one, never half of each.
@@ -481,13 +484,7 @@ void LocalGameService::LoadAchievements(std::function<void(ServiceStatus, std::v
   Settings s = ReadSettings();
   Answer_(s, s.achievements, [this, s, done = std::move(done)] {
     std::vector<AchievementState> list;
-    ServiceStatus status = ServiceStatus::Success;
-    if (s.achievements == Answer::TimeOut)
-      status = ServiceStatus::TimeOut;
-    else if (s.achievements != Answer::Ok)
-      status = ServiceStatus::InternalError;
-    else if (!authenticated_)
-      status = ServiceStatus::AuthenticationError;
+    ServiceStatus status = RequestStatus(s.achievements, authenticated_);
     if (status == ServiceStatus::Success) {
       std::string text = ReadJsonFile(StoreFolder() + "/achievements.json");
       Json j = text.empty() ? Json::object() : Json::parse(text);
@@ -512,15 +509,8 @@ void LocalGameService::LoadScores(const std::string& boardId, int count,
   Settings s = ReadSettings();
   Answer_(s, s.score, [this, s, boardId, count, done = std::move(done)] {
     std::vector<LeaderboardRow> rows;
-    ServiceStatus status = ServiceStatus::Success;
-    if (s.score == Answer::TimeOut)
-      status = ServiceStatus::TimeOut;
-    else if (s.score != Answer::Ok)
-      status = ServiceStatus::InternalError;
-    else if (!authenticated_)
-      status = ServiceStatus::AuthenticationError;
-    else if (boardId.empty())
-      status = ServiceStatus::BadInput;
+    ServiceStatus status = RequestStatus(s.score, authenticated_);
+    if (status == ServiceStatus::Success && boardId.empty()) status = ServiceStatus::BadInput;
     if (status == ServiceStatus::Success) {
       std::string text = ReadJsonFile(StoreFolder() + "/leaderboard.json");
       Json j = text.empty() ? Json::object() : Json::parse(text);
@@ -595,20 +585,13 @@ Json WriteCopies(const std::string& filename, const std::vector<Copy>& copies) {
   return {{"version", 1}, {"filename", filename}, {"copies", list}};
 }
 
-ServiceStatus SavedGameStatus(LocalGameService::Answer a, bool enabled, bool signedIn) {
-  if (a == LocalGameService::Answer::TimeOut) return ServiceStatus::TimeOut;
-  if (a != LocalGameService::Answer::Ok || !enabled) return ServiceStatus::InternalError;
-  if (!signedIn) return ServiceStatus::AuthenticationError;
-  return ServiceStatus::Success;
-}
-
 }  // namespace
 
 void LocalGameService::FetchAllSavedGames(std::function<void(ServiceStatus, std::vector<SavedGameEntry>)> done) {
   Settings s = ReadSettings();
   Answer_(s, s.savedGames, [this, s, done = std::move(done)] {
     std::vector<SavedGameEntry> list;
-    ServiceStatus status = SavedGameStatus(s.savedGames, savedGames_, authenticated_);
+    ServiceStatus status = RequestStatus(s.savedGames, authenticated_, savedGames_);
     if (status == ServiceStatus::Success) {
       std::string dir = StoreFolder() + "/saves";
       std::vector<std::string> names = ListDir(dir);
@@ -640,7 +623,7 @@ void LocalGameService::OpenSavedGame(const std::string& filename,
   Answer_(s, s.savedGames, [this, s, filename, done = std::move(done)] {
     SavedGameEntry e;
     e.filename = filename;
-    ServiceStatus status = SavedGameStatus(s.savedGames, savedGames_, authenticated_);
+    ServiceStatus status = RequestStatus(s.savedGames, authenticated_, savedGames_);
     if (status == ServiceStatus::Success && !IsValidSaveName(filename)) status = ServiceStatus::BadInput;
     if (status == ServiceStatus::Success) {
       std::string path = StoreFolder() + "/saves/" + filename + ".json";
@@ -679,7 +662,7 @@ void LocalGameService::ReadSavedGame(const SavedGameEntry& entry, std::function<
   Settings s = ReadSettings();
   Answer_(s, s.savedGames, [this, s, entry, done = std::move(done)] {
     std::string bytes;
-    ServiceStatus status = SavedGameStatus(s.savedGames, savedGames_, authenticated_);
+    ServiceStatus status = RequestStatus(s.savedGames, authenticated_, savedGames_);
     auto open = openEntries_.find(entry.openToken);
     if (status == ServiceStatus::Success && (!entry.isOpen || open == openEntries_.end() || open->second != entry.filename))
       status = ServiceStatus::BadInput;
@@ -702,7 +685,7 @@ void LocalGameService::CommitSavedGame(const SavedGameEntry& entry, const std::s
   Settings s = ReadSettings();
   Answer_(s, s.savedGames, [this, s, entry, bytes, done = std::move(done)] {
     SavedGameEntry out = entry;
-    ServiceStatus status = SavedGameStatus(s.savedGames, savedGames_, authenticated_);
+    ServiceStatus status = RequestStatus(s.savedGames, authenticated_, savedGames_);
     auto open = openEntries_.find(entry.openToken);
     if (status == ServiceStatus::Success && (!entry.isOpen || open == openEntries_.end() || open->second != entry.filename))
       status = ServiceStatus::BadInput;

@@ -30,11 +30,10 @@ namespace sg::platform {
 
 class LocalGameService : public GameServiceBackend {
  public:
-  enum class LogLevel { Info, Warning, Error };
   struct Options {
     std::string folder;                   // where settings.json and device.json live
     std::function<void()> syncFolder;     // after every write (the web page's IndexedDB)
-    std::function<void(LogLevel, const std::string&)> log;
+    LogSink log;
   };
 
   // What a request does, from settings.json.

@@ -27,14 +27,13 @@ namespace sg::platform {
 
 class RemoteGameService : public GameServiceBackend {
  public:
-  enum class LogLevel { Info, Warning, Error };
   struct Options {
     std::string url;         // "http://127.0.0.1:8090": the server, without a trailing slash
     std::string folder;      // where account.json, outbox.json and device.json live
     std::string playerName;  // name of a new account; empty: "Player <id>"
     double timeoutSeconds = 8;
     std::function<void()> syncFolder;
-    std::function<void(LogLevel, const std::string&)> log;
+    LogSink log;
     std::unique_ptr<HttpClient> http;  // null: libcurl natively, fetch on the web
   };
 

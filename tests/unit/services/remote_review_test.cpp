@@ -152,19 +152,22 @@ TEST_F(ServicesTest, OfferTuningStartsFromTheComponentsFields) {
 // ---- connectivity ---------------------------------------------------------------------------
 
 #ifndef __EMSCRIPTEN__
-// One HTTP answer per connection, after `delayMs`; on 127.0.0.1 only.
+// One HTTP answer per connection, after `delayMs`, on a free port of 127.0.0.1 (a port fixed
+// in the test clashed with whatever else ran on the machine). Without `listen` the port is
+// only held: a connection to it is refused.
 class TestServer {
  public:
-  TestServer(int port, int delayMs) : delayMs_(delayMs) {
+  explicit TestServer(int delayMs, bool listen = true) : delayMs_(delayMs) {
     fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    int one = 1;
-    ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_port = 0;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ok_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && ::listen(fd_, 4) == 0;
-    if (ok_) thread_ = std::thread([this] { Serve(); });
+    socklen_t len = sizeof addr;
+    ok_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+          ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) == 0 && (!listen || ::listen(fd_, 4) == 0);
+    port_ = ntohs(addr.sin_port);
+    if (ok_ && listen) thread_ = std::thread([this] { Serve(); });
   }
   ~TestServer() {
     stop_ = true;
@@ -173,6 +176,7 @@ class TestServer {
     if (thread_.joinable()) thread_.join();
   }
   bool ok() const { return ok_; }
+  int port() const { return port_; }
 
  private:
   void Serve() {
@@ -187,7 +191,7 @@ class TestServer {
       ::close(c);
     }
   }
-  int fd_ = -1, delayMs_ = 0;
+  int fd_ = -1, delayMs_ = 0, port_ = 0;
   bool ok_ = false;
   std::atomic<bool> stop_{false};
   std::thread thread_;
@@ -198,8 +202,8 @@ TEST_F(ServicesTest, ConnectivityCheckAgainstALocalServer) {
 #ifdef __EMSCRIPTEN__
   GTEST_SKIP() << "no local server under node; the page test covers the browser's fetch";
 #else
-  TestServer answers(8130, 0), late(8131, 4000);
-  ASSERT_TRUE(answers.ok() && late.ok()) << "ports 8130/8131 busy";
+  TestServer answers(0), late(4000), refuses(0, false);
+  ASSERT_TRUE(answers.ok() && late.ok() && refuses.ok()) << "no free port on 127.0.0.1";
   GameObject* go = GameObject::Create("host");
   InfinityObject* host = go->AddComponent<InfinityObject>();
   struct Case {
@@ -207,9 +211,9 @@ TEST_F(ServicesTest, ConnectivityCheckAgainstALocalServer) {
     int port;
     InternetChecker::EConnection expect;
   } cases[] = {
-      {"answers", 8130, InternetChecker::EConnection::LocalAreaNetwork},
-      {"answers after 4 s", 8131, InternetChecker::EConnection::Unavailable},
-      {"refuses", 8139, InternetChecker::EConnection::Unavailable},
+      {"answers", answers.port(), InternetChecker::EConnection::LocalAreaNetwork},
+      {"answers after 4 s", late.port(), InternetChecker::EConnection::Unavailable},
+      {"refuses", refuses.port(), InternetChecker::EConnection::Unavailable},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -226,7 +230,7 @@ TEST_F(ServicesTest, ConnectivityCheckAgainstALocalServer) {
     }
     EXPECT_TRUE(checker.IsDone);
     EXPECT_EQ(checker.Connection, c.expect);
-    if (c.port == 8131) {
+    if (c.port == late.port()) {
       EXPECT_NEAR(frames, 180, 3) << "given up after 3 s of game time";
     }
   }
@@ -244,9 +248,9 @@ TEST_F(ServicesTest, ConnectivityWithoutANetworkEndsAtOnceAndTheLimitFollowsGame
   platform::net::OverrideReachability(std::nullopt);
 #ifndef __EMSCRIPTEN__
   // With the game's time stopped the 3 s never pass: only the request's own end finishes the check.
-  TestServer late(8132, 1500);
+  TestServer late(1500);
   ASSERT_TRUE(late.ok());
-  BuildConfig::LoadFromText(R"({"connectivity": {"ping_address": "http://127.0.0.1:8132/"}})");
+  BuildConfig::LoadFromText("{\"connectivity\": {\"ping_address\": \"http://127.0.0.1:" + std::to_string(late.port()) + "/\"}}");
   checker.Clear();
   EXPECT_FALSE(checker.IsDone);
   checker.StartCheck(go->GetComponent<InfinityObject>());
