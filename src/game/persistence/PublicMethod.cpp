@@ -50,10 +50,14 @@ std::string PublicMethod::SaveKey() {
   } else if (std::any_of(key->begin(), key->end(), [](char c) { return c < 0x21 || c > 0x7e; })) {
     problem = "holds a character that is not printable ASCII";
   }
-  if (problem.empty()) return *key;
   // A wrong key would make a good save look broken: refuse to read or write at all.
-  // Said once per setting, and never with the key itself.
+  // Said once per setting until it is mended (a later bad one is said again), and never
+  // with the key itself.
   static std::string warnedFor;
+  if (problem.empty()) {
+    warnedFor.clear();
+    return *key;
+  }
   std::string seen = key ? *key : std::string(1, '\0');
   if (seen != warnedFor) {
     warnedFor = seen;

@@ -17,7 +17,12 @@ namespace sg {
 
 SG_REGISTER_COMPONENT(ButtonEscape);
 
-bool ButtonEscape::HandledThisFrame() { return handledFrame_ == Time::frameCount(); }
+// A frame number past the clock's is from an engine run before this one (the clock restarts
+// with the engine): it must not make this run's same-numbered frame look handled.
+bool ButtonEscape::HandledThisFrame() {
+  if (handledFrame_ > Time::frameCount()) handledFrame_ = -1;
+  return handledFrame_ == Time::frameCount();
+}
 
 bool ButtonEscape::BackKeyAllowed() {
   if (IntroPresenter::loadingValue <= 1) return false;
@@ -46,12 +51,17 @@ void ButtonEscape::OnDisable() {
 }
 
 // The list holds plain pointers; a component must never stay in it past its life.
-void ButtonEscape::OnDestroy() { Remove(this); }
+// The last one gone (a scene or the engine ends) takes a past frame's press with it.
+void ButtonEscape::OnDestroy() {
+  Remove(this);
+  if (buttonEscapeList.empty() && handledFrame_ != Time::frameCount()) handledFrame_ = -1;
+}
 
 void ButtonEscape::Update() {
+  bool handled = HandledThisFrame();  // also forgets a frame of an earlier engine run
   if (!Input::GetKeyDown(KeyCode::Escape)) return;
   // One press acts once: the button that fired may reveal or leave another one last in the list.
-  if (HandledThisFrame()) return;
+  if (handled) return;
   if (IntroPresenter::loadingValue <= 1) return;
   if (buttonEscapeList.empty() || buttonEscapeList.back() != this) return;
   if (GameObject* busy = Finder::Find(kIndicatorPath); busy && busy->activeSelf()) return;

@@ -26,7 +26,7 @@ class MissionTest : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    ASSERT_TRUE(GameDataGenerator::Initialize(GameDataGenerator::ResourceLoader()));
+    ASSERT_TRUE(ReloadTables());
     GameLanguage::ChangeLanguage(ELanguage::English);
     GameSaveFile::ResetGameData();
     GameObject* go = GameObject::Create("gamecontroller");

@@ -17,6 +17,7 @@
 #include "game/persistence/SaveFile.h"
 #include "game/services/GameServiceManager.h"
 #include "game/util/BuildConfig.h"
+#include "support/process_state.h"
 
 namespace sg {
 namespace {
@@ -53,9 +54,9 @@ class SaveTest : public ::testing::Test {
     dir_ = fs::temp_directory_path() / ("sg-save-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
+    test::ResetProcessState();
     Application::Bind(nullptr, dir_.string());
     BuildConfig::LoadFromText(R"({"save":{"key":")" + kKey + R"("}})");
-    GameSaveFile::Data() = GameSaveFile();
   }
   void TearDown() override {
     GameSaveFile::Data() = GameSaveFile();

@@ -13,27 +13,12 @@
 #include "game/player/PlayerController.h"
 #include "game/ui/IntroPresenter.h"
 #include "game/util/Finder.h"
-#include "support/engine_fixture.h"
+#include "support/scene_fixture.h"
 
 namespace sg::test {
 namespace {
 
-class AutoPlaySessionTest : public EngineTest {
- protected:
-  void Configure(EngineOptions& o) override { o.autoplay = true; }
-  void SetUp() override {
-    EngineTest::SetUp();
-    GameSaveFile::ResetGameData();
-    GameController::LoadedApp = false;
-    std::string error;
-    ASSERT_TRUE(modules_.Attach(engine_, error)) << error;
-  }
-  void TearDown() override {
-    modules_.Detach(engine_);
-    EngineTest::TearDown();
-  }
-  app::Modules modules_;
-};
+using AutoPlaySessionTest = AutoPlaySceneTest;
 
 TEST_F(AutoPlaySessionTest, FromTheIntroThroughAResultToTheSavedRecord) {
   ASSERT_TRUE(SceneManager::LoadSceneNow("Scenes/Main"));

@@ -29,43 +29,17 @@
 #include "game/util/Extension.h"
 #include "game/util/Finder.h"
 #include "platform/files.h"
-#include "support/engine_fixture.h"
+#include "support/scene_fixture.h"
 #include "support/game_service_fixture.h"
 
 namespace sg::test {
 namespace {
 
-class GameServiceSessionTest : public EngineTest {
+class GameServiceSessionTest : public AutoPlaySceneTest {
  protected:
-  void Configure(EngineOptions& o) override { o.autoplay = true; }
-  void SetUp() override {
-    EngineTest::SetUp();
-    GameSaveFile::ResetGameData();
-    LogController::ResetCounts();
-    GameController::LoadedApp = false;
-    GameServiceManager::Instance().SetService(nullptr);
-    std::string error;
-    ASSERT_TRUE(modules_.Attach(engine_, error)) << error;
-  }
   void TearDown() override {
     GameServiceManager::OverrideServicePlatform(std::nullopt);
-    GameServiceManager::Instance().SetService(nullptr);
-    modules_.Detach(engine_);
-    EngineTest::TearDown();
-  }
-  bool RunUntil(const std::function<bool()>& done, int maxFrames) {
-    for (int i = 0; i < maxFrames; ++i) {
-      if (done()) return true;
-      Frames(1);
-    }
-    return done();
-  }
-  GamePopup* OpenPopup() {
-    std::vector<GamePopup*> all;
-    scene().FindObjectsOfType(all);
-    for (GamePopup* p : all)
-      if (p->isOpen) return p;
-    return nullptr;
+    AutoPlaySceneTest::TearDown();
   }
   void Press(const char* path) {
     Button* b = Finder::Find<Button>(path);
@@ -103,7 +77,6 @@ class GameServiceSessionTest : public EngineTest {
     Frames(40);
     return text;
   }
-  app::Modules modules_;
 };
 
 TEST_F(GameServiceSessionTest, SignInPlayUnlockLookAndMoveTheSaveToAnotherDevice) {

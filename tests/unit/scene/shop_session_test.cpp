@@ -14,34 +14,12 @@
 #include "game/ui/IntroPresenter.h"
 #include "game/ui/ShopPresenter.h"
 #include "game/util/Finder.h"
-#include "support/engine_fixture.h"
+#include "support/scene_fixture.h"
 
 namespace sg::test {
 namespace {
 
-class ShopSessionTest : public EngineTest {
- protected:
-  void Configure(EngineOptions& o) override { o.autoplay = true; }
-  void SetUp() override {
-    EngineTest::SetUp();
-    GameSaveFile::ResetGameData();
-    GameController::LoadedApp = false;
-    std::string error;
-    ASSERT_TRUE(modules_.Attach(engine_, error)) << error;
-  }
-  void TearDown() override {
-    modules_.Detach(engine_);
-    EngineTest::TearDown();
-  }
-  bool RunUntil(const std::function<bool()>& done, int maxFrames) {
-    for (int i = 0; i < maxFrames; ++i) {
-      if (done()) return true;
-      Frames(1);
-    }
-    return done();
-  }
-  app::Modules modules_;
-};
+using ShopSessionTest = AutoPlaySceneTest;
 
 TEST_F(ShopSessionTest, AutoPlayCompletesTheFirstMissionAndTheShopUnlocksTheNextAvatar) {
   ASSERT_TRUE(SceneManager::LoadSceneNow("Scenes/Main"));

@@ -9,27 +9,12 @@
 #include "game/persistence/GameSaveFile.h"
 #include "game/world/GameObjectManager.h"
 #include "support/alloc_counter.h"
-#include "support/engine_fixture.h"
+#include "support/scene_fixture.h"
 
 namespace sg::test {
 namespace {
 
-class SteadyRunTest : public EngineTest {
- protected:
-  void Configure(EngineOptions& o) override { o.autoplay = true; }
-  void SetUp() override {
-    EngineTest::SetUp();
-    GameSaveFile::ResetGameData();
-    GameController::LoadedApp = false;
-    std::string error;
-    ASSERT_TRUE(modules_.Attach(engine_, error)) << error;
-  }
-  void TearDown() override {
-    modules_.Detach(engine_);
-    EngineTest::TearDown();
-  }
-  app::Modules modules_;
-};
+using SteadyRunTest = AutoPlaySceneTest;
 
 TEST_F(SteadyRunTest, TheFirstRunBuildsNoInstanceAndItsFramesRarelyAllocate) {
   ASSERT_TRUE(SceneManager::LoadSceneNow("Scenes/Main"));

@@ -14,25 +14,18 @@
 #include "game/services/GameServiceManager.h"
 #include "game/ui/GamePopup.h"
 #include "game/ui/IntroPresenter.h"
-#include "support/engine_fixture.h"
+#include "support/scene_fixture.h"
 #include "support/game_service_fixture.h"
 
 namespace sg::test {
 namespace {
 
-class ServiceStartUpTest : public EngineTest {
+class ServiceStartUpTest : public SceneTest {
  protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    std::string error;
-    ASSERT_TRUE(modules_.Attach(engine_, error)) << error;
-  }
   void TearDown() override {
     GameServiceManager::OverrideServicePlatform(std::nullopt);
     GameServiceManager::Instance().ClearAlertCondition();
-    GameServiceManager::Instance().SetService(nullptr);
-    modules_.Detach(engine_);
-    EngineTest::TearDown();
+    SceneTest::TearDown();
   }
   // A start of the process: preferences read back from their file, the scene loaded,
   // start-up run (answering the retry question with `answer` when it opens).
@@ -46,7 +39,7 @@ class ServiceStartUpTest : public EngineTest {
     *asked = false;
     for (int i = 0; i < 60 * 30 && IntroPresenter::loadingValue < 1.5f; ++i) {
       Frames(1);
-      if (GamePopup* p = Open()) {
+      if (GamePopup* p = OpenPopup()) {
         *asked = true;
         EXPECT_EQ(p->text->text(), GameLanguage::GetText("Error_Login"));
         (answer ? p->okButton : p->cancelButton)->Press();
@@ -54,14 +47,6 @@ class ServiceStartUpTest : public EngineTest {
     }
     ASSERT_GE(IntroPresenter::loadingValue, 1.5f) << "start-up went on";
   }
-  GamePopup* Open() {
-    std::vector<GamePopup*> all;
-    scene().FindObjectsOfType(all);
-    for (GamePopup* p : all)
-      if (p->isOpen) return p;
-    return nullptr;
-  }
-  app::Modules modules_;
 };
 
 TEST_F(ServiceStartUpTest, ARefusedSignInStaysOffAcrossRestartsWhereTheSwitchIsKept) {

@@ -10,6 +10,7 @@
 #include "engine/app/engine.h"
 #include "engine/core/log.h"
 #include "engine/scene/scene.h"
+#include "support/process_state.h"
 
 namespace sg::test {
 
@@ -17,6 +18,7 @@ class EngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Log::SetEchoToStderr(false);
+    ResetProcessState();
     dataDir_ = std::filesystem::temp_directory_path() /
                ("sg-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
     std::filesystem::remove_all(dataDir_);

@@ -21,33 +21,15 @@
 #include "game/ui/IntroPresenter.h"
 #include "game/util/Finder.h"
 #include "platform/services/house_ads.h"
-#include "support/engine_fixture.h"
+#include "support/scene_fixture.h"
 
 namespace sg::test {
 
-class MainSceneTest : public EngineTest {
+class MainSceneTest : public SceneTest {
  protected:
   void SetUp() override {
-    EngineTest::SetUp();
-    GameSaveFile::ResetGameData();
-    LogController::ResetCounts();
-    // The game service is a process-wide singleton: every scene starts from no service and the
-    // build's own platform, as a fresh start of the game does.
-    GameServiceManager::Instance().SetService(nullptr);
-    GameServiceManager::OverrideServicePlatform(std::nullopt);
-    GameController::LoadedApp = false;  // a fresh launch: loading, the save and the sign-in
-    // Short house ads keep the runs quick; a test changes houseAds and calls ApplyHouseAds().
-    platform::ads::MobileAds::Reset();
-    houseAds.loadSeconds = 0.4;
-    houseAds.videoSeconds = 1.0;
-    houseAds.closeDelaySeconds = 1.0;
-    houseAds.endCardSeconds = 0.3;
-    ApplyHouseAds();
-    AdsController::enableBanner = false;
-    AdsController::enableInterstitial = false;
-    AdsController::enableRewardBasedVideo = true;
-    std::string error;
-    ASSERT_TRUE(modules_.Attach(engine_, error)) << error;
+    SceneTest::SetUp();
+    if (HasFatalFailure()) return;
     // Start-up makes the game service only once per process; the one an earlier test
     // made works on that test's (gone) data folder.
     if (GameController::LoadedApp) GameServiceManager::Instance().SetService(nullptr);
@@ -61,28 +43,20 @@ class MainSceneTest : public EngineTest {
     }, 600)) << "start-up did not finish";
     Frames(2);  // the intro screen leaves at the next step
   }
+  // Short house ads keep the runs quick; a test changes houseAds and calls ApplyHouseAds().
+  // (The process state, the service and the ad flags were reset by EngineTest.)
+  void BeforeStart() override {
+    houseAds.loadSeconds = 0.4;
+    houseAds.videoSeconds = 1.0;
+    houseAds.closeDelaySeconds = 1.0;
+    houseAds.endCardSeconds = 0.3;
+    ApplyHouseAds();
+  }
   void TearDown() override {
     platform::ads::MobileAds::OverrideSettings(nullptr);
-    GameServiceManager::Instance().SetService(nullptr);  // it answers into this scene's objects
-    modules_.Detach(engine_);
-    EngineTest::TearDown();
+    SceneTest::TearDown();
   }
 
-  // Runs frames until `done` holds; false when it did not within `maxFrames`.
-  bool RunUntil(const std::function<bool()>& done, int maxFrames) {
-    for (int i = 0; i < maxFrames; ++i) {
-      if (done()) return true;
-      Frames(1);
-    }
-    return done();
-  }
-  GamePopup* OpenPopup() {
-    std::vector<GamePopup*> all;
-    scene().FindObjectsOfType(all);
-    for (GamePopup* p : all)
-      if (p->isOpen) return p;
-    return nullptr;
-  }
   void PlayInput(const char* text) {
     InputScript s;
     std::string error;
@@ -110,7 +84,6 @@ class MainSceneTest : public EngineTest {
   }
 
   platform::ads::HouseAdSettings houseAds;
-  app::Modules modules_;
   GameController* gc = nullptr;
   PlayerController* player = nullptr;
   AdsController* ads = nullptr;

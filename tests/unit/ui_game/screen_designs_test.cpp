@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -59,7 +60,51 @@ class ScreenDesignsTest : public EngineTest {
     }
     return go;
   }
+
+  // A box as designed (before any show animation scales it), and where it lands on the canvas.
+  static Rect DesignBox(Transform* t) {
+    Rect box;
+    UiAffine map;
+    dynamic_cast<RectTransform*>(t)->ComputeFromParents(box, map);
+    return box;
+  }
+  static Rect CanvasBox(Transform* t) {
+    Rect box;
+    UiAffine map;
+    dynamic_cast<RectTransform*>(t)->ComputeFromParents(box, map);
+    return map.Apply(box);
+  }
+
+  // Runs `check` at each screen size in each of the sixteen languages, `frames` frames after
+  // the language changed (labels follow within a frame); then English and the screen's own size.
+  void EachSizeAndLanguage(const std::vector<std::pair<int, int>>& sizes, int frames,
+                           const std::function<void(std::pair<int, int> size, int language)>& check) {
+    int savedW = Screen::width(), savedH = Screen::height();
+    for (const auto& size : sizes) {
+      Screen::SetSize(size.first, size.second);
+      for (int l = 0; l < 16; ++l) {
+        GameLanguage::ChangeLanguage(static_cast<ELanguage>(l));
+        Frames(frames);
+        check(size, l);
+      }
+    }
+    GameLanguage::ChangeLanguage(ELanguage::English);
+    Screen::SetSize(savedW, savedH);
+  }
+  static const char* LanguageName(int l) { return TextSettings::LanguageName(static_cast<TextLanguage>(l)); }
 };
+
+// A 9:16 screen and a tall phone's.
+const std::vector<std::pair<int, int>> kPhones = {{1080, 1920}, {1170, 2532}};
+// The screens every layout rule holds for.
+const std::vector<const char*> kScreens = {"Prefabs_UI/Canvas_Ui",           "Prefabs_UI/Pause",
+                                           "Prefabs_UI/Result",              "Prefabs_UI/Option",
+                                           "Prefabs_UI/GamePopup_OneButton", "Prefabs_UI/GamePopup_TwoButton"};
+std::vector<const char*> ScreensAnd(std::initializer_list<const char*> more) {
+  std::vector<const char*> all = kScreens;
+  all.insert(all.end(), more);
+  return all;
+}
 
 struct Design {
   const char* path;
@@ -219,45 +264,31 @@ namespace {
 // Every label of every screen, in each of the sixteen languages, on a 9:16
 // screen and on a tall phone's: nothing may be cut off.
 TEST_F(ScreenDesignsTest, EveryLabelFitsItsBoxInAllSixteenLanguages) {
-  const char* screens[] = {"Prefabs_UI/Canvas_Ui", "Prefabs_UI/Pause", "Prefabs_UI/Result", "Prefabs_UI/Option",
-                           "Prefabs_UI/GamePopup_OneButton", "Prefabs_UI/GamePopup_TwoButton"};
-  const int sizes[][2] = {{1080, 1920}, {1170, 2532}};
-  int savedW = Screen::width(), savedH = Screen::height();
-  for (const char* path : screens) {
+  for (const char* path : kScreens) {
     SCOPED_TRACE(path);
     GameObject* root = Instantiate(Resources::Load<Prefab>(path));
     ASSERT_NE(root, nullptr);
     std::vector<Text*> labels;
     root->GetComponentsInChildren(labels, true);
-    for (const auto& size : sizes) {
-      Screen::SetSize(size[0], size[1]);
-      for (int l = 0; l < 16; ++l) {
-        auto lang = static_cast<ELanguage>(l);
-        GameLanguage::ChangeLanguage(lang);
-        Frames(2);  // labels follow within a frame; language buttons name their own language
-        for (Text* t : labels) {
-          // Other screens' panels nested in the title are held to this by their own tests.
-          std::string where = SceneExtension::GetHierarchy(t->gameObject());
-          // The title's cloud pair is temporary (the options screen takes it over) and is
-          // re-laid with the left column.
-          if (where.find("/RewardOffers/") != std::string::npos || where.find("/TitleServices/Cloud") != std::string::npos)
-            continue;
-          auto* rt = dynamic_cast<RectTransform*>(t->transform());
-          ASSERT_NE(rt, nullptr);
-          Rect box;
-          UiAffine map;
-          rt->ComputeFromParents(box, map);
-          const TextLayout& layout = t->Layout({box.width, box.height});
-          EXPECT_TRUE(layout.fits) << SceneExtension::GetHierarchy(t->gameObject()) << " in "
-                                   << TextSettings::LanguageName(static_cast<TextLanguage>(l)) << " at " << size[0]
-                                   << "x" << size[1] << ": '" << t->text() << "'";
-          EXPECT_FALSE(layout.missingGlyphs) << SceneExtension::GetHierarchy(t->gameObject()) << " '" << t->text() << "'";
-        }
+    // Language buttons name their own language, so every language is looked at.
+    EachSizeAndLanguage(kPhones, 2, [&](std::pair<int, int> size, int l) {
+      for (Text* t : labels) {
+        // Other screens' panels nested in the title are held to this by their own tests.
+        std::string where = SceneExtension::GetHierarchy(t->gameObject());
+        // The title's cloud pair is temporary (the options screen takes it over) and is
+        // re-laid with the left column.
+        if (where.find("/RewardOffers/") != std::string::npos || where.find("/TitleServices/Cloud") != std::string::npos)
+          continue;
+        ASSERT_NE(dynamic_cast<RectTransform*>(t->transform()), nullptr);
+        Rect box = DesignBox(t->transform());
+        const TextLayout& layout = t->Layout({box.width, box.height});
+        EXPECT_TRUE(layout.fits) << where << " in " << LanguageName(l) << " at " << size.first << "x" << size.second
+                                 << ": '" << t->text() << "'";
+        EXPECT_FALSE(layout.missingGlyphs) << where << " '" << t->text() << "'";
       }
-    }
+    });
     DestroyImmediate(root);
   }
-  Screen::SetSize(savedW, savedH);
 }
 
 // In Arabic the "best" chips read caption first, from the right, with their gap.
@@ -291,12 +322,10 @@ namespace {
 // Every button and switch of the screens is at least 132 units square (44 pt on a 360x640 pt
 // phone), full-screen backdrops aside.
 TEST_F(ScreenDesignsTest, EveryControlIsBigEnoughForAThumb) {
-  const char* screens[] = {"Prefabs_UI/Canvas_Ui", "Prefabs_UI/Pause", "Prefabs_UI/Result", "Prefabs_UI/Option",
-                           "Prefabs_UI/GamePopup_OneButton", "Prefabs_UI/GamePopup_TwoButton"};
   int savedW = Screen::width(), savedH = Screen::height();
   Screen::SetSize(1080, 1920);
   GameObject* canvas = Instantiate(Resources::Load<Prefab>("Prefabs_UI/Canvas_Ui"));
-  for (const char* path : screens) {
+  for (const char* path : kScreens) {
     SCOPED_TRACE(path);
     GameObject* root = std::string(path) == "Prefabs_UI/Canvas_Ui" ? canvas : Instantiate(Resources::Load<Prefab>(path));
     if (root != canvas) root->transform()->SetParent(canvas->transform(), false);
@@ -308,12 +337,8 @@ TEST_F(ScreenDesignsTest, EveryControlIsBigEnoughForAThumb) {
     controls.insert(controls.end(), buttons.begin(), buttons.end());
     controls.insert(controls.end(), toggles.begin(), toggles.end());
     for (Component* c : controls) {
-      auto* rt = dynamic_cast<RectTransform*>(c->transform());
-      ASSERT_NE(rt, nullptr);
-      // The designed box, before any show animation scales it.
-      Rect box;
-      UiAffine map;
-      rt->ComputeFromParents(box, map);
+      ASSERT_NE(dynamic_cast<RectTransform*>(c->transform()), nullptr);
+      Rect box = DesignBox(c->transform());
       if (box.width >= 1000 && box.height >= 1500) continue;  // a backdrop
       EXPECT_GE(std::min(box.width, box.height), 132) << SceneExtension::GetHierarchy(c->gameObject()) << " is "
                                                         << box.width << "x" << box.height;
@@ -337,8 +362,6 @@ namespace {
 // overlaps a drawn part of another, and every label fits. Parts shown only at times (the video
 // offer, the booster's "on" face) count too.
 TEST_F(ScreenDesignsTest, TheTitlesItemsStayClearOfOneAnother) {
-  const int sizes[][2] = {{1080, 1920}, {1170, 2532}, {1080, 2400}};
-  int savedW = Screen::width(), savedH = Screen::height();
   GameObject* root = Instantiate(Resources::Load<Prefab>("Prefabs_UI/Canvas_Ui"));
   ASSERT_NE(root, nullptr);
   GameObject* title = At(root, "Main_Ui");
@@ -384,33 +407,25 @@ TEST_F(ScreenDesignsTest, TheTitlesItemsStayClearOfOneAnother) {
     return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
   };
   std::set<std::string> reported;
-  for (const auto& size : sizes) {
-    Screen::SetSize(size[0], size[1]);
-    for (int l = 0; l < 16; ++l) {
-      auto lang = static_cast<ELanguage>(l);
-      GameLanguage::ChangeLanguage(lang);
-      Frames(2);
-      std::vector<std::pair<size_t, Rect>> boxes;
-      for (size_t i = 0; i < parts.size(); ++i) {
-        Rect r;
-        if (drawn(parts[i].graphic, r)) boxes.push_back({i, r});
-      }
-      for (size_t a = 0; a < boxes.size(); ++a)
-        for (size_t b = a + 1; b < boxes.size(); ++b) {
-          const Part& pa = parts[boxes[a].first];
-          const Part& pb = parts[boxes[b].first];
-          if (pa.item == pb.item || !overlap(boxes[a].second, boxes[b].second)) continue;
-          // One report for each pair of items.
-          if (!reported.insert(pa.item + " | " + pb.item).second) continue;
-          ADD_FAILURE() << SceneExtension::GetHierarchy(pa.graphic->gameObject()) << " overlaps "
-                        << SceneExtension::GetHierarchy(pb.graphic->gameObject()) << " in "
-                        << TextSettings::LanguageName(static_cast<TextLanguage>(l)) << " at " << size[0] << "x"
-                        << size[1];
-        }
+  // 9:16, a tall phone, and one between.
+  EachSizeAndLanguage({{1080, 1920}, {1170, 2532}, {1080, 2400}}, 2, [&](std::pair<int, int> size, int l) {
+    std::vector<std::pair<size_t, Rect>> boxes;
+    for (size_t i = 0; i < parts.size(); ++i) {
+      Rect r;
+      if (drawn(parts[i].graphic, r)) boxes.push_back({i, r});
     }
-  }
-  GameLanguage::ChangeLanguage(ELanguage::English);
-  Screen::SetSize(savedW, savedH);
+    for (size_t a = 0; a < boxes.size(); ++a)
+      for (size_t b = a + 1; b < boxes.size(); ++b) {
+        const Part& pa = parts[boxes[a].first];
+        const Part& pb = parts[boxes[b].first];
+        if (pa.item == pb.item || !overlap(boxes[a].second, boxes[b].second)) continue;
+        // One report for each pair of items.
+        if (!reported.insert(pa.item + " | " + pb.item).second) continue;
+        ADD_FAILURE() << SceneExtension::GetHierarchy(pa.graphic->gameObject()) << " overlaps "
+                      << SceneExtension::GetHierarchy(pb.graphic->gameObject()) << " in " << LanguageName(l) << " at "
+                      << size.first << "x" << size.second;
+      }
+  });
   DestroyImmediate(root);
 }
 
@@ -479,51 +494,39 @@ std::string PillOverflow(Text* t) {
 // Every label on a pill-shaped plate (the title's button captions, chips, pill buttons)
 // reads inside its plate in all sixteen languages, also the captions the code fills in.
 TEST_F(ScreenDesignsTest, CaptionsStayInsideTheirPillsInAllSixteenLanguages) {
-  const char* screens[] = {"Prefabs_UI/Canvas_Ui", "Prefabs_UI/Pause", "Prefabs_UI/Result", "Prefabs_UI/Option",
-                           "Prefabs_UI/GamePopup_OneButton", "Prefabs_UI/GamePopup_TwoButton", "Prefabs_UI/Shop",
-                           "Prefabs_UI/Cloud"};
   // Labels whose text the code sets, with every text they can show.
   const std::pair<const char*, std::vector<const char*>> filled[] = {
       {"TitleServices/Login/Caption/Label", {"FEATURED_TEXT_LOGIN", "FEATURED_TEXT_LOGOUT"}}};
-  const int sizes[][2] = {{1080, 1920}, {1170, 2532}};
-  int savedW = Screen::width(), savedH = Screen::height();
-  for (const char* path : screens) {
+  for (const char* path : ScreensAnd({"Prefabs_UI/Shop", "Prefabs_UI/Cloud"})) {
     SCOPED_TRACE(path);
     GameObject* root = Instantiate(Resources::Load<Prefab>(path));
     ASSERT_NE(root, nullptr);
     std::vector<Text*> labels;
     root->GetComponentsInChildren(labels, true);
     int checked = 0;
-    for (const auto& size : sizes) {
-      Screen::SetSize(size[0], size[1]);
-      for (int l = 0; l < 16; ++l) {
-        GameLanguage::ChangeLanguage(static_cast<ELanguage>(l));
-        Frames(2);
-        const char* lang = TextSettings::LanguageName(static_cast<TextLanguage>(l));
-        for (Text* t : labels) {
+    EachSizeAndLanguage(kPhones, 2, [&](std::pair<int, int> size, int l) {
+      const char* lang = LanguageName(l);
+      for (Text* t : labels) {
+        std::string why = PillOverflow(t);
+        checked += !t->text().empty();
+        EXPECT_TRUE(why.empty()) << SceneExtension::GetHierarchy(t->gameObject()) << " in " << lang << " at "
+                                 << size.first << "x" << size.second << ": '" << t->text() << "': " << why;
+      }
+      for (const auto& [where, keys] : filled) {
+        GameObject* go = std::string(path) == "Prefabs_UI/Canvas_Ui" ? At(root, std::string("Main_Ui/") + where) : nullptr;
+        if (!go) continue;
+        Text* t = go->GetComponent<Text>();
+        ASSERT_NE(t, nullptr) << where;
+        for (const char* k : keys) {
+          t->SetText(GameLanguage::GetText(k));
           std::string why = PillOverflow(t);
-          checked += !t->text().empty();
-          EXPECT_TRUE(why.empty()) << SceneExtension::GetHierarchy(t->gameObject()) << " in " << lang << " at "
-                                   << size[0] << "x" << size[1] << ": '" << t->text() << "': " << why;
-        }
-        for (const auto& [where, keys] : filled) {
-          GameObject* go = std::string(path) == "Prefabs_UI/Canvas_Ui" ? At(root, std::string("Main_Ui/") + where) : nullptr;
-          if (!go) continue;
-          Text* t = go->GetComponent<Text>();
-          ASSERT_NE(t, nullptr) << where;
-          for (const char* k : keys) {
-            t->SetText(GameLanguage::GetText(k));
-            std::string why = PillOverflow(t);
-            EXPECT_TRUE(why.empty()) << where << " in " << lang << ": '" << t->text() << "': " << why;
-          }
+          EXPECT_TRUE(why.empty()) << where << " in " << lang << ": '" << t->text() << "': " << why;
         }
       }
-    }
+    });
     EXPECT_GT(checked, 0);
     DestroyImmediate(root);
   }
-  GameLanguage::ChangeLanguage(ELanguage::English);
-  Screen::SetSize(savedW, savedH);
 }
 
 }  // namespace
@@ -539,8 +542,6 @@ TEST_F(ScreenDesignsTest, EveryPopupMessageFitsAboveItsButtons) {
                             "Cloud_Load_Fail", "Cloud_Save_OK",   "Cloud_Save_Fail",       "Error_Login",
                             "Need_Login",      "UI_Ask_Quit",     "TextForm_Title_WatchAD", "ui_please_vote",
                             "Game_PopUpText_CenterNotLoginIOS"};
-  const int sizes[][2] = {{1080, 1920}, {1170, 2532}};
-  int savedW = Screen::width(), savedH = Screen::height();
   for (const char* path : {"Prefabs_UI/GamePopup_OneButton", "Prefabs_UI/GamePopup_TwoButton"}) {
     SCOPED_TRACE(path);
     GameObject* root = Instantiate(Resources::Load<Prefab>(path));
@@ -548,38 +549,23 @@ TEST_F(ScreenDesignsTest, EveryPopupMessageFitsAboveItsButtons) {
     GameObject* textObject = At(root, "Panel/Text");
     ASSERT_NE(textObject, nullptr);
     Text* text = textObject->GetComponent<Text>();
-    auto box = [](GameObject* go) {
-      Rect local;
-      UiAffine map;
-      dynamic_cast<RectTransform*>(go->transform())->ComputeFromParents(local, map);
-      return map.Apply(local);
-    };
     for (const char* button : {"Panel/OkButton", "Panel/CancelButton"}) {
       GameObject* b = At(root, button);
       if (!b) continue;
-      Rect t = box(textObject), r = box(b);
+      Rect t = CanvasBox(textObject->transform()), r = CanvasBox(b->transform());
       // Canvas y grows upwards: the text box's lower edge stays above the button's top.
       EXPECT_GE(t.y, r.y + r.height) << button;
     }
-    for (const auto& size : sizes) {
-      Screen::SetSize(size[0], size[1]);
-      for (int l = 0; l < 16; ++l) {
-        GameLanguage::ChangeLanguage(static_cast<ELanguage>(l));
-        for (const char* key : messages) {
-          text->SetText(GameLanguage::GetText(key));
-          Rect local;
-          UiAffine map;
-          dynamic_cast<RectTransform*>(text->transform())->ComputeFromParents(local, map);
-          EXPECT_TRUE(text->Layout({local.width, local.height}).fits)
-              << key << " in " << TextSettings::LanguageName(static_cast<TextLanguage>(l)) << ": '" << text->text()
-              << "'";
-        }
+    EachSizeAndLanguage(kPhones, 0, [&](std::pair<int, int>, int l) {
+      for (const char* key : messages) {
+        text->SetText(GameLanguage::GetText(key));
+        Rect local = DesignBox(text->transform());
+        EXPECT_TRUE(text->Layout({local.width, local.height}).fits)
+            << key << " in " << LanguageName(l) << ": '" << text->text() << "'";
       }
-    }
+    });
     DestroyImmediate(root);
   }
-  GameLanguage::ChangeLanguage(ELanguage::English);
-  Screen::SetSize(savedW, savedH);
 }
 
 }  // namespace
@@ -592,8 +578,6 @@ namespace {
 // wraps, a language that runs long) would otherwise write over its neighbour. Deliberate
 // layers are listed with their reason.
 TEST_F(ScreenDesignsTest, SiblingLabelsNeverShareRoom) {
-  const char* screens[] = {"Prefabs_UI/Canvas_Ui", "Prefabs_UI/Pause", "Prefabs_UI/Result", "Prefabs_UI/Option",
-                           "Prefabs_UI/GamePopup_OneButton", "Prefabs_UI/GamePopup_TwoButton", "Prefabs_UI/Cloud"};
   // name pairs that are one reading drawn in two pieces, flush or layered on purpose
   const std::pair<const char*, const char*> layered[] = {
       {"Shadow", "TitleText"},  // the logo and its own shadow
@@ -601,22 +585,15 @@ TEST_F(ScreenDesignsTest, SiblingLabelsNeverShareRoom) {
       {"Count", "Times"},       // the combo disc's "12" and its "x"
       {"Score", "Percent"},     // the run badges' figure and its unit
   };
-  const int sizes[][2] = {{1080, 1920}, {1170, 2532}};
   int savedW = Screen::width(), savedH = Screen::height();
-  for (const char* path : screens) {
+  for (const char* path : ScreensAnd({"Prefabs_UI/Cloud"})) {
     SCOPED_TRACE(path);
     GameObject* root = Instantiate(Resources::Load<Prefab>(path));
     ASSERT_NE(root, nullptr);
     std::vector<Text*> labels;
     root->GetComponentsInChildren(labels, true);
-    auto box = [](Text* t) {
-      Rect local;
-      UiAffine map;
-      dynamic_cast<RectTransform*>(t->transform())->ComputeFromParents(local, map);
-      return map.Apply(local);
-    };
-    for (const auto& size : sizes) {
-      Screen::SetSize(size[0], size[1]);
+    for (const auto& size : kPhones) {
+      Screen::SetSize(size.first, size.second);
       for (size_t i = 0; i < labels.size(); ++i)
         for (size_t k = i + 1; k < labels.size(); ++k) {
           if (labels[i]->transform()->parent() != labels[k]->transform()->parent()) continue;
@@ -624,11 +601,12 @@ TEST_F(ScreenDesignsTest, SiblingLabelsNeverShareRoom) {
           bool deliberate = false;
           for (const auto& [x, y] : layered) deliberate |= (a == x && b == y) || (a == y && b == x);
           if (deliberate) continue;
-          Rect p = box(labels[i]), q = box(labels[k]);
+          Rect p = CanvasBox(labels[i]->transform()), q = CanvasBox(labels[k]->transform());
           float w = std::min(p.x + p.width, q.x + q.width) - std::max(p.x, q.x);
           float h = std::min(p.y + p.height, q.y + q.height) - std::max(p.y, q.y);
           EXPECT_FALSE(w > 0.5f && h > 0.5f) << SceneExtension::GetHierarchy(labels[i]->gameObject()) << " and " << b
-                                             << " share " << w << "x" << h << " at " << size[0] << "x" << size[1];
+                                             << " share " << w << "x" << h << " at " << size.first << "x"
+                                             << size.second;
         }
     }
     DestroyImmediate(root);

@@ -18,11 +18,15 @@ namespace {
 
 class ShopTest : public MainSceneTest {
  protected:
+  // The start-up loads the tables once per process; a test before may have emptied them.
+  // They are read from the engine's content, so only once the engine is up.
+  void BeforeStart() override {
+    MainSceneTest::BeforeStart();
+    ASSERT_TRUE(ReloadTables());
+  }
   void SetUp() override {
-    // The start-up loads the tables once per process; a test before may have emptied them.
-    GameDataGenerator::Unload();
-    ASSERT_TRUE(GameDataGenerator::Initialize(GameDataGenerator::ResourceLoader()));
     MainSceneTest::SetUp();
+    if (HasFatalFailure()) return;
     GameLanguage::ChangeLanguage(ELanguage::English);
     PlayerPrefs::DeleteKey("store_review_avatar_unlock_4");
     PlayerPrefs::DeleteKey("store_review_avatar_unlock_8");
