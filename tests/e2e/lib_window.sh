@@ -140,6 +140,26 @@ wait_distance() {
   done
   fail "the run did not reach $want m within ${limit}s"
 }
+# to_title: from the result screen back to the title. A long run can pass a store-review
+# milestone: its question comes on the way and is declined. A press a long frame swallowed is
+# made again.
+to_title() {
+  local i
+  click resulttitle
+  for ((i = 0; i < 150; i++)); do
+    alive
+    [ "$(field state)" = "0" ] && return 0
+    if shown cancel; then
+      echo "$SG_TEST: the store-review question came; declined"
+      sleep 0.5
+      click cancel
+    elif ((i % 20 == 19)) && shown resulttitle; then
+      click resulttitle
+    fi
+    sleep 0.1
+  done
+  fail "the title did not come within 15s of leaving the result"
+}
 # to_offer METRES DX [SECONDS]: from a run's start to its continue offer: on to METRES and
 # steered off there by DX. The pilot can also fall on its own: from 100 m on that brings the
 # offer too; before, the result, and a new run from the title (at most three runs).
@@ -149,7 +169,7 @@ to_offer() {
   local want="$1" dx="$2" limit="${3:-40}" run i
   for run in 1 2 3; do
     if [ "$run" -gt 1 ]; then
-      press resulttitle
+      to_title
       wait_for 0 start 15
       sleep 1
       press start

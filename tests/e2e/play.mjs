@@ -199,6 +199,23 @@ export async function player(page, context, { tag = '', shots = '' } = {}) {
       await p.waitFor(STATE.GameOver, button, seconds);
       await p.touch('touchEnd', x, y);
     },
+    // From the result screen back to the title. A long run can pass a store-review milestone:
+    // its question comes on the way and is declined. A tap a long frame swallowed is made again.
+    toTitle: async (tap = {}) => {
+      await p.tap('resulttitle', tap);
+      for (let i = 0; i < 150; i++) {
+        if ((await p.state()) === STATE.Title) return;
+        if (await p.shown('cancel')) {
+          console.log(`${where}the store-review question came; declined`);
+          await page.waitForTimeout(500);
+          await p.tap('cancel', tap);
+        } else if (i % 20 === 19 && (await p.shown('resulttitle'))) {
+          await p.tap('resulttitle', tap);
+        }
+        await page.waitForTimeout(100);
+      }
+      throw new Error(`${where}the title did not come within 15 s of leaving the result`);
+    },
     // From a run's start to its continue offer: on to `want` m and steered off there (by `dx`).
     // The pilot can also fall on its own: from 100 m on that brings the offer too; before, the
     // result, and a new run from the title (at most `runs` runs).
@@ -206,7 +223,7 @@ export async function player(page, context, { tag = '', shots = '' } = {}) {
       const offer = async () => (await p.shown('ok')) && (await p.shown('cancel')) && !(await p.shown('resulttitle'));
       for (let run = 1; run <= runs; run++) {
         if (run > 1) {
-          await p.tap('resulttitle', tap);
+          await p.toTitle(tap);
           await p.waitFor(STATE.Title, 'start', 15);
           await page.waitForTimeout(1000);
           await p.tap('start', tap);

@@ -66,7 +66,7 @@ await pageTest('web ads', { timeout: TIMEOUT_MS }, async ({ browser, server, bas
   // No retry left: the result screen, and back to the title from it.
   await p.steerOff(-width, 'resulttitle');
   await page.waitForTimeout(1500);
-  await p.tap('resulttitle');
+  await p.toTitle();
   await p.waitFor(STATE.Title, 'offer', 15);
   await page.waitForTimeout(1500);
   await p.shot('title-offer');
@@ -99,8 +99,8 @@ await pageTest('web ads', { timeout: TIMEOUT_MS }, async ({ browser, server, bas
   await p.tap('cancel');
   await p.waitFor(STATE.GameOver, 'resulttitle', 10);
   await page.waitForTimeout(1500);
-  await p.tap('resulttitle');
-  await page.waitForTimeout(1500);
+  await p.toTitle();
+  await page.waitForTimeout(1000);
   check(!(await p.shown('adclose')), "the interstitial's close button did not wait");
   await p.shot('interstitial-wait');
   await p.waitFor(null, 'adclose', 15);

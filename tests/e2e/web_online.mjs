@@ -54,7 +54,7 @@ await pageTest('web online', { timeout: TIMEOUT_MS, port: PAGE_PORT }, async ({ 
     await p.waitFor(STATE.GameOver, 'resulttitle', 20);
     await page.waitForTimeout(1500);
     await p.shot('result');
-    await p.tap('resulttitle');
+    await p.toTitle();
     await p.waitFor(STATE.Title, 'start', 20);
 
     // The run reached the server.

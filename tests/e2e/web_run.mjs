@@ -45,7 +45,7 @@ await pageTest('web run', { timeout: TIMEOUT_MS }, async ({ browser, server, bas
   await p.steerOff(-width, 'resulttitle');
   await page.waitForTimeout(1500);
   await p.shot('result');
-  await p.tap('resulttitle');
+  await p.toTitle();
   await p.waitFor(STATE.Title, 'start', 15);
   return `screenshots in ${OUT}`;
 });

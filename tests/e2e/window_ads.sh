@@ -43,7 +43,7 @@ sleep 1.5
 # No retry left: the result screen, and back to the title from it.
 steer_off -540 resulttitle
 sleep 1.5
-click resulttitle
+to_title
 wait_for 0 offer 15
 sleep 1.5
 shot title-offer
@@ -76,9 +76,9 @@ sleep 0.8
 click cancel
 wait_for 2 resulttitle 10
 sleep 1.5
-click resulttitle
+to_title
 # The interstitial comes with the title; its close button waits a few seconds.
-sleep 1.5
+sleep 1
 shown adclose && fail "the interstitial's close button did not wait"
 shot interstitial-wait
 wait_for 0 adclose 15

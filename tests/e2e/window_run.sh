@@ -43,6 +43,6 @@ sleep 2
 steer_off -540 resulttitle
 sleep 1.5
 shot result
-click resulttitle
+to_title
 wait_for 0 start 15
 echo "window run: ok, screenshots in $OUT"

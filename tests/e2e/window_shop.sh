@@ -58,7 +58,7 @@ for ((run = 1; run <= 5; run++)); do
   # The result screen, and back to the title from it.
   wait_for 2 resulttitle 10
   sleep 0.8
-  click resulttitle
+  to_title
   wait_for 0 start 10
 done
 [ "$(field complete)" = "1" ] || fail "five runs did not complete the first challenge"
