@@ -5,6 +5,13 @@ SG_ALLOC_TRACE=1 (on stderr):
     SG_ALLOC_TRACE=1 build/desktop-release/run_bench 10 2>trace.txt >/dev/null
     python3 bench/alloc_trace.py trace.txt [--depth 6] [--top 40]
 
+The WebAssembly build's stacks read the same (they come named):
+
+    (cd build/web-bench && node --stack-trace-limit=80 run_bench.js 10 --trace 2>../../trace.txt)
+
+run_bench --trace-steady records in-run frames only, a second or more after a change
+of state, tagged with their frame index: --by-tag then lists them frame by frame.
+
 Each group is the chain of our own functions (innermost first) that led to
 the allocations, with how many allocations it made and the first measured
 frame it was seen in.
@@ -32,6 +39,11 @@ def read(path):
             elif line.startswith("F ") and cur is not None:
                 _, obj, off = line.rsplit(" ", 2)
                 cur[2].append((obj, off))
+            elif line.startswith("    at ") and cur is not None:
+                # WebAssembly (run_bench.js): the engine's stack text, already named.
+                name = line[7:].rstrip("\n")
+                cut = name.rfind(" (")
+                cur[2].append((None, name[:cut] if cut > 0 else name))
     return stacks
 
 
@@ -39,7 +51,8 @@ def symbolize(stacks):
     by_obj = collections.defaultdict(set)
     for _, _, frames, _ in stacks:
         for obj, off in frames:
-            by_obj[obj].add(off)
+            if obj is not None:
+                by_obj[obj].add(off)
     names = {}
     for obj, offs in by_obj.items():
         offs = sorted(offs)
@@ -90,7 +103,7 @@ def main():
     for count, first, frames, tag in stacks:
         chain = []
         for obj, off in frames:
-            for n in names.get((obj, hex(int(off, 16))), []):
+            for n in ([off] if obj is None else names.get((obj, hex(int(off, 16))), [])):
                 s = short(n)
                 if s.startswith("sg::") and "AllocTrace" not in s and "Allocate" not in s:
                     if not chain or chain[-1] != s:

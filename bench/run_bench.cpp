@@ -9,6 +9,8 @@
 //   SG_ALLOC_TRACE=1 run_bench 2   also prints who allocated in measured frames
 //                                  (or run_bench 2 --trace; stacks on stderr, bench/alloc_trace.py)
 //   run_bench 20 7 --dump FILE     per-frame state and times, for bench/run_frames.py
+//   run_bench 20 --trace-steady    stacks of in-run frames a second or more after a change of
+//                                  state only, tagged with their frame index (--by-tag: per frame)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -103,8 +105,10 @@ int main(int argc, char** argv) {
   bool trace = std::getenv("SG_ALLOC_TRACE") != nullptr;
   const char* dump = nullptr;  // --dump FILE: per-frame figures for bench/run_frames.py
   int traceFrom = 0;           // --trace-from N: stacks of measured frames from N on only
+  bool traceSteady = false;
   for (int i = 1; i < argc; ++i) {
     trace = trace || std::string(argv[i]) == "--trace";
+    if (std::string(argv[i]) == "--trace-steady") trace = traceSteady = true;
     if (std::string(argv[i]) == "--dump" && i + 1 < argc) dump = argv[i + 1];
     if (std::string(argv[i]) == "--trace-from" && i + 1 < argc) {
       trace = true;
@@ -130,17 +134,29 @@ int main(int argc, char** argv) {
   std::vector<long long> allocFramesPerMinute;
   long long allocFrames = 0, allocs = 0;
   long long lastStep = Time::fixedStepCount();
-  if (trace && traceFrom <= 0) bench::AllocTrace::Get().Arm(0);
+  if (trace && traceFrom <= 0 && !traceSteady) bench::AllocTrace::Get().Arm(0);
+  int lastChange = 0;  // the frame whose state differs from the one before it
   for (int i = 0; i < frames; ++i) {
     GameState before = gc->gameState.Value();
+    if (i > 0 && before != frameState.back()) lastChange = i;
     frameState.push_back(before);
     if (trace && traceFrom > 0 && i == traceFrom) bench::AllocTrace::Get().Arm(i);
-    if (trace) bench::AllocTrace::Get().SetFrame(i, static_cast<int>(before));
+    if (traceSteady) {
+      if (before == GameState::Ingame && i - lastChange >= 60) {
+        bench::AllocTrace::Get().Arm(i);
+        bench::AllocTrace::Get().SetFrame(i, i);
+      } else {
+        bench::AllocTrace::Get().Disarm();
+      }
+    } else if (trace) {
+      bench::AllocTrace::Get().SetFrame(i, static_cast<int>(before));
+    }
     std::size_t a0 = test::AllocCount();
     double c0 = ThreadCpuUs();
     auto t0 = std::chrono::steady_clock::now();
     engine.FrameWithDelta(dt);
     auto t1 = std::chrono::steady_clock::now();
+    if (traceSteady) bench::AllocTrace::Get().Disarm();
     cpuUs.push_back(ThreadCpuUs() - c0);
     std::size_t a1 = test::AllocCount();
     frameAllocs.push_back(static_cast<unsigned>(a1 - a0));
@@ -171,6 +187,7 @@ int main(int argc, char** argv) {
   std::vector<double> steadyUs, boundaryUs, steadyCpu, boundaryCpu;
   size_t worstSteady = 0;
   double worstSteadyCpu = -1;
+  std::vector<long long> steadyAllocFramesPerMinute((frameUs.size() + 3599) / 3600, 0);
   {
     std::vector<int> lastChange(frameUs.size(), -1000000), nextChange(frameUs.size(), 1000000);
     for (size_t i = 1; i < frameState.size(); ++i)
@@ -183,6 +200,7 @@ int main(int argc, char** argv) {
       bool steady = frameState[i] == GameState::Ingame && !nearChange;
       (steady ? steadyUs : boundaryUs).push_back(frameUs[i]);
       (steady ? steadyCpu : boundaryCpu).push_back(cpuUs[i]);
+      if (steady && frameAllocs[i] != 0) ++steadyAllocFramesPerMinute[i / 3600];
       if (steady && cpuUs[i] > worstSteadyCpu) {
         worstSteadyCpu = cpuUs[i];
         worstSteady = i;
@@ -233,6 +251,8 @@ int main(int argc, char** argv) {
   std::printf("  heap allocations: %lld in %lld of %d frames\n", allocs, allocFrames, frames);
   std::printf("  frames with allocations per minute:");
   for (long long n : allocFramesPerMinute) std::printf(" %lld", n);
+  std::printf("\n  in-run frames with allocations per minute:");
+  for (long long n : steadyAllocFramesPerMinute) std::printf(" %lld", n);
   std::printf("\n  pool instances per minute:");
   for (int n : poolSamples) std::printf(" %d", n);
   std::printf("\n");

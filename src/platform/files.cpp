@@ -44,21 +44,33 @@ bool WriteAll(int fd, const char* data, size_t size, int& err) {
 }
 
 // The rename itself is only durable once the folder's entry is on the disk too.
-void SyncFolderOf(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+void SyncFolder(const char* dir) {
+  int fd = ::open(dir, O_RDONLY | O_DIRECTORY);
   if (fd < 0) return;
   ::fsync(fd);
   ::close(fd);
 }
+void SyncFolderOf(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return SyncFolder(".");
+  if (slash == 0) return SyncFolder("/");
+  // The folder's name on the stack: saves made in a run's frames allocate nothing.
+  char dir[1024];
+  if (slash >= sizeof dir) return SyncFolder(path.substr(0, slash).c_str());
+  std::memcpy(dir, path.data(), slash);
+  dir[slash] = 0;
+  SyncFolder(dir);
+}
 }  // namespace
 
 bool WriteFileAtomic(const std::string& path, const std::string& data, std::string* error) {
+  return WriteFileAtomic(path, path + ".tmp", data, error);
+}
+
+bool WriteFileAtomic(const std::string& path, const std::string& tmp, std::string_view data, std::string* error) {
   // The old file stays whole until the new one is entirely on the disk: written, flushed to
   // the device, then renamed over it. A full disk or a crash at any point leaves one or the
   // other, never a torn or empty file.
-  std::string tmp = path + ".tmp";
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) {
     if (error) *error = "cannot create " + tmp + ": " + std::strerror(errno);

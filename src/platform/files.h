@@ -4,12 +4,16 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sg::platform {
 
 std::optional<std::string> ReadFile(const std::string& path);
 bool WriteFileAtomic(const std::string& path, const std::string& data, std::string* error = nullptr);
+// The same through the given temporary file ("<path>.tmp"): with both names kept by the
+// caller, a write allocates nothing unless it fails.
+bool WriteFileAtomic(const std::string& path, const std::string& tmp, std::string_view data, std::string* error);
 // A write past the process's file-size limit fails with an error instead of ending the
 // process, so the save code can keep the old file and say so.
 void ReportFullFileWrites();

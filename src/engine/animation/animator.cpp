@@ -161,11 +161,24 @@ std::shared_ptr<AnimatorController> AnimatorController::LoadFile(const std::stri
 void Animator::SetController(std::shared_ptr<const AnimatorController> c) {
   controller_ = std::move(c);
   values_.clear();
-  bones_.clear();
+  curveSlots_.clear();
+  slotPaths_.clear();
+  slotBones_.clear();
+  slotWarned_.clear();
   current_ = next_ = -1;
   time_ = nextTime_ = 0;
   if (!controller_) return;
   for (auto& p : controller_->parameters) values_.push_back(p.defaultValue);
+  for (const auto& state : controller_->states) {
+    std::vector<int>& slots = curveSlots_.emplace_back();
+    for (const TransformCurve& c : state.motion.curves) {
+      auto same = std::find(slotPaths_.begin(), slotPaths_.end(), std::string_view(c.path));
+      slots.push_back(static_cast<int>(same - slotPaths_.begin()));
+      if (same == slotPaths_.end()) slotPaths_.push_back(c.path);
+    }
+  }
+  slotBones_.resize(slotPaths_.size());
+  slotWarned_.assign(slotPaths_.size(), 0);
   current_ = controller_->defaultState;
 }
 
@@ -332,22 +345,25 @@ void Animator::Step(float dt) {
   ApplyPose();
 }
 
-GameObject* Animator::Bound(const std::string& path) {
-  auto it = bones_.find(path);
-  if (it != bones_.end() && it->second) return it->second.get();
+GameObject* Animator::Bound(int slot) {
+  if (GameObject* go = slotBones_[slot].get()) return go;
+  std::string_view path = slotPaths_[slot];
   Transform* t = path.empty() ? transform() : transform()->Find(path);
   if (!t) {
-    if (it == bones_.end()) {
-      Log::Warning("Animator: " + name() + ": no child \"" + path + "\" to animate");
-      bones_.emplace(path, Ref<GameObject>{});
+    if (!slotWarned_[slot]) {
+      Log::Warning("Animator: " + name() + ": no child \"" + std::string(path) + "\" to animate");
+      slotWarned_[slot] = 1;
     }
     return nullptr;
   }
-  bones_[path] = t->gameObject();
+  slotBones_[slot] = t->gameObject();
   return t->gameObject();
 }
 
-void Animator::Rebind() { bones_.clear(); }
+void Animator::Rebind() {
+  for (auto& b : slotBones_) b = Ref<GameObject>{};
+  std::fill(slotWarned_.begin(), slotWarned_.end(), 0);
+}
 
 void Animator::ApplyPose() {
   if (!controller_ || current_ < 0) return;
@@ -379,16 +395,17 @@ void Animator::ApplyPose() {
   const auto& cur = controller_->states[current_].motion;
   float tc = sampleTime(current_, time_);
   if (next_ < 0) {
-    for (auto& c : cur.curves)
-      if (GameObject* go = Bound(c.path)) write(go, c.property, c.Sample(tc), nullptr, 0);
+    for (size_t i = 0; i < cur.curves.size(); ++i)
+      if (GameObject* go = Bound(Slot(current_, i))) write(go, cur.curves[i].property, cur.curves[i].Sample(tc), nullptr, 0);
     return;
   }
   // Cross-fade: curves of either state; a property only one state animates fades from or to its present value.
   const auto& nxt = controller_->states[next_].motion;
   float tn = sampleTime(next_, nextTime_);
   float w = fadeDuration_ > 0 ? Mathf::Clamp01(fade_ / fadeDuration_) : 1.0f;
-  for (auto& c : cur.curves) {
-    GameObject* go = Bound(c.path);
+  for (size_t i = 0; i < cur.curves.size(); ++i) {
+    const TransformCurve& c = cur.curves[i];
+    GameObject* go = Bound(Slot(current_, i));
     if (!go) continue;
     auto other = std::find_if(nxt.curves.begin(), nxt.curves.end(),
                               [&](const TransformCurve& n) { return n.path == c.path && n.property == c.property; });
@@ -396,11 +413,12 @@ void Animator::ApplyPose() {
     Vector3 to = other != nxt.curves.end() ? other->Sample(tn) : from;
     write(go, c.property, from, &to, w);
   }
-  for (auto& n : nxt.curves) {
+  for (size_t i = 0; i < nxt.curves.size(); ++i) {
+    const TransformCurve& n = nxt.curves[i];
     bool shared = std::any_of(cur.curves.begin(), cur.curves.end(),
                               [&](const TransformCurve& c) { return n.path == c.path && n.property == c.property; });
     if (shared) continue;
-    GameObject* go = Bound(n.path);
+    GameObject* go = Bound(Slot(next_, i));
     if (!go) continue;
     Vector3 from = current(go->transform(), n.property), to = n.Sample(tn);
     write(go, n.property, from, &to, w);

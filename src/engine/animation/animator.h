@@ -149,7 +149,10 @@ class Animator : public Component {
   void Begin(const AnimatorTransition& t);
   void ApplyPose();
   float Normalized(int state, float time) const;
-  GameObject* Bound(const std::string& path);
+  // The object a curve animates: curves are bound by slot (one per distinct path), made when
+  // the controller is set, so the first pose of a state allocates nothing.
+  GameObject* Bound(int slot);
+  int Slot(int state, size_t curve) const { return curveSlots_[state][curve]; }
 
   std::shared_ptr<const AnimatorController> controller_;
   std::vector<float> values_;  // one per parameter; bools and triggers as 0/1
@@ -158,7 +161,10 @@ class Animator : public Component {
   int next_ = -1;
   float nextTime_ = 0;
   float fade_ = 0, fadeDuration_ = 0;
-  std::map<std::string, Ref<GameObject>, std::less<>> bones_;
+  std::vector<std::vector<int>> curveSlots_;  // per state, per curve
+  std::vector<std::string_view> slotPaths_;   // into controller_'s curves
+  std::vector<Ref<GameObject>> slotBones_;
+  std::vector<char> slotWarned_;  // a missing child is reported once
 };
 
 }  // namespace sg

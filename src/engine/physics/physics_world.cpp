@@ -190,6 +190,10 @@ struct PhysicsWorld::Impl {
     world.setForceUpdateAllAabbs(false);   // static colliders update their bounds when they move
     world.getPairCache()->setOverlapFilterCallback(&filter);
     world.getSolverInfo().m_restitutionVelocityThreshold = kBounceThreshold;
+    // Room for a run's contacts and moving bodies from the start: these lists do not grow in a frame.
+    pairs.reserve(64);
+    events.reserve(128);
+    bodies.reserve(64);
   }
 
   ~Impl() {

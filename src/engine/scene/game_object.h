@@ -32,6 +32,8 @@ class GameObject final : public Object {
   const std::string& name() const { return name_; }
   // Assigned in place: a pooled object renamed on each hand-out keeps its name's buffer.
   void SetName(std::string_view n) { name_.assign(n.data(), n.size()); }
+  // Room for a later SetName of up to `n` characters without allocating (pooled objects renamed in a frame).
+  void ReserveName(size_t n) { name_.reserve(n); }
   const std::string& tag() const { return tag_; }
   void SetTag(std::string t) { tag_ = std::move(t); }
   bool CompareTag(std::string_view t) const { return tag_ == t; }

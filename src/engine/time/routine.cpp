@@ -30,6 +30,9 @@ struct RoutineChain {
 namespace {
 struct Scheduler {
   std::vector<std::unique_ptr<RoutineChain>> chains;
+  // Finished chains, kept for the next start: starting a routine in a frame allocates nothing
+  // once as many have run at a time before.
+  std::vector<std::unique_ptr<RoutineChain>> spare;
   uint64_t nextId = 1;
   bool hasFinished = false;
 };
@@ -94,9 +97,14 @@ void Compact() {
   if (!s.hasFinished) return;
   s.hasFinished = false;
   auto& v = s.chains;
-  v.erase(std::remove_if(v.begin(), v.end(),
-                         [](const std::unique_ptr<RoutineChain>& c) { return c->finished; }),
-          v.end());
+  size_t kept = 0;
+  for (size_t i = 0; i < v.size(); ++i) {
+    if (v[i]->finished)
+      s.spare.push_back(std::move(v[i]));
+    else
+      v[kept++] = std::move(v[i]);
+  }
+  v.resize(kept);
 }
 }  // namespace
 
@@ -192,7 +200,14 @@ Coroutine Routines::Start(Component* host, Routine r) {
     return {};
   }
   Scheduler& s = sched();
-  auto chain = std::make_unique<RoutineChain>();
+  std::unique_ptr<RoutineChain> chain;
+  if (s.spare.empty()) {
+    chain = std::make_unique<RoutineChain>();
+  } else {
+    chain = std::move(s.spare.back());
+    s.spare.pop_back();
+    *chain = RoutineChain{};
+  }
   RoutineChain& c = *chain;
   c.id = s.nextId++;
   c.host = host;

@@ -62,6 +62,9 @@ void AutoPlayDriver::Start() {
   GameController* gc = gc_.get();
   PlayerController* p = player_.get();
   if (!gc || !p) return;
+  // The ground tags at zero from the start: a landing on a new tag would add a node in a run.
+  for (const char* tag : {"Ground", "GroundA", "GroundB", "GroundC", "GroundSlope", "GroundSpecial", "GroundBonus"})
+    current.landings[tag];
   subs_[0] = gc->gameState.Subscribe(this, [this](const GameState& s) {
     if (s == GameState::Ingame && !inRun_) {
       inRun_ = true;

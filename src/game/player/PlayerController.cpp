@@ -117,6 +117,7 @@ void PlayerController::Awake() {
 // The peers live on other scene roots, which may wake after this one: they are
 // wired before the first step instead.
 void PlayerController::Start() {
+  currentCollisionEnterObjectName.reserve(64);  // set at every landing, in a run's frames
   gameController_ = gameObject()->scene()->FindObjectOfType<GameController>(true);
   GameObjectManager* pool = GameObjectManager::Instance();
   Transform* fxRoot = Finder::Find("player/root") ? Finder::Find("player/root")->transform() : rootTransform.get();

@@ -71,10 +71,43 @@ void LogController::login_IOS() {
   an::LogEvent("login_IOS");
 }
 
+namespace {
+// A checkpoint is reached in a run's frames: its names, tokens and log line are made at load.
+struct CheckpointLines {
+  bool ready = false;
+  std::string name[11], token[11], line;
+};
+CheckpointLines& Checkpoints() {
+  static CheckpointLines c;
+  return c;
+}
+}  // namespace
+
+void LogController::PrepareCheckpoints() {
+  CheckpointLines& c = Checkpoints();
+  for (int n = 1; n <= 10; ++n) {
+    c.name[n] = Format("archieve_checkPoint_{0:00}", n);
+    c.token[n] = Token(c.name[n]);
+  }
+  c.line.reserve(128);
+  c.ready = true;
+}
+
 void LogController::archieve_checkPoint(int n) {
   if (n < 1 || n > 10) return;
-  std::string name = Format("archieve_checkPoint_{0:00}", n);
-  Attribution(name);
+  CheckpointLines& c = Checkpoints();
+  if (!c.ready) PrepareCheckpoints();
+  const std::string& name = c.name[n];
+  const std::string& token = c.token[n];
+  // As Attribution(name) does, with the token looked up at load.
+  if (token.empty()) {
+    Log::Warning("LogController: no attribution token for " + name);
+  } else {
+    an::TrackAttributionEvent(token);
+    c.line.assign("attribution token:");
+    c.line += token;
+    Log::Info(c.line);
+  }
   an::LogEvent(name);
 }
 
@@ -184,6 +217,7 @@ int LogController::Count(const std::string& name) {
 void LogController::ResetCounts() { an::ClearSent(); }
 
 void LogController::Awake() {
+  PrepareCheckpoints();
   if (AttributionSdk* sdk = Finder::FindObjectOfType<AttributionSdk>()) {
     sdk->startManually = false;
     sdk->environment = "production";

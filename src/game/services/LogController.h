@@ -20,6 +20,8 @@ class LogController : public Component {
   static void login_IOS();
   // n from 1 to 10: the run reached the n-th checkpoint difficulty.
   static void archieve_checkPoint(int n);
+  // The checkpoints' event names and tokens, looked up once (Awake does it).
+  static void PrepareCheckpoints();
   static void archieve_checkPoint_01() { archieve_checkPoint(1); }
   static void archieve_checkPoint_02() { archieve_checkPoint(2); }
   static void archieve_checkPoint_03() { archieve_checkPoint(3); }

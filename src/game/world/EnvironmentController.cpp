@@ -180,6 +180,7 @@ void EnvironmentController::Awake() {
 }
 
 void EnvironmentController::Start() {
+  line_.reserve(64);
   // A list set in code (tests, tools) has not been through ReadFields.
   if (!parsed_) ValidateSettings();
   parsed_ = true;
@@ -197,7 +198,10 @@ void EnvironmentController::Start() {
       pool->CreateCache(rainEffectPrefab, 1);
       rain_ = pool->CreateGameObject(rainEffectPrefab, parent, true);
     }
-    if (GameObject* r = rain_.get()) r->SetActive(false);
+    if (GameObject* r = rain_.get()) {
+      r->SetActive(false);
+      r->GetComponentsInChildren<AudioSource>(rainSources_, true);  // room for ShowRain's list
+    }
   }
 
   if (scene) {
@@ -292,7 +296,8 @@ void EnvironmentController::StartBlend(float to) {
 }
 
 void EnvironmentController::OnSettingIndex(int index) {
-  Log::Info(Format("currentSettingIndex:{0}", index));
+  FormatTo(line_, "currentSettingIndex:{0}", index);
+  Log::Info(line_);
   if (index < 0 || index >= static_cast<int>(settings.size())) return;
   const EnvironmentSettings& s = settings[index];
   if (s.Covers(1)) {
@@ -317,7 +322,8 @@ void EnvironmentController::OnSettingIndex(int index) {
     SetCube("_CubeNext", s);
     StartBlend(1);
   }
-  bool storm = s.SkyName() == kStormSky;
+  std::string_view cube = s.skyCube;
+  bool storm = cube.substr(cube.find_last_of('/') + 1) == kStormSky;
   ShowRain(storm);
 }
 
@@ -327,9 +333,9 @@ void EnvironmentController::ShowRain(bool on) {
   if (on) {
     SoundController* sc = sound_.get();
     bool mute = sc && !sc->enableSoundEffect;
-    std::vector<AudioSource*> sources;
-    r->GetComponentsInChildren<AudioSource>(sources, true);
-    for (AudioSource* a : sources) a->SetMute(mute);
+    rainSources_.clear();
+    r->GetComponentsInChildren<AudioSource>(rainSources_, true);
+    for (AudioSource* a : rainSources_) a->SetMute(mute);
   }
   r->SetActive(on);
 }

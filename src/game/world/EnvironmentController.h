@@ -17,6 +17,8 @@
 
 namespace sg {
 
+class AudioSource;
+
 class ObjectScrollController;
 class SkyBoxController;
 class SoundController;
@@ -94,6 +96,9 @@ class EnvironmentController : public Component {
   Ref<ObjectScrollController> blockSpawner_;
   Ref<GameObject> rain_;
   Coroutine blendRoutine_;
+  // Reused in a run's frames: the preset change's log line and the rain's sources.
+  std::string line_;
+  std::vector<AudioSource*> rainSources_;
   bool blendRunning_ = false;
   bool started_ = false;
   bool parsed_ = false;

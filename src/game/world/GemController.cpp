@@ -313,7 +313,15 @@ void GemController::AddWarmItems(std::vector<GameObjectManager::WarmItem>& items
   if (!same) RebuildLayouts();
   size_t slots = 0;
   for (const Layout& l : layouts_) slots = std::max(slots, l.slots.size());
-  if (gemPrefab) items.push_back({gemPrefab, static_cast<int>(slots) * std::max(1, rows), {}});
+  // A gem is renamed to its layout at each hand-out: its name gets room for the longest.
+  size_t longest = 0;
+  for (const auto& p : currentPrefabList)
+    if (p) longest = std::max(longest, p->name().size());
+  for (const auto& p : prefabList)
+    if (p) longest = std::max(longest, p->name().size());
+  if (gemPrefab)
+    items.push_back({gemPrefab, static_cast<int>(slots) * std::max(1, rows),
+                     [longest](GameObject* gem) { gem->ReserveName(longest); }});
   // A line of gems drawn in together: each pick-up keeps its effect for kGetEffectSeconds.
   if (getEffectPrefab_) items.push_back({getEffectPrefab_, 40, {}});
   pendingEffects_.reserve(48);

@@ -1,7 +1,12 @@
 #include "platform/services/analytics.h"
 
-#include <chrono>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <nlohmann/json.hpp>
@@ -14,6 +19,10 @@
 namespace sg::platform::analytics {
 
 namespace {
+// The last events sent, in slots made once and written over in turn: recording an event
+// reuses a slot's strings (no allocation in a run's frames).
+constexpr size_t kKeep = 512;
+
 struct State {
   std::string path;
   long long rotateBytes = 1 << 20;
@@ -21,11 +30,24 @@ struct State {
   long long seq = 0;
   bool failing = false;  // the last write failed: reported once until one succeeds
   bool written = false;
-  std::vector<SentEvent> sent;
+  std::vector<SentEvent> slots;
+  size_t count = 0, next = 0;
+  std::string line;
+  std::vector<SentEvent> sent;  // Sent(): the slots in order
 };
 State& S() {
   static State s;
   return s;
+}
+
+void Prepare(State& s) {
+  if (!s.slots.empty()) return;
+  s.slots.resize(kKeep);
+  for (SentEvent& e : s.slots) {
+    e.sdk.reserve(16);
+    e.name.reserve(48);
+  }
+  s.line.reserve(1024);
 }
 
 std::string NewSessionId() {
@@ -37,16 +59,38 @@ std::string NewSessionId() {
   return buf;
 }
 
-std::string UtcStamp() {
+// Into `buf` (at least 32 bytes): "2026-01-02T03:04:05.678Z".
+std::string_view UtcStamp(char* buf, size_t size) {
   auto now = std::chrono::system_clock::now();
   std::time_t t = std::chrono::system_clock::to_time_t(now);
   long ms = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
   std::tm tm{};
   gmtime_r(&t, &tm);
-  char buf[96];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03ldZ", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
-                tm.tm_hour, tm.tm_min, tm.tm_sec, ms);
-  return buf;
+  int n = std::snprintf(buf, size, "%04d-%02d-%02dT%02d:%02d:%02d.%03ldZ", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                        tm.tm_hour, tm.tm_min, tm.tm_sec, ms);
+  return {buf, n > 0 ? std::min(static_cast<size_t>(n), size - 1) : 0};
+}
+
+// A JSON string as the JSON library writes it: printable ASCII without quotes or
+// backslashes is copied; anything else (escapes, UTF-8 checks) goes through the library.
+void AppendString(std::string& out, std::string_view v) {
+  bool plain = std::all_of(v.begin(), v.end(), [](char c) { return c >= 0x20 && c < 0x7f && c != '"' && c != '\\'; });
+  if (plain) {
+    out += '"';
+    out += v;
+    out += '"';
+    return;
+  }
+  out += nlohmann::json(std::string(v)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+void AppendValue(std::string& out, const std::string& v) { AppendString(out, v); }
+void AppendValue(std::string& out, long long v) {
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  out.append(buf, r.ptr);
+}
+void AppendValue(std::string& out, double v) {
+  out += nlohmann::json(v).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 void Append(const std::string& line) {
@@ -54,7 +98,8 @@ void Append(const std::string& line) {
   if (s.path.empty()) return;
   std::string error;
   // Past the limit the file moves aside (one older file is kept) and a new one begins.
-  // stdio rather than fstream: iostreams would bring the whole of std::locale into the page.
+  // Plain descriptors rather than fstream: iostreams would bring the whole of std::locale into
+  // the page (and stdio would take a buffer from the heap for every line).
   // Only a regular file is measured: a folder in its place opens too and reports a size of
   // LLONG_MAX; it is left for the write below to fail on.
   struct stat st {};
@@ -67,9 +112,16 @@ void Append(const std::string& line) {
     }
   }
   if (error.empty()) {
-    std::FILE* out = std::fopen(s.path.c_str(), "ab");
-    bool ok = out && std::fwrite(line.data(), 1, line.size(), out) == line.size();
-    if (out && std::fclose(out) != 0) ok = false;
+    int fd = ::open(s.path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    bool ok = fd >= 0;
+    size_t done = 0;
+    while (ok && done < line.size()) {
+      ssize_t n = ::write(fd, line.data() + done, line.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) ok = false;
+      else done += static_cast<size_t>(n);
+    }
+    if (fd >= 0 && ::close(fd) != 0) ok = false;
     if (!ok) error = "cannot write";
   }
   if (!error.empty()) {
@@ -84,29 +136,51 @@ void Append(const std::string& line) {
   s.written = true;
 }
 
-void Send(const std::string& sdk, const std::string& name, std::vector<Parameter> params) {
+void Send(std::string_view sdk, const std::string& name, const std::vector<Parameter>& params) {
   State& s = S();
+  Prepare(s);
   // The line's keys in a fixed, readable order, written by hand: an ordered JSON type of its
-  // own would be a second copy of the JSON code in the page.
-  auto value = [](const nlohmann::json& v) { return v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); };
-  std::vector<std::pair<std::string, std::string>> fields;  // a repeated name keeps its first place
-  for (const Parameter& param : params) {
-    std::string v = std::visit([&](const auto& x) { return value(x); }, param.value);
-    auto same = std::find_if(fields.begin(), fields.end(), [&](const auto& f) { return f.first == param.name; });
-    if (same != fields.end())
-      same->second = std::move(v);
-    else
-      fields.emplace_back(param.name, std::move(v));
+  // own would be a second copy of the JSON code in the page. A repeated name keeps its first
+  // place and its last value.
+  std::string& line = s.line;
+  char stamp[40];
+  line.assign("{\"ts\":");
+  AppendString(line, UtcStamp(stamp, sizeof stamp));
+  line += ",\"session\":";
+  AppendString(line, s.session);
+  line += ",\"seq\":";
+  AppendValue(line, ++s.seq);
+  line += ",\"sdk\":";
+  AppendString(line, sdk);
+  line += ",\"event\":";
+  AppendString(line, name);
+  line += ",\"params\":{";
+  bool first = true;
+  for (size_t i = 0; i < params.size(); ++i) {
+    bool seen = false;
+    for (size_t j = 0; j < i && !seen; ++j) seen = params[j].name == params[i].name;
+    if (seen) continue;
+    size_t last = i;
+    for (size_t k = i + 1; k < params.size(); ++k)
+      if (params[k].name == params[i].name) last = k;
+    if (!first) line += ',';
+    first = false;
+    AppendString(line, params[i].name);
+    line += ':';
+    std::visit([&](const auto& x) { AppendValue(line, x); }, params[last].value);
   }
-  std::string line = "{\"ts\":" + value(UtcStamp()) + ",\"session\":" + value(s.session) +
-                     ",\"seq\":" + std::to_string(++s.seq) + ",\"sdk\":" + value(sdk) + ",\"event\":" + value(name) +
-                     ",\"params\":{";
-  for (size_t i = 0; i < fields.size(); ++i)
-    line += (i ? "," : "") + value(fields[i].first) + ":" + fields[i].second;
   line += "}}\n";
   Append(line);
-  if (s.sent.size() >= 20000) s.sent.erase(s.sent.begin(), s.sent.begin() + 10000);
-  s.sent.push_back({sdk, name, std::move(params)});
+  SentEvent& e = s.slots[s.next];
+  s.next = (s.next + 1) % s.slots.size();
+  s.count = std::min(s.count + 1, s.slots.size());
+  e.sdk.assign(sdk);
+  e.name.assign(name);
+  e.params.resize(params.size());
+  for (size_t i = 0; i < params.size(); ++i) {
+    e.params[i].name.assign(params[i].name);
+    e.params[i].value = params[i].value;
+  }
 }
 }  // namespace
 
@@ -117,6 +191,7 @@ void SetLogFile(std::string path, long long rotateBytes) {
   s.session = NewSessionId();
   s.seq = 0;
   s.failing = false;
+  Prepare(s);
 }
 const std::string& LogFile() { return S().path; }
 const std::string& SessionId() {
@@ -143,8 +218,16 @@ void ConfigureAttribution(bool startManually, const std::string& environment) {
 }
 void TrackAttributionEvent(const std::string& token) { Send("attribution", token, {}); }
 
-const std::vector<SentEvent>& Sent() { return S().sent; }
-void ClearSent() { S().sent.clear(); }
+const std::vector<SentEvent>& Sent() {
+  State& s = S();
+  s.sent.clear();
+  for (size_t i = 0; i < s.count; ++i) s.sent.push_back(s.slots[(s.next + s.slots.size() - s.count + i) % s.slots.size()]);
+  return s.sent;
+}
+void ClearSent() {
+  S().count = 0;
+  S().next = 0;
+}
 bool TakeWritten() {
   bool w = S().written;
   S().written = false;

@@ -40,7 +40,8 @@ void SetCurrentScreen(const std::string& screenName, const std::string& screenCl
 void ConfigureAttribution(bool startManually, const std::string& environment);
 void TrackAttributionEvent(const std::string& token);
 
-// Everything sent since the last clear, oldest first (tests and the developer panel).
+// What was sent since the last clear, oldest first, up to the last 512 events (tests and
+// the developer panel; a copy is made at each call).
 const std::vector<SentEvent>& Sent();
 void ClearSent();
 // True once after lines were written (the web page then persists its data folder).

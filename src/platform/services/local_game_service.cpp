@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <cstring>
 #include <random>
+#include <sys/stat.h>
 
 #include "platform/files.h"
 
@@ -152,6 +153,8 @@ const Rival kRivals[] = {
 LocalGameService::LocalGameService(Options options)
     : options_(std::move(options)), alive_(std::make_shared<bool>(true)) {
   if (!options_.folder.empty() && options_.folder.back() == '/') options_.folder.pop_back();
+  devicePath_ = options_.folder + "/device.json";
+  deviceTmp_ = devicePath_ + ".tmp";
 }
 
 // Nothing is written here: the service may outlive the platform it syncs through
@@ -262,8 +265,7 @@ bool LocalGameService::WriteJsonFile(const std::string& path, const std::string&
 }
 
 void LocalGameService::LoadDevice() {
-  std::string path = options_.folder + "/device.json";
-  std::string text = ReadJsonFile(path);
+  std::string text = ReadJsonFile(devicePath_);
   if (!text.empty()) {
     Json j = Json::parse(text);
     if (auto it = j.find("deviceId"); it != j.end() && it->is_string()) deviceId_ = it->get<std::string>();
@@ -280,8 +282,31 @@ void LocalGameService::LoadDevice() {
 }
 
 void LocalGameService::SaveDevice() const {
-  Json j = {{"version", 1}, {"deviceId", deviceId_}, {"playedSeconds", std::floor(playedSeconds_ * 1000) / 1000}};
-  WriteJsonFile(options_.folder + "/device.json", j.dump(1));
+  double played = std::floor(playedSeconds_ * 1000) / 1000;
+  bool plain = deviceId_.size() <= 64 && std::all_of(deviceId_.begin(), deviceId_.end(), [](char c) {
+                 return c >= 0x20 && c < 0x7f && c != '"' && c != '\\';
+               });
+  if (!plain || !std::isfinite(played)) {
+    Json j = {{"version", 1}, {"deviceId", deviceId_}, {"playedSeconds", played}};
+    WriteJsonFile(devicePath_, j.dump(1));
+    return;
+  }
+  // The text the JSON library writes for the same object (keys in order, one space of
+  // indent, its own number format), made on the stack: this save comes in a run's frames.
+  char number[64];
+  char* end = nlohmann::detail::to_chars(number, number + sizeof number, played);
+  char text[256];
+  int n = std::snprintf(text, sizeof text, "{\n \"deviceId\": \"%s\",\n \"playedSeconds\": %.*s,\n \"version\": 1\n}",
+                        deviceId_.c_str(), static_cast<int>(end - number), number);
+  if (n <= 0 || n >= static_cast<int>(sizeof text)) return;
+  struct stat st {};
+  if (::stat(options_.folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) MakeDirs(options_.folder);
+  std::string error;
+  if (!WriteFileAtomic(devicePath_, deviceTmp_, std::string_view(text, static_cast<size_t>(n)), &error)) {
+    Log(LogLevel::Error, "cannot write " + devicePath_ + ": " + error);
+    return;
+  }
+  Sync();
 }
 
 bool LocalGameService::EnsureAccount(const Settings& s) {

@@ -118,6 +118,8 @@ class LocalGameService : public GameServiceBackend {
   bool authenticated_ = false;
   std::string playerId_, playerName_;
   std::string deviceId_;
+  // The device file's names, made once: its save comes once a minute of play, in a run.
+  std::string devicePath_, deviceTmp_;
   double playedSeconds_ = 0;
   double lastSavedPlayed_ = 0;
   uint64_t nextOpenToken_ = 1;

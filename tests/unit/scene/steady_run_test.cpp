@@ -1,6 +1,6 @@
 // The steady frames of a run on the real scene: the pool was filled before the
 // title opened, so the first minutes of the first run build no instance, and
-// few of its frames allocate (bench/run_bench with SG_ALLOC_TRACE names them).
+// few of its frames allocate (bench/run_bench --trace-steady names them).
 #include <gtest/gtest.h>
 
 #include "app/modules.h"
@@ -26,29 +26,30 @@ TEST_F(SteadyRunTest, TheFirstRunBuildsNoInstanceAndItsFramesRarelyAllocate) {
   ASSERT_NE(pool, nullptr);
   long long made = pool->GetFigures().made;
 
-  // Two minutes of the run (or until it ends: this seed falls at 116 s). The first minute has the first uses (a new
-  // sky's cube map, a list's first growth, the first checkpoint's analytics line); the second
-  // only rare events. Every frame allocating, or the spawner building blocks, is what this
-  // catches (before the warm-up: over 200 frames a minute, and every minute of the run).
+  // Two minutes of the run (or until it ends: this seed falls at 116 s). Counted are its steady
+  // frames: a second or more after the start, and still in the run after the frame (the frame
+  // that ends it opens the continue offer, a popup made per use). The warm-up made what they use
+  // (pool instances, sky maps, designs, checkpoint lines); a per-frame allocation or the spawner
+  // building blocks is what this catches (before the warm-up: over 200 frames a minute).
   int frames = 0, allocating[2] = {0, 0};
   for (; frames < 2 * 60 * 60 && gc->gameState.Value() == GameState::Ingame; ++frames) {
     std::size_t before = AllocCount();
     Frames(1);
-    if (AllocCount() != before) ++allocating[frames / 3600];
+    bool steady = frames >= 60 && gc->gameState.Value() == GameState::Ingame;
+    if (steady && AllocCount() != before) ++allocating[frames / 3600];
   }
   ASSERT_GT(frames, 90 * 60) << "the run ended within a minute and a half";
   // One model may come: a fresh record unlocks its next avatar in this run, and the avatar's
   // new model is made when it changes (the blocks, gems and effects all come from the warm-up).
   EXPECT_LE(pool->GetFigures().made - made, 1) << "the run built instances the warm-up did not make";
-  EXPECT_LE(allocating[0], 60) << "frames with heap allocations in the run's first minute";
-  // The page's standard library (libc++) allocates in a few more of the rare frames: 8 there
-  // against 2 natively on this seed.
-#ifdef __EMSCRIPTEN__
-  constexpr int kSecondMinute = 10;
-#else
-  constexpr int kSecondMinute = 6;
-#endif
-  EXPECT_LE(allocating[1], kSecondMinute) << "frames with heap allocations in the run's second minute";
+  // The first minute has first uses: the first show of an in-run banner (its components wake),
+  // a list's first growth, the first flash of a piece not from the pool.
+  EXPECT_LE(allocating[0], 20) << "steady frames with heap allocations in the run's first minute";
+  // The second minute: one at most. The game service's once-a-minute save and a checkpoint's
+  // lines are made without allocating; the one left is a transform's
+  // child list growing past its largest size so far (a line of gems placed while more are out
+  // than ever before in the session).
+  EXPECT_LE(allocating[1], 1) << "steady frames with heap allocations in the run's second minute";
 }
 
 }  // namespace
