@@ -28,6 +28,8 @@ class Scene {
 
   // Root objects in order, without the ones being destroyed.
   const std::vector<GameObject*>& roots() const { return roots_; }
+  // Room for `n` root objects (pooled objects handed out without a parent).
+  void ReserveRoots(size_t n) { roots_.reserve(n); }
   size_t objectCount() const { return objects_.size(); }
 
   template <class T>

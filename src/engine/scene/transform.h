@@ -70,6 +70,8 @@ class Transform : public Component {
   int childCount() const { return static_cast<int>(children_.size()); }
   Transform* GetChild(int index) const;
   const std::vector<Transform*>& children() const { return children_; }
+  // Room for `n` children: objects parented here in a frame later do not grow the list.
+  void ReserveChildren(size_t n) { children_.reserve(n); }
   // Direct path below this transform ("a/b"), exact names, first match per segment.
   Transform* Find(std::string_view path) const;
   int GetSiblingIndex() const;

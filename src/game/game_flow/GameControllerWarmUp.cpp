@@ -52,6 +52,8 @@ void GameController::WarmPool(bool* done) {
     // materials of their own, done here once per instance instead of on its first placement.
     auto dress = [this](GameObject* block) {
       MakeBlockItem(block->transform(), currentBlockLevel, baseBlock_, centerBlock_, outerBlock_);
+      // A checkpoint's fireworks are parented to the block.
+      block->transform()->ReserveChildren(static_cast<size_t>(block->transform()->childCount()) + 1);
       std::vector<Renderer*> renderers;
       block->GetComponentsInChildren(renderers, true);
       for (Renderer* r : renderers)
@@ -65,6 +67,10 @@ void GameController::WarmPool(bool* done) {
     gems->AddWarmItems(items, BandRows(blocks));
   if (auto fx = Resources::Load<Prefab>(kCheckpointEffect)) items.push_back({fx, 2, {}});
   if (EnvironmentController* env = environmentController.get()) env->PreloadSkies();
+  // Gems are handed out without a parent: the scene's root list has room for all of them.
+  size_t warmed = 0;
+  for (const auto& item : items) warmed += static_cast<size_t>(std::max(0, item.count));
+  if (Scene* scene = gameObject()->scene()) scene->ReserveRoots(scene->roots().size() + warmed);
   pool->WarmOverFrames(std::move(items), kWarmSliceSeconds, done);
 }
 

@@ -324,6 +324,9 @@ void GemController::AddWarmItems(std::vector<GameObjectManager::WarmItem>& items
                      [longest](GameObject* gem) { gem->ReserveName(longest); }});
   // A line of gems drawn in together: each pick-up keeps its effect for kGetEffectSeconds.
   if (getEffectPrefab_) items.push_back({getEffectPrefab_, 40, {}});
+  // The pick-up effects play on the avatar: its child list has room for all of them.
+  if (GameObject* a = avatar.get())
+    a->transform()->ReserveChildren(static_cast<size_t>(a->transform()->childCount()) + 40);
   pendingEffects_.reserve(48);
 }
 
