@@ -165,7 +165,12 @@ PhysicsWorld* g_world = nullptr;
 
 namespace physics_detail {
 Registry& registry() {
-  static Registry r;
+  // Room for every collider a run has enabled at once: enabling one in a frame does not grow the list.
+  static Registry r = [] {
+    Registry x;
+    x.colliders.reserve(4096);
+    return x;
+  }();
   return r;
 }
 }  // namespace physics_detail

@@ -10,7 +10,12 @@ namespace sg {
 
 namespace {
 std::vector<Camera*>& Registry() {
-  static std::vector<Camera*> all;
+  // A camera switched on in a run (the landing shake's) does not grow the list.
+  static std::vector<Camera*> all = [] {
+    std::vector<Camera*> v;
+    v.reserve(16);
+    return v;
+  }();
   return all;
 }
 }  // namespace

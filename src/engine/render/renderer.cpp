@@ -6,7 +6,12 @@ namespace sg {
 
 namespace {
 std::vector<Renderer*>& Registry() {
-  static std::vector<Renderer*> all;
+  // Room for every renderer a run shows at once: enabling one in a frame does not grow the list.
+  static std::vector<Renderer*> all = [] {
+    std::vector<Renderer*> v;
+    v.reserve(4096);
+    return v;
+  }();
   return all;
 }
 }  // namespace

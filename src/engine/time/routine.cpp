@@ -37,7 +37,12 @@ struct Scheduler {
   bool hasFinished = false;
 };
 Scheduler& sched() {
-  static Scheduler s;
+  static Scheduler s = [] {
+    Scheduler x;
+    x.chains.reserve(128);
+    x.spare.reserve(128);
+    return x;
+  }();
   return s;
 }
 

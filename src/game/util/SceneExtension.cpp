@@ -20,7 +20,11 @@ GameObject* ToggleActive(GameObject* go) {
 void PlayEffect(GameObject* fx) {
   if (!fx) return;
   fx->SetActive(true);
-  static std::vector<ParticleSystem*> systems;
+  static std::vector<ParticleSystem*> systems = [] {
+    std::vector<ParticleSystem*> v;
+    v.reserve(32);  // an effect's systems: the first effect of a run does not grow it
+    return v;
+  }();
   systems.clear();
   fx->GetComponentsInChildren(systems);
   for (ParticleSystem* p : systems) p->Play();
