@@ -39,6 +39,9 @@ void BlockController::CopyFieldsFrom(const Component& other) {
 }
 
 void BlockController::Awake() {
+  // Checkpoints come in a run: their lists have room from the start.
+  effectDic.reserve(8);
+  fxSources_.reserve(8);
   if (!scrollController) scrollController = gameObject()->GetComponentInChildren<ObjectScrollController>(true);
   ObjectScrollController* s = scrollController.get();
   if (!s) return;
