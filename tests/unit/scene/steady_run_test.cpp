@@ -42,14 +42,13 @@ TEST_F(SteadyRunTest, TheFirstRunBuildsNoInstanceAndItsFramesRarelyAllocate) {
   // One model may come: a fresh record unlocks its next avatar in this run, and the avatar's
   // new model is made when it changes (the blocks, gems and effects all come from the warm-up).
   EXPECT_LE(pool->GetFigures().made - made, 1) << "the run built instances the warm-up did not make";
-  // The first minute has first uses: the first show of an in-run banner (its components wake),
-  // a list's first growth, the first flash of a piece not from the pool.
-  EXPECT_LE(allocating[0], 20) << "steady frames with heap allocations in the run's first minute";
-  // The second minute: one at most. The game service's once-a-minute save and a checkpoint's
-  // lines are made without allocating; the one left is a transform's
-  // child list growing past its largest size so far (a line of gems placed while more are out
-  // than ever before in the session).
-  EXPECT_LE(allocating[1], 1) << "steady frames with heap allocations in the run's second minute";
+  // The first minute has first uses (7 frames on this seed natively): the first
+  // show of an in-run banner (its components wake), the first flash of a piece not from the pool,
+  // the first play of a looping sound.
+  EXPECT_LE(allocating[0], 10) << "steady frames with heap allocations in the run's first minute";
+  // The second minute: none. The game service's once-a-minute save and a checkpoint's lines are
+  // made without allocating, and the lists a run fills have room from the start.
+  EXPECT_EQ(allocating[1], 0) << "steady frames with heap allocations in the run's second minute";
 }
 
 }  // namespace
