@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
   options.headless = false;
   options.contentDir = "/content";
   static sg::Engine engine;
-  if (!engine.Init(options, sg::platform::CreateSdlBackend(), error)) {
+  if (!engine.Init(options, sg::platform::CreateWebBackend(), error)) {
     std::fprintf(stderr, "skyglide: %s\n", error.c_str());
     return 1;
   }
