@@ -64,9 +64,7 @@ step "web: build and browser test"
 cmake --preset web >/dev/null
 cmake --build --preset web -j "$JOBS"
 # The first frame's download against its budget (web/packages.txt decides what is in it).
-# The first frame is still over its 700 KB aim (778 KB measured after our own audio output and
-# collision pairs, mostly code); the gate holds it from growing further until the rest is cut.
-WEB_BUDGET_FIRST_KB="${WEB_BUDGET_FIRST_KB:-800}" bash tools/web_budget.sh
+bash tools/web_budget.sh
 node tests/e2e/web_smoke.mjs
 SITE="$ROOT/build/web-site" node tests/e2e/web_input.mjs
 # A whole run played with touches; its screenshots stay in build/e2e/ to be looked at.

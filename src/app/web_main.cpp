@@ -1,6 +1,7 @@
 // The web page: the same loop, driven by the browser's animation frame.
 #include <emscripten.h>
 #include <emscripten/emmalloc.h>
+#include <emscripten/html5.h>
 
 #include <cstddef>
 #include <cstdio>
@@ -15,7 +16,6 @@
 
 namespace {
 sg::Engine* g_engine = nullptr;
-int g_vsync = -1;
 
 // The page's own work per frame (wasm and GL submission), for bench/web_frames.mjs: the last
 // kFrameTimes frames in milliseconds, read by the page through sg_frame_time. Only kept in
@@ -24,7 +24,7 @@ constexpr int kFrameTimes = 8192;
 std::unique_ptr<float[]> g_frameTimes;
 unsigned g_frameTimesWritten = 0;
 
-void Tick(void*) {
+void Tick() {
   if (g_frameTimes) {
     double start = emscripten_get_now();
     g_engine->Frame();
@@ -32,12 +32,16 @@ void Tick(void*) {
   } else {
     g_engine->Frame();
   }
-  // Every second refresh on the lower tiers; the page's frame timing follows vSyncCount.
+}
+
+// The browser's animation frames drive the loop: a frame every vSyncCount-th of them (every
+// second refresh on the lower tiers). Emscripten's own main loop would bring its whole
+// browser helper into the page's script (full screen, pointer lock, canvas resizing).
+unsigned g_animationFrames = 0;
+EM_BOOL OnAnimationFrame(double, void*) {
   int v = sg::FrameSettings::vSyncCount();
-  if (v != g_vsync) {
-    g_vsync = v;
-    emscripten_set_main_loop_timing(EM_TIMING_RAF, v > 0 ? v : 1);
-  }
+  if (++g_animationFrames % static_cast<unsigned>(v > 0 ? v : 1) == 0) Tick();
+  return true;
 }
 }  // namespace
 
@@ -106,7 +110,7 @@ int main(int argc, char** argv) {
   options.headless = false;
   options.contentDir = "/content";
   static sg::Engine engine;
-  if (!engine.Init(options, sg::platform::CreateSdlBackend(), error)) {
+  if (!engine.Init(options, sg::platform::CreateWebBackend(), error)) {
     std::fprintf(stderr, "skyglide: %s\n", error.c_str());
     return 1;
   }
@@ -118,6 +122,6 @@ int main(int argc, char** argv) {
   g_engine = &engine;
   if (options.autoplay) g_frameTimes = std::make_unique<float[]>(kFrameTimes);
   sg::app::StartGame(engine);
-  emscripten_set_main_loop_arg(Tick, nullptr, 0, 1);
+  emscripten_request_animation_frame_loop(OnAnimationFrame, nullptr);
   return 0;
 }

@@ -1,6 +1,6 @@
 // The platform backend: the only code that talks to the window system, the
-// browser and the operating system. The engine drives one backend: SDL2 for
-// the desktop window and the web page, null for headless runs.
+// browser and the operating system. The engine drives one backend: SDL2 for the
+// desktop window, the page's canvas for the web build, null for headless runs.
 #pragma once
 
 #include <memory>
@@ -78,8 +78,10 @@ class Backend {
 };
 
 std::unique_ptr<Backend> CreateNullBackend();
-// SDL2 window (desktop) or canvas (web); null where SDL is not linked.
+// SDL2 window (desktop); null where SDL is not linked.
 std::unique_ptr<Backend> CreateSdlBackend();
+// The web page's canvas and the browser's events (web builds only).
+std::unique_ptr<Backend> CreateWebBackend();
 
 // True for http:// and https:// links (case-insensitive scheme).
 bool IsWebLink(const std::string& url);

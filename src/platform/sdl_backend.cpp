@@ -1,5 +1,5 @@
-// SDL2 window with an OpenGL ES 3.0 context: the desktop window and, built
-// with Emscripten, the web page's canvas (WebGL2).
+// SDL2 window with an OpenGL ES 3.0 context: the desktop window (the web page has its own
+// canvas backend, web_backend.cpp).
 #include <SDL2/SDL.h>
 
 #include <cstring>
@@ -7,25 +7,9 @@
 #include "platform/files.h"
 #include "platform/platform.h"
 
-#ifdef __EMSCRIPTEN__
-#include <emscripten.h>
-#include <emscripten/html5.h>
-#endif
-
 namespace sg::platform {
 
 namespace {
-// The page traps the browser's back gesture and reports it here.
-bool g_backPressed = false;
-// The page measures env(safe-area-inset-*) in drawable pixels.
-float g_safe[4] = {0, 0, 0, 0};  // top, bottom, left, right
-bool g_safeChanged = false;
-// The canvas's WebGL context went away or came back (the renderer rebuilds its objects).
-int g_contextLost = 0, g_contextRestored = 0;
-// What reached the game, for the browser test: touches must not turn into mouse presses.
-struct InputStats {
-  int touchDowns = 0, touchMoves = 0, touchUps = 0, mouseDowns = 0, mouseFromTouchDropped = 0;
-} g_inputStats;
 
 class SdlBackend final : public Backend {
  public:
@@ -33,18 +17,6 @@ class SdlBackend final : public Backend {
     SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");  // touches arrive as touches only
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
-#ifdef __EMSCRIPTEN__
-    SDL_SetHint(SDL_HINT_EMSCRIPTEN_KEYBOARD_ELEMENT, "#canvas");
-    // Returning true prevents the default, which is what lets the browser restore the context.
-    emscripten_set_webglcontextlost_callback("#canvas", nullptr, true, [](int, const void*, void*) -> EM_BOOL {
-      ++g_contextLost;
-      return true;
-    });
-    emscripten_set_webglcontextrestored_callback("#canvas", nullptr, true, [](int, const void*, void*) -> EM_BOOL {
-      ++g_contextRestored;
-      return true;
-    });
-#endif
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
       error = std::string("SDL_Init: ") + SDL_GetError();
       return false;
@@ -67,9 +39,6 @@ class SdlBackend final : public Backend {
     }
     SDL_GL_MakeCurrent(window_, gl_);
     SetVSync(1);
-#ifdef __EMSCRIPTEN__
-    dataDir_ = "/data/";  // mounted and filled from IndexedDB by the page before start
-#else
     if (!cfg.dataDir.empty()) {
       dataDir_ = cfg.dataDir;
     } else if (char* p = SDL_GetPrefPath("", "skyglide")) {
@@ -78,7 +47,6 @@ class SdlBackend final : public Backend {
     } else {
       dataDir_ = "./skyglide-data/";
     }
-#endif
     if (dataDir_.back() != '/') dataDir_ += '/';
     if (!MakeDirs(dataDir_)) {
       error = "cannot create the data folder " + dataDir_;
@@ -97,28 +65,10 @@ class SdlBackend final : public Backend {
 
   const char* Name() const override { return "sdl"; }
   bool HasWindow() const override { return true; }
-  PlatformId Id() const override {
-#ifdef __EMSCRIPTEN__
-    return PlatformId::Web;
-#else
-    return PlatformId::Linux;
-#endif
-  }
+  PlatformId Id() const override { return PlatformId::Linux; }
 
   void PollEvents(std::vector<PlatformEvent>& out) override {
     using T = PlatformEvent::Type;
-    if (g_backPressed) {
-      g_backPressed = false;
-      out.push_back({T::BackKey});
-    }
-    if (g_safeChanged) {
-      g_safeChanged = false;
-      PlatformEvent r{T::Resized};
-      DrawableSize(r.width, r.height);
-      out.push_back(r);
-    }
-    for (; g_contextLost > 0; --g_contextLost) out.push_back({T::ContextLost});
-    for (; g_contextRestored > 0; --g_contextRestored) out.push_back({T::ContextRestored});
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
       switch (e.type) {
@@ -154,10 +104,8 @@ class SdlBackend final : public Backend {
         case SDL_MOUSEBUTTONUP:
         case SDL_MOUSEMOTION: {
           if ((e.type == SDL_MOUSEMOTION ? e.motion.which : e.button.which) == SDL_TOUCH_MOUSEID) {
-            ++g_inputStats.mouseFromTouchDropped;
             break;
           }
-          if (e.type == SDL_MOUSEBUTTONDOWN) ++g_inputStats.mouseDowns;
           PlatformEvent p{e.type == SDL_MOUSEBUTTONDOWN ? T::PointerDown
                           : e.type == SDL_MOUSEBUTTONUP ? T::PointerUp
                                                         : T::PointerMove};
@@ -177,9 +125,6 @@ class SdlBackend final : public Backend {
           DrawableSize(w, h);
           p.x = e.tfinger.x * w;
           p.y = e.tfinger.y * h;
-          ++(e.type == SDL_FINGERDOWN ? g_inputStats.touchDowns
-             : e.type == SDL_FINGERUP ? g_inputStats.touchUps
-                                      : g_inputStats.touchMoves);
           out.push_back(p);
           break;
         }
@@ -193,12 +138,8 @@ class SdlBackend final : public Backend {
   }
   void Present() override { SDL_GL_SwapWindow(window_); }
   void SetVSync(int interval) override {
-#ifndef __EMSCRIPTEN__
     if (interval > 1 && SDL_GL_SetSwapInterval(interval) == 0) return;
     SDL_GL_SetSwapInterval(interval > 0 ? 1 : 0);
-#else
-    (void)interval;  // the page's animation frame paces the loop
-#endif
   }
   void DrawableSize(int& w, int& h) const override { SDL_GL_GetDrawableSize(window_, &w, &h); }
   void WindowSize(int& w, int& h) const override { SDL_GetWindowSize(window_, &w, &h); }
@@ -224,21 +165,8 @@ class SdlBackend final : public Backend {
 
   std::string DataDir() const override { return dataDir_; }
 
-  void SyncDataDir() override {
-#ifdef __EMSCRIPTEN__
-    EM_ASM({
-      if (Module['skyglideSync']) Module['skyglideSync']();
-    });
-#endif
-  }
 
   std::string GpuDescription() const override { return {}; }
-  void SafeAreaInsets(float& top, float& bottom, float& left, float& right) const override {
-    top = g_safe[0];
-    bottom = g_safe[1];
-    left = g_safe[2];
-    right = g_safe[3];
-  }
   void SleepSeconds(double s) override {
     if (s > 0) SDL_Delay(static_cast<Uint32>(s * 1000.0));
   }
@@ -258,23 +186,6 @@ class SdlBackend final : public Backend {
 
 }  // namespace
 
-#ifdef __EMSCRIPTEN__
-extern "C" EMSCRIPTEN_KEEPALIVE void sg_back_pressed() { g_backPressed = true; }
-extern "C" EMSCRIPTEN_KEEPALIVE void sg_set_safe_area(float top, float bottom, float left, float right) {
-  auto clean = [](float v) { return v > 0 && v < 10000 ? v : 0.0f; };
-  g_safe[0] = clean(top);
-  g_safe[1] = clean(bottom);
-  g_safe[2] = clean(left);
-  g_safe[3] = clean(right);
-  g_safeChanged = true;
-}
-// 0 touch downs, 1 touch moves, 2 touch ups, 3 mouse presses, 4 mouse events made from touches and dropped.
-extern "C" EMSCRIPTEN_KEEPALIVE int sg_input_stats(int which) {
-  const int v[] = {g_inputStats.touchDowns, g_inputStats.touchMoves, g_inputStats.touchUps, g_inputStats.mouseDowns,
-                   g_inputStats.mouseFromTouchDropped};
-  return which >= 0 && which < 5 ? v[which] : -1;
-}
-#endif
 
 std::unique_ptr<Backend> CreateSdlBackend() { return std::make_unique<SdlBackend>(); }
 

@@ -179,7 +179,11 @@ void DropOldCopies(const std::string& path) {
 void KeepAside(const std::string& path, const std::string& reason) {
   std::time_t now = std::time(nullptr);
   char stamp[32] = "unknown";
-  if (const std::tm* t = std::gmtime(&now)) std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", t);
+  // Numbers only: the page's strftime is a few KB of script.
+  if (const std::tm* t = std::gmtime(&now)) {
+    std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", t->tm_year + 1900, t->tm_mon + 1, t->tm_mday,
+                  t->tm_hour, t->tm_min, t->tm_sec);
+  }
   // A copy of the same second gets a number above every one kept, so that the
   // names keep their order when old copies are removed.
   std::string aside = path + ".unreadable-" + stamp;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 
 #include "engine/core/log.h"
@@ -103,7 +104,10 @@ void SetLabel(GameObject* root, std::string_view path, const std::string& value)
 std::string DateText(int64_t unixMs) {
   std::time_t secs = static_cast<std::time_t>(unixMs / 1000);
   char buf[32] = "";
-  if (const std::tm* t = std::localtime(&secs)) std::strftime(buf, sizeof buf, "%Y-%m-%d", t);
+  // Numbers only: the page's strftime is a few KB of script.
+  if (const std::tm* t = std::localtime(&secs)) {
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", t->tm_year + 1900, t->tm_mon + 1, t->tm_mday);
+  }
   return buf;
 }
 

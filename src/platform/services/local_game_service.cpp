@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <nlohmann/json.hpp>
 #include <cstring>
@@ -226,7 +227,11 @@ bool LocalGameService::IsValidSaveName(const std::string& name) {
 void LocalGameService::KeepAside(const std::string& path, const std::string& reason) const {
   std::time_t now = std::time(nullptr);
   char stamp[32] = "unknown";
-  if (const std::tm* t = std::gmtime(&now)) std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", t);
+  // Numbers only: the page's strftime is a few KB of script.
+  if (const std::tm* t = std::gmtime(&now)) {
+    std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", t->tm_year + 1900, t->tm_mon + 1, t->tm_mday,
+                  t->tm_hour, t->tm_min, t->tm_sec);
+  }
   std::string aside = path + ".unreadable-" + stamp;
   for (int n = 2; FileExists(aside); ++n) aside = path + ".unreadable-" + stamp + "-" + std::to_string(n);
   if (RenameFile(path, aside)) {
