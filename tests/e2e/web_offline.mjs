@@ -82,9 +82,38 @@ await pageTest('web offline', { timeout: TIMEOUT_MS, site, after }, async ({ bro
   }, newVersion, { timeout: TIMEOUT_MS, polling: 200 });
 
   // The load after: the new build, and only its files.
+  const navigations = [];
+  page.on('response', (r) => {
+    if (r.request().isNavigationRequest() && r.frame() === page.mainFrame()) {
+      navigations.push(r.text().then((t) => `${r.status()} from ${r.fromServiceWorker() ? 'the worker' : 'the network'}` +
+        ` (page of ${/boot\.js\?v=([0-9a-z]+)/.exec(t)?.[1]})`, () => 'unreadable'));
+    }
+  });
   await page.reload({ timeout: TIMEOUT_MS });
   await atTitle();
-  check((await page.evaluate(() => Module.skyglideVersion)) === newVersion, 'the next load did not run the new build');
+  const ran = await page.evaluate(() => Module.skyglideVersion);
+  if (ran !== newVersion) {
+    // What answered this load, and what each build's copy would give a navigation.
+    const state = await page.evaluate(async () => {
+      const r = await navigator.serviceWorker.getRegistration();
+      const ask = (w) => w ? new Promise((resolve) => {
+        const channel = new MessageChannel();
+        channel.port1.onmessage = (e) => resolve(`${w.state} ${e.data}`);
+        w.postMessage('version', [channel.port2]);
+        setTimeout(() => resolve(`${w.state} (no answer)`), 2000);
+      }) : 'none';
+      const copies = [];
+      for (const k of await caches.keys()) {
+        const hit = await (await caches.open(k)).match('./');
+        copies.push(`${k}: ${hit ? /boot\.js\?v=([0-9a-z]+)/.exec(await hit.text())?.[1] : 'no page'}`);
+      }
+      const nav = performance.getEntriesByType('navigation')[0];
+      return `controller ${await ask(navigator.serviceWorker.controller)}; active ${await ask(r?.active)}; ` +
+        `waiting ${await ask(r?.waiting)}; installing ${await ask(r?.installing)}; ` +
+        `navigation workerStart ${nav?.workerStart}; copies ${copies.join(', ')}`;
+    });
+    check(false, `the next load did not run the new build (ran ${ran}; navigation ${(await Promise.all(navigations)).join(', ')}; ${state})`);
+  }
   const asked = await page.evaluate(() => performance.getEntriesByType('resource').map((e) => e.name)
     .filter((n) => /[?&]v=/.test(n)));
   const mixed = asked.filter((n) => !n.includes(`v=${newVersion}`));
