@@ -6,7 +6,7 @@
 import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { check, failer, pageTest, phonePage, waitTitle } from './play.mjs';
+import { check, failer, pageTest, phonePage, waitForAsync, waitTitle } from './play.mjs';
 import { siteDir } from './site.mjs';
 
 const TIMEOUT_MS = 90_000;
@@ -42,8 +42,8 @@ await pageTest('web offline', { timeout: TIMEOUT_MS, site, after }, async ({ bro
   await page.goto(url, { timeout: TIMEOUT_MS });
   await atTitle();
   await page.waitForFunction(() => navigator.serviceWorker.controller, null, { timeout: TIMEOUT_MS, polling: 100 });
-  await page.waitForFunction(async (v) => (await (await caches.open('skyglide-' + v)).keys()).length >= 10,
-    oldVersion, { timeout: TIMEOUT_MS, polling: 200 });
+  await waitForAsync(page, async (v) => (await (await caches.open('skyglide-' + v)).keys()).length >= 10,
+    oldVersion, { timeout: TIMEOUT_MS, what: 'the offline copy' });
   const kept = await stored(oldVersion);
   for (const f of ['skyglide.wasm', 'skyglide.js', 'first.pack', 'stream.pack']) {
     check(kept.includes(`/${f}?v=${oldVersion}`), `the offline copy lacks ${f} (has ${kept.join(', ')})`);
@@ -64,12 +64,13 @@ await pageTest('web offline', { timeout: TIMEOUT_MS, site, after }, async ({ bro
   await atTitle();
   check((await page.evaluate(() => Module.skyglideVersion)) === oldVersion, 'the reload did not come from the stored copy');
   await page.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => r && r.update()));
-  await page.waitForFunction(async (v) => (await caches.keys()).includes('skyglide-' + v) &&
-    (await (await caches.open('skyglide-' + v)).keys()).length >= 10, newVersion, { timeout: TIMEOUT_MS, polling: 200 });
+  await waitForAsync(page, async (v) => (await caches.keys()).includes('skyglide-' + v) &&
+    (await (await caches.open('skyglide-' + v)).keys()).length >= 10, newVersion,
+  { timeout: TIMEOUT_MS, what: "the next build's copy" });
   // A full copy is not yet a worker in charge: its install ends, then it activates. Both
   // builds' workers are at sw.js, so the active one is asked which build it serves; a reload
   // before it has taken over still gets the old build.
-  await page.waitForFunction(async (v) => {
+  await waitForAsync(page, async (v) => {
     const r = await navigator.serviceWorker.getRegistration();
     if (!r || !r.active || r.active.state !== 'activated') return false;
     const served = await new Promise((resolve) => {
@@ -79,7 +80,7 @@ await pageTest('web offline', { timeout: TIMEOUT_MS, site, after }, async ({ bro
       setTimeout(() => resolve(null), 2000);
     });
     return served === v;
-  }, newVersion, { timeout: TIMEOUT_MS, polling: 200 });
+  }, newVersion, { timeout: TIMEOUT_MS, what: "the next build's worker in charge" });
 
   // The load after: the new build, and only its files.
   const navigations = [];
