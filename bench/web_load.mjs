@@ -9,7 +9,7 @@ import { createRequire } from 'node:module';
 const require = createRequire(new URL('../tests/e2e/package.json', import.meta.url));
 const { chromium } = require('playwright-core');
 const { launchChromium, serve, siteDir } = await import('../tests/e2e/site.mjs');
-const { failer, titleShownJs } = await import('../tests/e2e/play.mjs');
+const { failer, titleShownJs, waitForAsync } = await import('../tests/e2e/play.mjs');
 
 const RUNS = Number(process.argv[2] || 3);
 const mbit = (m) => (m * 1e6) / 8;
@@ -76,7 +76,7 @@ try {
     const page = await context.newPage();
     const cdp = await context.newCDPSession(page);
     await load(page, cdp, base + '?sw');
-    const stored = await page.waitForFunction(async () => navigator.serviceWorker.controller &&
+    const stored = await waitForAsync(page, async () => navigator.serviceWorker.controller &&
       (await caches.keys()).length > 0, null, { timeout: 20_000, polling: 100 }).then(() => true, () => false);
     if (!stored) {  // a build whose worker stays off under automation
       await context.close();

@@ -67,8 +67,11 @@ async function storedFirst(event) {
   const response = await fetch(request, { cache: 'no-cache' });
   if (response.ok && response.type === 'basic') {
     const key = navigate ? stripSearch(request.url) : request;
-    // Stored in the background so the page can start using the answer while it streams.
-    event.waitUntil(cache.put(key, response.clone()));
+    // Stored in the background so the page can start using the answer while it streams. Not
+    // held by event.waitUntil: a file the page stopped reading (the music when the page goes)
+    // never finished storing, the fetch stayed in flight, and the browser then held the next
+    // build's worker waiting for minutes. A copy not finished is fetched again next time.
+    cache.put(key, response.clone()).catch(() => {});
   }
   return response;
 }

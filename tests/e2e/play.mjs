@@ -45,6 +45,19 @@ export function waitTitle(page, { button = 'start', timeout = 90_000, polling = 
   return page.waitForFunction(titleShownJs(button), null, { timeout, polling });
 }
 
+// Until `fn` (run in the page, may be async) gives a truthy value, which is returned.
+// page.waitForFunction does not wait on an async predicate: the promise it returns is itself
+// truthy, so it comes back after the first call, true or not.
+export async function waitForAsync(page, fn, arg, { timeout = 90_000, polling = 200, what = 'a condition' } = {}) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const value = await page.evaluate(fn, arg);
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`${what} did not come within ${timeout / 1000} s`);
+    await page.waitForTimeout(polling);
+  }
+}
+
 // Until the page's game has run its first frames.
 export function waitRunning(page, timeout = 90_000) {
   return page.waitForFunction(() => window.skyglide && window.skyglide.ready && window.skyglide.frames() >= 10,

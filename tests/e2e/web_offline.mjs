@@ -6,7 +6,7 @@
 import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { check, failer, pageTest, phonePage, waitTitle } from './play.mjs';
+import { check, failer, pageTest, phonePage, waitForAsync, waitTitle } from './play.mjs';
 import { siteDir } from './site.mjs';
 
 const TIMEOUT_MS = 90_000;
@@ -42,8 +42,8 @@ await pageTest('web offline', { timeout: TIMEOUT_MS, site, after }, async ({ bro
   await page.goto(url, { timeout: TIMEOUT_MS });
   await atTitle();
   await page.waitForFunction(() => navigator.serviceWorker.controller, null, { timeout: TIMEOUT_MS, polling: 100 });
-  await page.waitForFunction(async (v) => (await (await caches.open('skyglide-' + v)).keys()).length >= 10,
-    oldVersion, { timeout: TIMEOUT_MS, polling: 200 });
+  await waitForAsync(page, async (v) => (await (await caches.open('skyglide-' + v)).keys()).length >= 10,
+    oldVersion, { timeout: TIMEOUT_MS, what: 'the offline copy' });
   const kept = await stored(oldVersion);
   for (const f of ['skyglide.wasm', 'skyglide.js', 'first.pack', 'stream.pack']) {
     check(kept.includes(`/${f}?v=${oldVersion}`), `the offline copy lacks ${f} (has ${kept.join(', ')})`);
@@ -64,12 +64,13 @@ await pageTest('web offline', { timeout: TIMEOUT_MS, site, after }, async ({ bro
   await atTitle();
   check((await page.evaluate(() => Module.skyglideVersion)) === oldVersion, 'the reload did not come from the stored copy');
   await page.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => r && r.update()));
-  await page.waitForFunction(async (v) => (await caches.keys()).includes('skyglide-' + v) &&
-    (await (await caches.open('skyglide-' + v)).keys()).length >= 10, newVersion, { timeout: TIMEOUT_MS, polling: 200 });
+  await waitForAsync(page, async (v) => (await caches.keys()).includes('skyglide-' + v) &&
+    (await (await caches.open('skyglide-' + v)).keys()).length >= 10, newVersion,
+  { timeout: TIMEOUT_MS, what: "the next build's copy" });
   // A full copy is not yet a worker in charge: its install ends, then it activates. Both
   // builds' workers are at sw.js, so the active one is asked which build it serves; a reload
   // before it has taken over still gets the old build.
-  await page.waitForFunction(async (v) => {
+  await waitForAsync(page, async (v) => {
     const r = await navigator.serviceWorker.getRegistration();
     if (!r || !r.active || r.active.state !== 'activated') return false;
     const served = await new Promise((resolve) => {
@@ -79,12 +80,41 @@ await pageTest('web offline', { timeout: TIMEOUT_MS, site, after }, async ({ bro
       setTimeout(() => resolve(null), 2000);
     });
     return served === v;
-  }, newVersion, { timeout: TIMEOUT_MS, polling: 200 });
+  }, newVersion, { timeout: TIMEOUT_MS, what: "the next build's worker in charge" });
 
   // The load after: the new build, and only its files.
+  const navigations = [];
+  page.on('response', (r) => {
+    if (r.request().isNavigationRequest() && r.frame() === page.mainFrame()) {
+      navigations.push(r.text().then((t) => `${r.status()} from ${r.fromServiceWorker() ? 'the worker' : 'the network'}` +
+        ` (page of ${/boot\.js\?v=([0-9a-z]+)/.exec(t)?.[1]})`, () => 'unreadable'));
+    }
+  });
   await page.reload({ timeout: TIMEOUT_MS });
   await atTitle();
-  check((await page.evaluate(() => Module.skyglideVersion)) === newVersion, 'the next load did not run the new build');
+  const ran = await page.evaluate(() => Module.skyglideVersion);
+  if (ran !== newVersion) {
+    // What answered this load, and what each build's copy would give a navigation.
+    const state = await page.evaluate(async () => {
+      const r = await navigator.serviceWorker.getRegistration();
+      const ask = (w) => w ? new Promise((resolve) => {
+        const channel = new MessageChannel();
+        channel.port1.onmessage = (e) => resolve(`${w.state} ${e.data}`);
+        w.postMessage('version', [channel.port2]);
+        setTimeout(() => resolve(`${w.state} (no answer)`), 2000);
+      }) : 'none';
+      const copies = [];
+      for (const k of await caches.keys()) {
+        const hit = await (await caches.open(k)).match('./');
+        copies.push(`${k}: ${hit ? /boot\.js\?v=([0-9a-z]+)/.exec(await hit.text())?.[1] : 'no page'}`);
+      }
+      const nav = performance.getEntriesByType('navigation')[0];
+      return `controller ${await ask(navigator.serviceWorker.controller)}; active ${await ask(r?.active)}; ` +
+        `waiting ${await ask(r?.waiting)}; installing ${await ask(r?.installing)}; ` +
+        `navigation workerStart ${nav?.workerStart}; copies ${copies.join(', ')}`;
+    });
+    check(false, `the next load did not run the new build (ran ${ran}; navigation ${(await Promise.all(navigations)).join(', ')}; ${state})`);
+  }
   const asked = await page.evaluate(() => performance.getEntriesByType('resource').map((e) => e.name)
     .filter((n) => /[?&]v=/.test(n)));
   const mixed = asked.filter((n) => !n.includes(`v=${newVersion}`));

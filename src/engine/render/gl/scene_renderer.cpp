@@ -29,8 +29,7 @@ const char* kMeshVertex = R"(#version 300 es
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
-uniform mat4 uModel;
-uniform mat4 uNormalMatrix;
+uniform mat4 uObject[2];  // model, then normal matrix: one upload per draw
 uniform mat4 uViewProj;
 uniform vec4 uST;
 uniform vec3 uCameraPos;
@@ -38,8 +37,8 @@ out vec3 vNormal;
 out vec2 vUv;
 out float vDistance;
 void main() {
-  vec4 world = uModel * vec4(aPos, 1.0);
-  vNormal = mat3(uNormalMatrix) * aNormal;
+  vec4 world = uObject[0] * vec4(aPos, 1.0);
+  vNormal = mat3(uObject[1]) * aNormal;
   vUv = aUv * uST.xy + uST.zw;
   vDistance = distance(world.xyz, uCameraPos);
   gl_Position = uViewProj * world;
@@ -157,14 +156,13 @@ Matrix4x4 RotationOnly(const Matrix4x4& m) {
 
 struct Program {
   GLuint id = 0;
-  GLint model = -1, normalMatrix = -1, viewProj = -1, st = -1, cameraPos = -1, mainTex = -1, color = -1, emission = -1,
+  GLint object = -1, viewProj = -1, st = -1, cameraPos = -1, mainTex = -1, color = -1, emission = -1,
         lightDir = -1, lightColor = -1, ambient = -1, fogColor = -1, fog = -1;
   GLint rotation = -1, cube = -1, cubeNext = -1, blend = -1, tint = -1, exposure = -1;
   GLint view = -1, proj = -1, softDisc = -1;
   void Locate() {
     auto u = [&](const char* n) { return glGetUniformLocation(id, n); };
-    model = u("uModel");
-    normalMatrix = u("uNormalMatrix");
+    object = u("uObject");
     viewProj = u("uViewProj");
     st = u("uST");
     cameraPos = u("uCameraPos");
@@ -211,11 +209,11 @@ struct DrawItem {
   int order;
 };
 
+// A draw's two matrices go up as one array of two.
+static_assert(sizeof(Matrix4x4[2]) == 32 * sizeof(float));
+
 void Uniform(GLint loc, Color c) {
   if (loc >= 0) glUniform4f(loc, c.r, c.g, c.b, c.a);
-}
-void Uniform(GLint loc, Vector4 v) {
-  if (loc >= 0) glUniform4f(loc, v.x, v.y, v.z, v.w);
 }
 void Uniform(GLint loc, const Matrix4x4& m) {
   if (loc >= 0) glUniformMatrix4fv(loc, 1, GL_FALSE, m.data());
@@ -242,7 +240,7 @@ struct GlSceneRenderer::Impl {
   std::unique_ptr<GlFrameView> noCamera;
   long long frame = 0;
   // Whole-run figures, logged when the renderer goes away (the bench reads them).
-  long long drawnFrames = 0, totalDrawCalls = 0;
+  long long drawnFrames = 0, totalDrawCalls = 0, totalStateCalls = 0;
   double renderSeconds = 0, frameSeconds = 0;
   std::chrono::steady_clock::time_point lastRender{};
 
@@ -424,36 +422,77 @@ struct GlSceneRenderer::Impl {
     if (p.mainTex >= 0) glUniform1i(p.mainTex, 0);
   }
 
-  void BindMaterial(const Program& p, Material& m) {
-    Uniform(p.color, m.GetColor("_Color"));
-    Uniform(p.emission, m.HasProperty("_EmissionColor") ? m.GetColor("_EmissionColor") : Color::black());
-    Uniform(p.st, m.HasProperty("_MainTex_ST") ? m.GetVector("_MainTex_ST") : Vector4{1, 1, 0, 0});
+  // What one draw list last sent, so a neighbour with the same values sends nothing: each
+  // WebGL call costs the page's frame, and many materials share colours and textures.
+  struct ListState {
+    float color[4], emission[4], st[4];
+    bool valid = false;  // the uniforms above are the current program's
+    // Nothing is known bound at a list's start (a failed upload's name 0 still binds).
+    static constexpr GLuint kUnknown = ~0u;
+    GLuint texture = kUnknown, vao = kUnknown;
+  };
+
+  void UniformIfChanged(GLint loc, const float (&v)[4], float (&sent)[4], bool valid) {
+    if (valid && std::equal(v, v + 4, sent)) return;
+    std::copy(v, v + 4, sent);
+    if (loc < 0) return;
+    glUniform4f(loc, v[0], v[1], v[2], v[3]);
+    ++stats.uniformUploads;
+  }
+
+  void BindMaterial(const Program& p, Material& m, ListState& ls) {
+    Color c = m.GetColor("_Color");
+    Color e = m.HasProperty("_EmissionColor") ? m.GetColor("_EmissionColor") : Color::black();
+    Vector4 st = m.HasProperty("_MainTex_ST") ? m.GetVector("_MainTex_ST") : Vector4{1, 1, 0, 0};
+    UniformIfChanged(p.color, {c.r, c.g, c.b, c.a}, ls.color, ls.valid);
+    UniformIfChanged(p.emission, {e.r, e.g, e.b, e.a}, ls.emission, ls.valid);
+    UniformIfChanged(p.st, {st.x, st.y, st.z, st.w}, ls.st, ls.valid);
+    ls.valid = true;
     auto tex = m.GetTexture("_MainTex");
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, TextureName(tex && dynamic_cast<Texture2D*>(tex.get()) ? tex : Texture2D::white()));
+    const int uploads = stats.textureUploads;
+    GLuint name = TextureName(tex && dynamic_cast<Texture2D*>(tex.get()) ? tex : Texture2D::white());
+    // An upload binds the texture it makes (and may reuse a freed name).
+    if (name != ls.texture || stats.textureUploads != uploads) {
+      glBindTexture(GL_TEXTURE_2D, name);
+      ls.texture = name;
+      ++stats.textureBinds;
+    }
   }
 
   void DrawList(std::vector<DrawItem>& items, const CameraState& cs) {
     const Program* current = nullptr;
     const Material* lastMaterial = nullptr;
     uint64_t lastRevision = 0;
+    ListState ls;
+    // Every material binds on unit 0 (the sky, drawn between lists, leaves it active).
+    glActiveTexture(GL_TEXTURE0);
     for (auto& it : items) {
       const Program& p = ProgramFor(it.material->shader().kind);
       if (&p != current) {
         BindFrameUniforms(p, cs);
         current = &p;
         lastMaterial = nullptr;
+        ls.valid = false;
       }
       if (it.material != lastMaterial || it.material->revision() != lastRevision) {
-        BindMaterial(p, *it.material);
+        BindMaterial(p, *it.material, ls);
         lastMaterial = it.material;
         lastRevision = it.material->revision();
       }
-      Matrix4x4 model = it.transform->localToWorldMatrix();
-      Uniform(p.model, model);
-      Uniform(p.normalMatrix, model.inverse().transpose());
+      if (p.object >= 0) {
+        Matrix4x4 object[2] = {it.transform->localToWorldMatrix(), {}};
+        object[1] = object[0].inverse().transpose();
+        glUniformMatrix4fv(p.object, 2, GL_FALSE, object[0].data());
+        ++stats.uniformUploads;
+      }
+      const int uploads = stats.meshUploads;
       GpuMesh* g = Upload(*it.mesh);
-      glBindVertexArray(g->vao);
+      // An upload binds its vertex array and then none.
+      if (g->vao != ls.vao || stats.meshUploads != uploads) {
+        glBindVertexArray(g->vao);
+        ls.vao = g->vao;
+        ++stats.vertexArrayBinds;
+      }
       glDrawElements(GL_TRIANGLES, g->count, GL_UNSIGNED_INT, nullptr);
       ++stats.drawCalls;
       ++stats.meshesDrawn;
@@ -673,6 +712,7 @@ struct GlSceneRenderer::Impl {
     last = stats;
     ++drawnFrames;
     totalDrawCalls += stats.drawCalls;
+    totalStateCalls += stats.uniformUploads + stats.textureBinds + stats.vertexArrayBinds;
     renderSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
 
@@ -680,8 +720,9 @@ struct GlSceneRenderer::Impl {
     if (drawnFrames == 0) return;
     char line[256];
     std::snprintf(line, sizeof line,
-                  "Render: frames=%lld draw_calls_per_frame=%.1f render_cpu_ms=%.3f frame_interval_ms=%.3f",
-                  drawnFrames, static_cast<double>(totalDrawCalls) / drawnFrames, renderSeconds * 1000.0 / drawnFrames,
+                  "Render: frames=%lld draw_calls_per_frame=%.1f mesh_state_calls_per_frame=%.1f render_cpu_ms=%.3f frame_interval_ms=%.3f",
+                  drawnFrames, static_cast<double>(totalDrawCalls) / drawnFrames,
+                  static_cast<double>(totalStateCalls) / drawnFrames, renderSeconds * 1000.0 / drawnFrames,
                   drawnFrames > 1 ? frameSeconds * 1000.0 / (drawnFrames - 1) : 0.0);
     Log::Info(line);
   }

@@ -20,6 +20,11 @@ struct RenderFrameStats {
   int programSwitches = 0;
   int textureUploads = 0;
   int meshUploads = 0;
+  // What the mesh lists sent besides draws (matrices and material colours, texture and
+  // vertex array binds): each is a call the page pays for.
+  int uniformUploads = 0;
+  int textureBinds = 0;
+  int vertexArrayBinds = 0;
 };
 
 class GlSceneRenderer final : public EngineModule {

@@ -213,19 +213,30 @@ void GlUiRenderer::Render() {
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.list.indices.size() * sizeof(uint32_t)),
                m.list.indices.data(), GL_STREAM_DRAW);
+  // Neighbouring batches often share their clip, mode and texture: each is sent when it
+  // changes only (each WebGL call costs the page's frame). Nothing is known at the start.
+  int scissorOn = -1, coverage = -1;
+  GLuint texture = 0;
+  bool textureKnown = false;
   for (size_t i = 0; i < m.list.batches.size(); ++i) {
     const UiBatch& b = m.list.batches[i];
     if (b.indexCount == 0) continue;
     if (b.clip) {
-      glEnable(GL_SCISSOR_TEST);
+      if (scissorOn != 1) glEnable(GL_SCISSOR_TEST);
+      scissorOn = 1;
       // Scissor boxes count from the bottom left in drawable pixels.
       glScissor(static_cast<GLint>(b.clipX * sx), static_cast<GLint>(dh - (b.clipY + b.clipH) * sy),
                 static_cast<GLsizei>(b.clipW * sx + 0.5f), static_cast<GLsizei>(b.clipH * sy + 0.5f));
-    } else {
+    } else if (scissorOn != 0) {
       glDisable(GL_SCISSOR_TEST);
+      scissorOn = 0;
     }
-    glUniform1i(m.coverageLoc, b.source == UiBatch::Source::GlyphPage ? 1 : 0);
-    glBindTexture(GL_TEXTURE_2D, bound[i]);
+    int cov = b.source == UiBatch::Source::GlyphPage ? 1 : 0;
+    if (cov != coverage) glUniform1i(m.coverageLoc, cov);
+    coverage = cov;
+    if (!textureKnown || bound[i] != texture) glBindTexture(GL_TEXTURE_2D, bound[i]);
+    texture = bound[i];
+    textureKnown = true;
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.indexCount), GL_UNSIGNED_INT,
                    reinterpret_cast<void*>(static_cast<uintptr_t>(b.firstIndex) * sizeof(uint32_t)));
     ++lastBatches_;
