@@ -5,25 +5,25 @@
 namespace sg {
 
 namespace {
-std::vector<Renderer*>& Registry() {
+std::vector<Renderer*>& RendererRegistry() {
   static std::vector<Renderer*> all;
   return all;
 }
 }  // namespace
 
-const std::vector<Renderer*>& Renderer::All() { return Registry(); }
+const std::vector<Renderer*>& Renderer::All() { return RendererRegistry(); }
 
 Renderer::~Renderer() { OnDisable(); }
 
 void Renderer::OnEnable() {
   if (allIndex_ >= 0) return;
-  allIndex_ = static_cast<int>(Registry().size());
-  Registry().push_back(this);
+  allIndex_ = static_cast<int>(RendererRegistry().size());
+  RendererRegistry().push_back(this);
 }
 
 void Renderer::OnDisable() {
   if (allIndex_ < 0) return;
-  auto& all = Registry();
+  auto& all = RendererRegistry();
   // Swap-remove keeps removal O(1); the renderer sorts what it draws anyway.
   all[allIndex_] = all.back();
   all[allIndex_]->allIndex_ = allIndex_;
