@@ -10,9 +10,11 @@ export NODE_PATH=/usr/share/nodejs
 JOBS="$(nproc)"
 # CI compiles a batch of sources per compiler run (CMake's unity build), so the heavy headers are
 # read a few dozen times instead of a few hundred; the presets themselves build file by file.
-# SKYGLIDE_UNITY=OFF builds file by file here too. The unit tests run as one shard per core.
+# SKYGLIDE_UNITY=OFF builds file by file here too. The tests' own sources are compiled without
+# optimisation (the code under test keeps its build type's), and the unit tests run as one shard
+# per core.
 UNITY=(-DCMAKE_UNITY_BUILD="${SKYGLIDE_UNITY:-ON}" -DCMAKE_UNITY_BUILD_BATCH_SIZE=16)
-SHARDS=(-DSKYGLIDE_TEST_SHARDS="$JOBS")
+TESTS=(-DSKYGLIDE_TEST_SHARDS="$JOBS" -DSKYGLIDE_TEST_CODE_OPT=-O0)
 
 step() { printf '\n== %s (%d min %02d s in)\n' "$*" $((SECONDS / 60)) $((SECONDS % 60)); }
 # ctest keeps the runners' own output in its log; show their closing lines.
@@ -31,7 +33,7 @@ python3 tools/gen_service_screens.py --check
 python3 tools/gen_service_sprites.py --check
 
 step "desktop and headless (release): build and test"
-cmake --preset desktop-release "${UNITY[@]}" "${SHARDS[@]}" >/dev/null
+cmake --preset desktop-release "${UNITY[@]}" "${TESTS[@]}" >/dev/null
 cmake --build --preset desktop-release -j "$JOBS"
 ctest --preset desktop-release -j "$JOBS"
 closing build/desktop-release
@@ -42,7 +44,7 @@ bash tools/service_test.sh build/desktop-release
 bash tests/e2e/window_service.sh build/desktop-release/skyglide build/desktop-release/e2e en ko
 
 step "sanitizers (address, undefined): build and test"
-cmake --preset asan "${UNITY[@]}" "${SHARDS[@]}" >/dev/null
+cmake --preset asan "${UNITY[@]}" "${TESTS[@]}" >/dev/null
 cmake --build --preset asan -j "$JOBS" --target unit_tests skyglide-headless save_crash_test \
   fuzz_tables fuzz_save_stream fuzz_save_json fuzz_service_api service_tests skyglide-service
 ctest --preset asan -j "$JOBS"
@@ -103,7 +105,7 @@ SITE="$ROOT/build/web-site" node tests/e2e/web_firefox.mjs
 SITE="$ROOT/build/web-site" KILL_SECONDS="${SKYGLIDE_KILL_SECONDS:-90}" node tests/e2e/web_kill.mjs
 
 step "unit tests in WebAssembly (node)"
-cmake --preset web-tests "${UNITY[@]}" >/dev/null
+cmake --preset web-tests "${UNITY[@]}" -DSKYGLIDE_TEST_CODE_OPT=-O0 >/dev/null
 cmake --build --preset web-tests -j "$JOBS"
 # Node's own fetch cannot read a local wasm path; the runtime then reads the file directly.
 (cd build/web-tests && SKYGLIDE_CONTENT="$ROOT/content" node --no-experimental-fetch unit_tests.js --gtest_brief=1)
