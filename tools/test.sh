@@ -108,6 +108,25 @@ step "unit tests in WebAssembly (node)"
 cmake --preset web-tests "${UNITY[@]}" -DSKYGLIDE_TEST_CODE_OPT=-O0 >/dev/null
 cmake --build --preset web-tests -j "$JOBS"
 # Node's own fetch cannot read a local wasm path; the runtime then reads the file directly.
-(cd build/web-tests && SKYGLIDE_CONTENT="$ROOT/content" node --no-experimental-fetch unit_tests.js --gtest_brief=1)
+# One shard per core, side by side, each with its own scratch folder (every shard has the same
+# process id); a failing shard's whole output is shown.
+pids=()
+scratch=()
+for ((shard = 0; shard < JOBS; shard++)); do
+  scratch+=("$(mktemp -d)")
+  (cd build/web-tests && GTEST_TOTAL_SHARDS="$JOBS" GTEST_SHARD_INDEX="$shard" TMPDIR="${scratch[$shard]}" \
+    SKYGLIDE_CONTENT="$ROOT/content" node --no-experimental-fetch unit_tests.js --gtest_brief=1 >"shard-$shard.log" 2>&1) &
+  pids+=("$!")
+done
+failed=0
+for ((shard = 0; shard < JOBS; shard++)); do
+  if ! wait "${pids[$shard]}"; then
+    cat "build/web-tests/shard-$shard.log"
+    failed=1
+  fi
+  grep -hE '^\[==========\]|^\[  PASSED  \]|^\[  FAILED  \]' "build/web-tests/shard-$shard.log" | sed "s/^/shard $shard: /" || true
+  rm -rf "${scratch[$shard]}"
+done
+[ "$failed" = 0 ] || { echo "unit tests in WebAssembly failed"; exit 1; }
 
 step "all tests passed"
