@@ -1,7 +1,7 @@
 // The page's frames as a phone player meets them: ?autoplay (the pilot plays run after run) in
 // Chromium at 390x844, under the CPU throttles below. Per profile:
 //   - the page's own work per frame (wasm and GL submission), timed inside the page around the
-//     frame function (src/app/web_main.cpp): median, p99, worst;
+//     frame function (src/app/web_main.cpp, only in ?autoplay pages): median, p99, worst;
 //   - the display intervals (requestAnimationFrame to requestAnimationFrame): frames per second
 //     and the share of intervals missing a vsync (longer than 1.5 refreshes of 60 Hz);
 //   - the wasm heap in use at the start, after a minute and at the end.

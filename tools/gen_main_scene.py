@@ -104,8 +104,11 @@ def scene():
     # The scene's sky box: the environment blends its two cube maps.
     sky = {"name": "SkyBox", "components": [{"type": "SkyBoxController", "m_RotationSpeed": 0.5, "_RotationX": 0}]}
     # Behind the title, off to the left over the first islands; a new ship each time the title opens.
+    # Far and small enough to fly in the free sky between the left column's badges and the
+    # mission card, behind none of the title's labels (the right column's captions were in its way).
     ship = {"name": "BackShip", "components": [{"type": "BackgroundShipController", "root": {"ref": "/BackShip/root"}}],
-            "children": [{"name": "root", "transform": {"position": [15, 7.5, 105], "rotation": [0, -24, 0]}}]}
+            "children": [{"name": "root", "transform": {"position": [-42, 7.5, 130], "rotation": [0, -24, 0],
+                                                        "scale": [0.68, 0.68, 0.68]}}]}
     sun = {"name": "Directional Light", "transform": {"rotation": [50, -30, 0]},
            "components": [{"type": "Light", "color": [1, 0.96, 0.88, 1], "intensity": 1.0,
                            "lightType": "Directional"}]}

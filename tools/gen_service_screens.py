@@ -153,8 +153,9 @@ def banner():
     return node("Banner", rect(FULL, size=(0, 0)), [{"type": "GameServiceBanner"}], [
         node("Safe", rect(FULL, size=(0, 0)), [{"type": "SafeArea"}], [
             title_spot,
+            # Right-to-left languages read it from the right: the icon there, the texts after it.
             node("Body", rect((0.5, 1, 0.5, 1), (0, -36), (940, 180), (0.5, 1)),
-                 [image(SHEET + "F5", TEX + "Banner", False)], [
+                 [image(SHEET + "F5", TEX + "Banner", False), {"type": "RtlMirror"}], [
                      node("IconBack", rect((0, 0.5, 0, 0.5), (26, 0), (128, 128), (0, 0.5)),
                           [image(GOLD, "Textures/UI/Circle", False)],
                           [node("Icon", rect(size=(84, 84)), [image("#5A3B00", TEX + "Trophy", False)])]),

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "app/modules.h"
@@ -17,15 +18,20 @@ sg::Engine* g_engine = nullptr;
 int g_vsync = -1;
 
 // The page's own work per frame (wasm and GL submission), for bench/web_frames.mjs: the last
-// kFrameTimes frames in milliseconds, read by the page through sg_frame_time.
+// kFrameTimes frames in milliseconds, read by the page through sg_frame_time. Only kept in
+// the bench's ?autoplay pages: a player's page neither times its frames nor holds the ring.
 constexpr int kFrameTimes = 8192;
-float g_frameTimes[kFrameTimes];
+std::unique_ptr<float[]> g_frameTimes;
 unsigned g_frameTimesWritten = 0;
 
 void Tick(void*) {
-  double start = emscripten_get_now();
-  g_engine->Frame();
-  g_frameTimes[g_frameTimesWritten++ % kFrameTimes] = static_cast<float>(emscripten_get_now() - start);
+  if (g_frameTimes) {
+    double start = emscripten_get_now();
+    g_engine->Frame();
+    g_frameTimes[g_frameTimesWritten++ % kFrameTimes] = static_cast<float>(emscripten_get_now() - start);
+  } else {
+    g_engine->Frame();
+  }
   // Every second refresh on the lower tiers; the page's frame timing follows vSyncCount.
   int v = sg::FrameSettings::vSyncCount();
   if (v != g_vsync) {
@@ -44,7 +50,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int sg_frame_count() {
 extern "C" EMSCRIPTEN_KEEPALIVE double sg_frame_times_written() { return g_frameTimesWritten; }
 extern "C" EMSCRIPTEN_KEEPALIVE float sg_frame_time(double n) {
   auto i = static_cast<unsigned>(n);
-  if (i >= g_frameTimesWritten || g_frameTimesWritten - i > kFrameTimes) return -1;
+  if (!g_frameTimes || i >= g_frameTimesWritten || g_frameTimesWritten - i > kFrameTimes) return -1;
   return g_frameTimes[i % kFrameTimes];
 }
 
@@ -110,6 +116,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   g_engine = &engine;
+  if (options.autoplay) g_frameTimes = std::make_unique<float[]>(kFrameTimes);
   sg::app::StartGame(engine);
   emscripten_set_main_loop_arg(Tick, nullptr, 0, 1);
   return 0;

@@ -153,6 +153,7 @@ to_title() {
       echo "$SG_TEST: the store-review question came; declined"
       sleep 0.5
       click cancel
+      wait_gone cancel 5  # it closes with an animation
     elif ((i % 20 == 19)) && shown resulttitle; then
       click resulttitle
     fi

@@ -209,6 +209,7 @@ export async function player(page, context, { tag = '', shots = '' } = {}) {
           console.log(`${where}the store-review question came; declined`);
           await page.waitForTimeout(500);
           await p.tap('cancel', tap);
+          await p.waitGone('cancel', 5);  // it closes with an animation
         } else if (i % 20 === 19 && (await p.shown('resulttitle'))) {
           await p.tap('resulttitle', tap);
         }

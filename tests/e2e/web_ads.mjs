@@ -20,7 +20,12 @@ await pageTest('web ads', { timeout: TIMEOUT_MS }, async ({ browser, server, bas
   const saveDir = mkdtempSync(join(tmpdir(), 'sg-web-ads-'));
   execFileSync('python3', [join(ROOT, 'tools', 'make_save.py'), saveDir, 'playCount=2', 'gemCount=100']);
   const save = [...readFileSync(join(saveDir, 'game.dat'))];
+  // Short ads, as tests/e2e/window_ads.sh has. The house ads read the file at each show, so the
+  // video closed early gets a long one instead: on a loaded machine the tap lands seconds late,
+  // and a short video could have ended (and paid) by then.
   const settings = '{"videoSeconds": 6, "endCardSeconds": 2, "closeDelaySeconds": 3}';
+  const longVideo = '{"videoSeconds": 60, "endCardSeconds": 2, "closeDelaySeconds": 3}';
+  const adSettings = (text) => page.evaluate((t) => FS.writeFile('/data/house_ads.json', t), text);
 
   const { context, page } = await phonePage(browser, server, errors);
   // The save and the ad settings go into the page's data folder, then the page starts again on them.
@@ -71,6 +76,7 @@ await pageTest('web ads', { timeout: TIMEOUT_MS }, async ({ browser, server, bas
   await page.waitForTimeout(1500);
   await p.shot('title-offer');
   // Closed early: told there is no reward, and none comes.
+  await adSettings(longVideo);
   await p.tap('offer');
   await p.waitFor(null, 'adclose', 15);
   await page.waitForTimeout(2000);
@@ -83,6 +89,7 @@ await pageTest('web ads', { timeout: TIMEOUT_MS }, async ({ browser, server, bas
   check(await p.shown('offer'), 'the offer went away without a reward');
   check(count(await analytics(), 'Watch_RandomAD') === 0, 'a reward for a video closed early');
   // Watched: the gems.
+  await adSettings(settings);
   await p.tap('offer');
   await p.waitFor(null, 'adclose', 15);
   await p.waitGone('adclose', 20);
@@ -108,13 +115,29 @@ await pageTest('web ads', { timeout: TIMEOUT_MS }, async ({ browser, server, bas
   await p.tap('adclose');
   await p.waitGone('adclose', 5);
 
-  // The events are in IndexedDB: a fresh page reads them back from there.
-  await page.waitForTimeout(3500);
+  // The events are in IndexedDB: a fresh page reads them back from there. The game flushes
+  // /data a few seconds after a write; on a loaded machine its frames (and so the interstitial's
+  // event and that flush) come late, so wait until the page's IndexedDB holds them, then reload.
+  const stored = (text) => count(text, 'InterstitialADImpression') >= 1 && count(text, 'RewardADImpression') >= 3;
+  const inIndexedDb = () => page.evaluate(() => new Promise((ok) => {
+    const open = indexedDB.open('/data');  // the data folder's store, as the runtime keeps it
+    open.onerror = () => ok('');
+    open.onsuccess = () => {
+      const db = open.result;
+      const get = db.transaction('FILE_DATA', 'readonly').objectStore('FILE_DATA').get('/data/analytics.jsonl');
+      get.onerror = () => { db.close(); ok(''); };
+      get.onsuccess = () => {
+        db.close();
+        ok(get.result && get.result.contents ? new TextDecoder().decode(get.result.contents) : '');
+      };
+    };
+  }));
+  await p.until('the events in IndexedDB', async () => stored(await inIndexedDb()), 30);
   const before = await analytics();
   await page.reload({ timeout: TIMEOUT_MS });
   await waitRunning(page, TIMEOUT_MS);
   const after = await analytics();
-  check(count(after, 'InterstitialADImpression') >= 1 && count(after, 'RewardADImpression') >= 3,
+  check(stored(after),
     `the analytics lines did not survive a reload (${after.split('\n').length} lines)`);
   check(after.startsWith(before.slice(0, 200)), 'the stored analytics file differs');
   return `screenshots in ${OUT}`;

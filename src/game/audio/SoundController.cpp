@@ -121,7 +121,8 @@ void SoundController::PlayOneShot(std::string_view id, float delay) {
   // Only a call just after the last one repeats it; a clock that went back (a new run of time) does not.
   if (now >= soundEffectLastPlayTime && now < soundEffectLastPlayTime + kSameTime) {
     const std::shared_ptr<AudioClip>& clip = it->second;
-    Log::Infof("PlayOneShot Skip, clipName:%s", clip ? clip->name().c_str() : std::string(id).c_str());
+    const std::string_view name = clip ? std::string_view(clip->name()) : id;  // no copy: one-shots come often
+    Log::Infof("PlayOneShot Skip, clipName:%.*s", static_cast<int>(name.size()), name.data());
     return;
   }
   soundEffectLastPlayTime = now;

@@ -17,11 +17,13 @@ namespace sg {
 
 SG_REGISTER_COMPONENT(ButtonEscape);
 
-// A frame number past the clock's is from an engine run before this one (the clock restarts
-// with the engine): it must not make this run's same-numbered frame look handled.
-bool ButtonEscape::HandledThisFrame() {
-  if (handledFrame_ > Time::frameCount()) handledFrame_ = -1;
-  return handledFrame_ == Time::frameCount();
+bool ButtonEscape::HandledThisFrame() { return handledFrame_ == Time::frameCount(); }
+
+// The frame clock restarts with each engine: a press kept from an earlier one would make this
+// one's same-numbered frame look handled.
+void ButtonEscape::ResetForNewEngine() {
+  buttonEscapeList.clear();
+  handledFrame_ = -1;
 }
 
 bool ButtonEscape::BackKeyAllowed() {
@@ -51,17 +53,12 @@ void ButtonEscape::OnDisable() {
 }
 
 // The list holds plain pointers; a component must never stay in it past its life.
-// The last one gone (a scene or the engine ends) takes a past frame's press with it.
-void ButtonEscape::OnDestroy() {
-  Remove(this);
-  if (buttonEscapeList.empty() && handledFrame_ != Time::frameCount()) handledFrame_ = -1;
-}
+void ButtonEscape::OnDestroy() { Remove(this); }
 
 void ButtonEscape::Update() {
-  bool handled = HandledThisFrame();  // also forgets a frame of an earlier engine run
   if (!Input::GetKeyDown(KeyCode::Escape)) return;
   // One press acts once: the button that fired may reveal or leave another one last in the list.
-  if (handled) return;
+  if (HandledThisFrame()) return;
   if (IntroPresenter::loadingValue <= 1) return;
   if (buttonEscapeList.empty() || buttonEscapeList.back() != this) return;
   if (GameObject* busy = Finder::Find(kIndicatorPath); busy && busy->activeSelf()) return;

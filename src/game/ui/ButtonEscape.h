@@ -20,6 +20,8 @@ class ButtonEscape : public Component {
   static bool HandledThisFrame();
   // The back key may act: start-up is over and the busy indicator is not shown.
   static bool BackKeyAllowed();
+  // A new engine starts: no button listed, no press taken.
+  static void ResetForNewEngine();
 
   void OnEnable() override;
   void OnDisable() override;

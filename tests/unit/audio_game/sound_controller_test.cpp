@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "engine/app/prefs.h"
 #include "engine/audio/audio_source.h"
@@ -337,6 +340,37 @@ TEST_F(SoundControllerTest, OneShotsAllocateNothingOnceTheClipsAreLoaded) {
     sc->PlayOneShot(key);  // skipped, with its log line
     allocations += AllocCount() - before;
     Frames(1);
+  }
+  EXPECT_EQ(allocations, 0u);
+}
+
+// Content with no sound files: every key is known, none has its clip (a web page before its
+// effects have streamed in, or a broken package).
+class SoundControllerWithoutFilesTest : public SoundControllerTest {
+ protected:
+  std::string contentDir() override {
+    auto dir = std::filesystem::temp_directory_path() / ("sg-no-sounds-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    return dir.string();
+  }
+};
+
+TEST_F(SoundControllerWithoutFilesTest, ASkippedOneShotWithoutItsClipNamesItsKeyAndAllocatesNothing) {
+  SoundController* sc = Make();
+  Frames(2);
+  {
+    Log::Capture log;
+    sc->PlayOneShot("character_unlock");
+    sc->PlayOneShot("character_unlock");
+    EXPECT_EQ(log.Count("PlayOneShot Skip, clipName:character_unlock"), 1);
+  }
+  size_t allocations = 0;
+  for (int round = 0; round < 10; ++round) {
+    Frames(1);
+    sc->PlayOneShot("character_unlock");
+    const size_t before = AllocCount();
+    sc->PlayOneShot("character_unlock");  // skipped: the key is a longer name than a string keeps inline
+    allocations += AllocCount() - before;
   }
   EXPECT_EQ(allocations, 0u);
 }

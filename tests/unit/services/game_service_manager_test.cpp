@@ -321,6 +321,50 @@ TEST_F(GameServiceTest, OnTheTitleTheBannerCoversNothingOfTheTitle) {
   EXPECT_NEAR(body()->anchorMin.y, 1.0f, 1e-4f);
 }
 
+// Arabic reads the banner from the right, as the title's own pills: the icon there and the
+// texts after it, aligned to the right; back in English it is as designed.
+TEST_F(GameServiceTest, InArabicTheBannerReadsFromTheRight) {
+  Install(R"({"delay_seconds": 0})");
+  auto banner = [&]() -> GameServiceBanner* { return scene().FindObjectOfType<GameServiceBanner>(); };
+  for (ELanguage lang : {ELanguage::Arabic, ELanguage::English, ELanguage::Arabic}) {
+    const bool rtl = lang == ELanguage::Arabic;
+    SCOPED_TRACE(rtl ? "Arabic" : "English");
+    GameLanguage::ChangeLanguage(lang);
+    GameServiceManager::Instance().Logout([] {});
+    Frames(240);  // any banner before has gone
+    ASSERT_EQ(LoginAndWait(), EResult::Success);
+    ASSERT_TRUE(RunUntil([&] { return banner() && banner()->showing(); }, 30));
+    Frames(40);  // slid in and holding
+    GameObject* root = banner()->gameObject();
+    auto rectOf = [&](const char* path) {
+      Transform* t = root->transform()->Find(path);
+      auto* rt = t ? dynamic_cast<RectTransform*>(t) : nullptr;
+      return rt ? rt->CanvasRect() : Rect{};
+    };
+    Rect body = rectOf("Safe/Body"), icon = rectOf("Safe/Body/IconBack");
+    ASSERT_GT(icon.width, 0);
+    for (const char* path : {"Safe/Body/Caption", "Safe/Body/Name"}) {
+      SCOPED_TRACE(path);
+      Rect label = rectOf(path);
+      Text* text = root->transform()->Find(path)->gameObject()->GetComponent<Text>();
+      EXPECT_FALSE(text->text().empty());
+      if (rtl) {
+        EXPECT_LE(label.x + label.width, icon.x) << "the texts after the icon, to its left";
+        EXPECT_EQ(text->alignment(), TextAnchor::MiddleRight);
+      } else {
+        EXPECT_GE(label.x, icon.x + icon.width);
+        EXPECT_EQ(text->alignment(), TextAnchor::MiddleLeft);
+      }
+      EXPECT_GE(label.x, body.x);
+      EXPECT_LE(label.x + label.width, body.x + body.width + 0.5f);
+    }
+    // The same gap to the edge on either side.
+    float gap = rtl ? body.x + body.width - (icon.x + icon.width) : icon.x - body.x;
+    EXPECT_NEAR(gap, 26, 0.5f);
+  }
+  GameLanguage::ChangeLanguage(ELanguage::English);
+}
+
 TEST_F(GameServiceTest, TheScreensShowTheServicesStateAndDropLateAnswers) {
   Install(R"({"delay_seconds": 0})");
   ASSERT_EQ(LoginAndWait(), EResult::Success);

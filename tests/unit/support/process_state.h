@@ -14,6 +14,7 @@
 #include "game/services/LogController.h"
 #include "game/services/RemoteConfigController.h"
 #include "game/services/StoreReview.h"
+#include "game/ui/ButtonEscape.h"
 #include "game/ui/IntroPresenter.h"
 #include "game/ui/ShopPresenter.h"
 #include "game/util/BuildConfig.h"
@@ -42,6 +43,7 @@ inline void ResetProcessState() {
   GameRemoteConfig::facebookRewardintervalTime = 0;
   StoreReview::clickedStoreReview = false;
   IntroPresenter::loadingValue = 0;
+  ButtonEscape::ResetForNewEngine();  // the frame clock starts again with the test's engine
   ShopPresenter::selectedAvatarTID = 0;
   Finder::dicObject().clear();
   Finder::dicType().clear();

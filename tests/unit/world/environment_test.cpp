@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -12,6 +13,13 @@
 #include "engine/render/lighting.h"
 #include "engine/render/material.h"
 #include "engine/render/texture.h"
+#include "engine/render/mesh.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/text.h"
+#include "engine/app/application.h"
+#include "game/util/Finder.h"
+#include "game/util/SceneExtension.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/transform.h"
 #include "engine/time/time.h"
@@ -331,6 +339,71 @@ TEST_F(BackgroundShipTest, EachTitleEntryShowsTheNextShipAndWrapsAfterSix) {
   int count = 0;
   for (Transform* t : ships->root->transform()->children()) count += t->gameObject()->activeSelf() ? 1 : 0;
   EXPECT_EQ(count, 1);
+}
+
+// The ships fly in the sky behind the title: on the screen none of them may sit behind one
+// of the title's labels, on a 16:9 phone or a taller one, at the top or foot of its bob.
+TEST_F(BackgroundShipTest, NoShipSitsBehindALabelOfTheTitle) {
+  auto* ships = scene().FindObjectOfType<BackgroundShipController>();
+  Camera* cam = Camera::main();
+  GameObject* title = Finder::Find("Canvas_Ui/Main_Ui");
+  GameObject* canvasGo = Finder::Find("Canvas_Ui");
+  Canvas* canvas = canvasGo ? canvasGo->GetComponent<Canvas>() : nullptr;
+  ASSERT_TRUE(ships && cam && title && canvas);
+  // The ship's meshes' boxes on the screen, in pixels from the top left.
+  auto shipOnScreen = [&](GameObject* ship) {
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    std::vector<MeshFilter*> meshes;
+    ship->GetComponentsInChildren(meshes);
+    for (MeshFilter* m : meshes) {
+      const Mesh* mesh = m->sharedMesh().get();
+      if (!mesh) continue;
+      Vector3 lo = mesh->boundsMin(), hi = mesh->boundsMax();
+      for (int corner = 0; corner < 8; ++corner) {
+        Vector3 local{corner & 1 ? hi.x : lo.x, corner & 2 ? hi.y : lo.y, corner & 4 ? hi.z : lo.z};
+        Vector3 v = cam->WorldToViewportPoint(m->transform()->TransformPoint(local));
+        float px = v.x * Screen::width(), py = (1 - v.y) * Screen::height();
+        x0 = std::min(x0, px), x1 = std::max(x1, px), y0 = std::min(y0, py), y1 = std::max(y1, py);
+      }
+    }
+    return Rect{x0, y0, x1 - x0, y1 - y0};
+  };
+  const int savedW = Screen::width(), savedH = Screen::height();
+  for (const auto& size : {std::pair{1080, 1920}, std::pair{1170, 2532}}) {
+    Screen::SetSize(size.first, size.second);
+    cam->SetAspect(static_cast<float>(size.first) / size.second);
+    for (int i = 0; i < BackgroundShipController::count; ++i) {
+      gc->gameState = GameState::Shop;
+      Frames(1);
+      gc->gameState = GameState::Title;
+      Frames(40);  // the camera back at its title shot
+      GameObject* ship = ships->currentShip();
+      ASSERT_TRUE(ship);
+      for (int phase = 0; phase < 2; ++phase) {
+        Frames(96);  // half a bob
+        Rect s = shipOnScreen(ship);
+        SCOPED_TRACE(ship->name() + " at " + std::to_string(size.first) + "x" + std::to_string(size.second));
+        EXPECT_GT(s.width, 0.03f * size.first) << "the ship is on the screen";
+        EXPECT_LT(s.x, size.first);
+        std::vector<Text*> labels;
+        title->GetComponentsInChildren(labels);
+        int seen = 0;
+        for (Text* t : labels) {
+          auto* rt = dynamic_cast<RectTransform*>(t->transform());
+          if (!rt || !t->gameObject()->activeInHierarchy() || t->text().empty()) continue;
+          ++seen;
+          Rect r = canvas->CanvasToScreen(rt->CanvasRect());
+          bool overlaps = r.x < s.x + s.width && s.x < r.x + r.width && r.y < s.y + s.height && s.y < r.y + r.height;
+          EXPECT_FALSE(overlaps) << SceneExtension::GetHierarchy(t->gameObject()) << " '" << t->text() << "' at "
+                                 << r.x << "," << r.y << " " << r.width << "x" << r.height << "; the ship at " << s.x
+                                 << "," << s.y << " " << s.width << "x" << s.height;
+        }
+        EXPECT_GT(seen, 8);
+      }
+    }
+  }
+  cam->SetAspect(0);
+  Screen::SetSize(savedW, savedH);
 }
 
 }  // namespace
