@@ -8,6 +8,13 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$ROOT"
 export NODE_PATH=/usr/share/nodejs
 JOBS="$(nproc)"
+# CI compiles a batch of sources per compiler run (CMake's unity build), so the heavy headers are
+# read a few dozen times instead of a few hundred; the presets themselves build file by file.
+# SKYGLIDE_UNITY=OFF builds file by file here too. The tests' own sources are compiled without
+# optimisation (the code under test keeps its build type's), and the unit tests run as one shard
+# per core.
+UNITY=(-DCMAKE_UNITY_BUILD="${SKYGLIDE_UNITY:-ON}" -DCMAKE_UNITY_BUILD_BATCH_SIZE=16)
+TESTS=(-DSKYGLIDE_TEST_SHARDS="$JOBS" -DSKYGLIDE_TEST_CODE_OPT=-O0)
 
 step() { printf '\n== %s (%d min %02d s in)\n' "$*" $((SECONDS / 60)) $((SECONDS % 60)); }
 # ctest keeps the runners' own output in its log; show their closing lines.
@@ -26,7 +33,7 @@ python3 tools/gen_service_screens.py --check
 python3 tools/gen_service_sprites.py --check
 
 step "desktop and headless (release): build and test"
-cmake --preset desktop-release >/dev/null
+cmake --preset desktop-release "${UNITY[@]}" "${TESTS[@]}" >/dev/null
 cmake --build --preset desktop-release -j "$JOBS"
 ctest --preset desktop-release -j "$JOBS"
 closing build/desktop-release
@@ -37,7 +44,7 @@ bash tools/service_test.sh build/desktop-release
 bash tests/e2e/window_service.sh build/desktop-release/skyglide build/desktop-release/e2e en ko
 
 step "sanitizers (address, undefined): build and test"
-cmake --preset asan >/dev/null
+cmake --preset asan "${UNITY[@]}" "${TESTS[@]}" >/dev/null
 cmake --build --preset asan -j "$JOBS" --target unit_tests skyglide-headless save_crash_test \
   fuzz_tables fuzz_save_stream fuzz_save_json fuzz_service_api service_tests skyglide-service
 ctest --preset asan -j "$JOBS"
@@ -61,7 +68,7 @@ for target in fuzz_tables fuzz_save_stream fuzz_save_json fuzz_service_api; do
 done
 
 step "web: build and browser test"
-cmake --preset web >/dev/null
+cmake --preset web "${UNITY[@]}" >/dev/null
 cmake --build --preset web -j "$JOBS"
 # The first frame's download against its budget (web/packages.txt decides what is in it).
 bash tools/web_budget.sh
@@ -96,9 +103,28 @@ SITE="$ROOT/build/web-site" node tests/e2e/web_firefox.mjs
 SITE="$ROOT/build/web-site" KILL_SECONDS="${SKYGLIDE_KILL_SECONDS:-90}" node tests/e2e/web_kill.mjs
 
 step "unit tests in WebAssembly (node)"
-cmake --preset web-tests >/dev/null
+cmake --preset web-tests "${UNITY[@]}" -DSKYGLIDE_TEST_CODE_OPT=-O0 >/dev/null
 cmake --build --preset web-tests -j "$JOBS"
 # Node's own fetch cannot read a local wasm path; the runtime then reads the file directly.
-(cd build/web-tests && SKYGLIDE_CONTENT="$ROOT/content" node --no-experimental-fetch unit_tests.js --gtest_brief=1)
+# One shard per core, side by side, each with its own scratch folder (every shard has the same
+# process id); a failing shard's whole output is shown.
+pids=()
+scratch=()
+for ((shard = 0; shard < JOBS; shard++)); do
+  scratch+=("$(mktemp -d)")
+  (cd build/web-tests && GTEST_TOTAL_SHARDS="$JOBS" GTEST_SHARD_INDEX="$shard" TMPDIR="${scratch[$shard]}" \
+    SKYGLIDE_CONTENT="$ROOT/content" node --no-experimental-fetch unit_tests.js --gtest_brief=1 >"shard-$shard.log" 2>&1) &
+  pids+=("$!")
+done
+failed=0
+for ((shard = 0; shard < JOBS; shard++)); do
+  if ! wait "${pids[$shard]}"; then
+    cat "build/web-tests/shard-$shard.log"
+    failed=1
+  fi
+  grep -hE '^\[==========\]|^\[  PASSED  \]|^\[  FAILED  \]' "build/web-tests/shard-$shard.log" | sed "s/^/shard $shard: /" || true
+  rm -rf "${scratch[$shard]}"
+done
+[ "$failed" = 0 ] || { echo "unit tests in WebAssembly failed"; exit 1; }
 
 step "all tests passed"

@@ -11,28 +11,28 @@
 namespace sg {
 
 namespace {
-using Value = std::variant<int, float, std::string>;
-struct State {
-  std::map<std::string, Value, std::less<>> values;
+using PrefValue = std::variant<int, float, std::string>;
+struct PrefsState {
+  std::map<std::string, PrefValue, std::less<>> values;
   std::string file;
   bool dirty = false;
 };
-State& st() {
-  static State s;
+PrefsState& prefsState() {
+  static PrefsState s;
   return s;
 }
 template <class T>
 const T* Get(std::string_view key) {
-  auto& v = st().values;
+  auto& v = prefsState().values;
   auto it = v.find(key);
   return it == v.end() ? nullptr : std::get_if<T>(&it->second);
 }
-void Set(std::string_view key, Value v) {
-  auto& m = st().values;
+void Set(std::string_view key, PrefValue v) {
+  auto& m = prefsState().values;
   auto it = m.find(key);
   if (it != m.end() && it->second == v) return;
   m[std::string(key)] = std::move(v);
-  st().dirty = true;
+  prefsState().dirty = true;
 }
 }  // namespace
 
@@ -51,23 +51,23 @@ std::string PlayerPrefs::GetString(std::string_view key, std::string_view def) {
 void PlayerPrefs::SetInt(std::string_view key, int value) { Set(key, value); }
 void PlayerPrefs::SetFloat(std::string_view key, float value) { Set(key, value); }
 void PlayerPrefs::SetString(std::string_view key, std::string_view value) { Set(key, std::string(value)); }
-bool PlayerPrefs::HasKey(std::string_view key) { return st().values.find(key) != st().values.end(); }
+bool PlayerPrefs::HasKey(std::string_view key) { return prefsState().values.find(key) != prefsState().values.end(); }
 void PlayerPrefs::DeleteKey(std::string_view key) {
-  auto& m = st().values;
+  auto& m = prefsState().values;
   auto it = m.find(key);
   if (it == m.end()) return;
   m.erase(it);
-  st().dirty = true;
+  prefsState().dirty = true;
 }
 void PlayerPrefs::DeleteAll() {
-  st().values.clear();
-  st().dirty = true;
+  prefsState().values.clear();
+  prefsState().dirty = true;
 }
 
-const std::string& PlayerPrefs::file() { return st().file; }
+const std::string& PlayerPrefs::file() { return prefsState().file; }
 
 void PlayerPrefs::Load(const std::string& file) {
-  State& s = st();
+  PrefsState& s = prefsState();
   s.values.clear();
   s.dirty = false;
   s.file = file;
@@ -96,7 +96,7 @@ void PlayerPrefs::Load(const std::string& file) {
 }
 
 void PlayerPrefs::Save() {
-  State& s = st();
+  PrefsState& s = prefsState();
   if (s.file.empty()) return;
   nlohmann::json j = {{"int", nlohmann::json::object()}, {"float", nlohmann::json::object()}, {"string", nlohmann::json::object()}};
   for (auto& [k, v] : s.values) {
@@ -114,7 +114,7 @@ void PlayerPrefs::Save() {
 }
 
 void PlayerPrefs::FlushIfDirty() {
-  if (st().dirty) Save();
+  if (prefsState().dirty) Save();
 }
 
 }  // namespace sg

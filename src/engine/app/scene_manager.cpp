@@ -16,12 +16,12 @@ struct Pending {
   std::shared_ptr<Prefab> prefab;
   int stage = 0;
 };
-struct State {
+struct SceneQueue {
   std::vector<Pending> pending;
   std::string active;
 };
-State& st() {
-  static State s;
+SceneQueue& sceneQueue() {
+  static SceneQueue s;
   return s;
 }
 
@@ -36,21 +36,21 @@ bool Switch(const std::string& path, const std::shared_ptr<Prefab>& prefab) {
   // Fog, ambient light and sky belong to the scene that set them.
   RenderSettings::Reset();
   scene->SetName(prefab->name());
-  st().active = prefab->name();
+  sceneQueue().active = prefab->name();
   InstantiateSceneRoots(prefab);
   return true;
 }
 }  // namespace
 
-void SceneManager::LoadScene(const std::string& path) { st().pending.push_back({path, nullptr, nullptr, 0}); }
+void SceneManager::LoadScene(const std::string& path) { sceneQueue().pending.push_back({path, nullptr, nullptr, 0}); }
 
 std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(const std::string& path) {
   auto op = std::make_shared<AsyncOperation>();
-  st().pending.push_back({path, op, nullptr, 0});
+  sceneQueue().pending.push_back({path, op, nullptr, 0});
   return op;
 }
 
-const std::string& SceneManager::activeSceneName() { return st().active; }
+const std::string& SceneManager::activeSceneName() { return sceneQueue().active; }
 
 bool SceneManager::LoadSceneNow(const std::string& path) {
   std::string err;
@@ -63,7 +63,7 @@ bool SceneManager::LoadSceneNow(const std::string& path) {
 }
 
 bool SceneManager::ProcessPending() {
-  auto& list = st().pending;
+  auto& list = sceneQueue().pending;
   if (list.empty()) return false;
   Pending& p = list.front();
   if (!p.op) {
@@ -110,8 +110,8 @@ bool SceneManager::ProcessPending() {
 }
 
 void SceneManager::Reset() {
-  st().pending.clear();
-  st().active.clear();
+  sceneQueue().pending.clear();
+  sceneQueue().active.clear();
 }
 
 }  // namespace sg

@@ -3,12 +3,12 @@
 namespace sg {
 
 namespace {
-struct State {
+struct RandomState {
   uint64_t seed = 0;
   uint32_t s[4] = {0x9E3779B9u, 0x243F6A88u, 0xB7E15162u, 0x85A308D3u};
 };
-State& st() {
-  static State s;
+RandomState& randomState() {
+  static RandomState s;
   return s;
 }
 uint64_t SplitMix(uint64_t& x) {
@@ -21,7 +21,7 @@ inline uint32_t Rotl(uint32_t x, int k) { return (x << k) | (x >> (32 - k)); }
 }  // namespace
 
 void Random::InitState(uint64_t seed) {
-  State& s = st();
+  RandomState& s = randomState();
   s.seed = seed;
   uint64_t x = seed;
   uint64_t a = SplitMix(x), b = SplitMix(x);
@@ -32,11 +32,11 @@ void Random::InitState(uint64_t seed) {
   if ((s.s[0] | s.s[1] | s.s[2] | s.s[3]) == 0) s.s[0] = 1;
 }
 
-uint64_t Random::seed() { return st().seed; }
+uint64_t Random::seed() { return randomState().seed; }
 
 uint32_t Random::NextUInt() {
   // xoshiro128**
-  uint32_t* s = st().s;
+  uint32_t* s = randomState().s;
   uint32_t result = Rotl(s[1] * 5, 7) * 9;
   uint32_t t = s[1] << 9;
   s[2] ^= s[0];

@@ -9,7 +9,7 @@
 namespace sg {
 
 namespace {
-std::vector<Light*>& Registry() {
+std::vector<Light*>& LightRegistry() {
   static std::vector<Light*> all;
   return all;
 }
@@ -23,19 +23,19 @@ Vector3 Light::direction() const { return transform()->forward(); }
 
 Light* Light::Main() {
   Light* best = nullptr;
-  for (Light* l : Registry())
+  for (Light* l : LightRegistry())
     if (!best || l->intensity > best->intensity) best = l;
   return best;
 }
 
 Light::~Light() { OnDisable(); }
 void Light::OnEnable() {
-  if (!listed_) Registry().push_back(this);
+  if (!listed_) LightRegistry().push_back(this);
   listed_ = true;
 }
 void Light::OnDisable() {
   if (!listed_) return;
-  auto& all = Registry();
+  auto& all = LightRegistry();
   all.erase(std::remove(all.begin(), all.end(), this), all.end());
   listed_ = false;
 }

@@ -5,7 +5,7 @@
 namespace sg {
 
 namespace {
-std::vector<Renderer*>& Registry() {
+std::vector<Renderer*>& RendererRegistry() {
   // Room for every renderer a run shows at once: enabling one in a frame does not grow the list.
   static std::vector<Renderer*> all = [] {
     std::vector<Renderer*> v;
@@ -16,19 +16,19 @@ std::vector<Renderer*>& Registry() {
 }
 }  // namespace
 
-const std::vector<Renderer*>& Renderer::All() { return Registry(); }
+const std::vector<Renderer*>& Renderer::All() { return RendererRegistry(); }
 
 Renderer::~Renderer() { OnDisable(); }
 
 void Renderer::OnEnable() {
   if (allIndex_ >= 0) return;
-  allIndex_ = static_cast<int>(Registry().size());
-  Registry().push_back(this);
+  allIndex_ = static_cast<int>(RendererRegistry().size());
+  RendererRegistry().push_back(this);
 }
 
 void Renderer::OnDisable() {
   if (allIndex_ < 0) return;
-  auto& all = Registry();
+  auto& all = RendererRegistry();
   // Swap-remove keeps removal O(1); the renderer sorts what it draws anyway.
   all[allIndex_] = all.back();
   all[allIndex_]->allIndex_ = allIndex_;

@@ -82,7 +82,7 @@ struct SeqCall {
   std::function<void()> fn;
 };
 
-struct Slot {
+struct TweenSlot {
   uint32_t generation = 1;
   SlotState state = SlotState::Free;
   Kind kind = Kind::Value;
@@ -133,11 +133,11 @@ struct Slot {
   std::function<void()> onStart, onUpdate, onStepComplete, onComplete, onRewind, onKill;
 };
 
-bool Mirrored(const Slot& s, int loop) { return s.loopType == LoopType::Yoyo && loop % 2 == 1; }
-bool Endless(const Slot& s) { return s.loops < 0; }
-int FiniteLoops(const Slot& s) { return s.loops < 0 ? 1 : std::max(1, s.loops); }
-float FullDuration(const Slot& s) { return s.duration * static_cast<float>(FiniteLoops(s)); }
-bool AtStart(const Slot& s) { return s.completedLoops == 0 && s.position <= 0.0f; }
+bool Mirrored(const TweenSlot& s, int loop) { return s.loopType == LoopType::Yoyo && loop % 2 == 1; }
+bool Endless(const TweenSlot& s) { return s.loops < 0; }
+int FiniteLoops(const TweenSlot& s) { return s.loops < 0 ? 1 : std::max(1, s.loops); }
+float FullDuration(const TweenSlot& s) { return s.duration * static_cast<float>(FiniteLoops(s)); }
+bool AtStart(const TweenSlot& s) { return s.completedLoops == 0 && s.position <= 0.0f; }
 
 }  // namespace
 
@@ -164,17 +164,17 @@ class TweenPool {
     TweenPool& pool_;
   };
 
-  Slot* Resolve(const TweenHandle& h) {
+  TweenSlot* Resolve(const TweenHandle& h) {
     if (h.generation_ == 0 || h.index_ >= capacity_) return nullptr;
-    Slot& s = At(h.index_);
+    TweenSlot& s = At(h.index_);
     return (s.state == SlotState::Alive && s.generation == h.generation_) ? &s : nullptr;
   }
   // Tweens inside a sequence are driven by it; direct control is refused.
-  Slot* ResolveTopLevel(const TweenHandle& h) {
-    Slot* s = Resolve(h);
+  TweenSlot* ResolveTopLevel(const TweenHandle& h) {
+    TweenSlot* s = Resolve(h);
     return (s && s->parent == kNoParent) ? s : nullptr;
   }
-  static TweenHandle HandleOf(uint32_t index, const Slot& s) { return TweenHandle(index, s.generation); }
+  static TweenHandle HandleOf(uint32_t index, const TweenSlot& s) { return TweenHandle(index, s.generation); }
   static uint32_t IndexOf(const TweenHandle& h) { return h.index_; }
   static Sequence AsSequence(TweenHandle h) { return Sequence(h); }
 
@@ -183,7 +183,7 @@ class TweenPool {
     if (free_.empty()) Grow();
     uint32_t index = free_.back();
     free_.pop_back();
-    Slot& s = At(index);
+    TweenSlot& s = At(index);
     ResetSlot(s, kind);
     active_.push_back(index);
     ++liveTopLevel_;
@@ -197,7 +197,7 @@ class TweenPool {
       return {};
     }
     uint32_t index = Create(Kind::Value);
-    Slot& s = At(index);
+    TweenSlot& s = At(index);
     s.value.template emplace<T>(std::forward<Tr>(track));
     s.duration = std::max(0.0f, duration);
     s.isFrom = isFrom;
@@ -211,7 +211,7 @@ class TweenPool {
       return {};
     }
     uint32_t index = Create(kind);
-    Slot& s = At(index);
+    TweenSlot& s = At(index);
     s.value.emplace<PathTrack>(PathTrack{std::move(get), std::move(set), {}});
     s.duration = std::max(0.0f, duration);
     s.ease = Ease::Linear;
@@ -220,15 +220,15 @@ class TweenPool {
     return HandleOf(index, s);
   }
 
-  Slot& At(uint32_t index) { return chunks_[index >> kChunkShift][index & (kChunkSize - 1)]; }
-  bool Alive(const Slot& s, uint32_t generation) const {
+  TweenSlot& At(uint32_t index) { return chunks_[index >> kChunkShift][index & (kChunkSize - 1)]; }
+  bool Alive(const TweenSlot& s, uint32_t generation) const {
     return s.state == SlotState::Alive && s.generation == generation;
   }
 
   // Calls a callback stored in a slot. It is moved out for the call so that
   // the callback may replace itself or kill its tween; put back afterwards
   // unless the tween died or set a new one. Returns whether the tween lives.
-  bool Fire(Slot& s, uint32_t generation, std::function<void()>& cb) {
+  bool Fire(TweenSlot& s, uint32_t generation, std::function<void()>& cb) {
     if (cb) {
       std::function<void()> call = std::move(cb);
       cb = nullptr;
@@ -251,14 +251,14 @@ class TweenPool {
     // Tweens created meanwhile are appended past `count` and wait a frame.
     const size_t count = active_.size();
     for (size_t i = 0; i < count; ++i) {
-      Slot& s = At(active_[i]);
+      TweenSlot& s = At(active_[i]);
       if (s.state != SlotState::Alive || s.parent != kNoParent) continue;
       Step(s, s.unscaled ? unscaledDt : scaledDt);
     }
     updating_ = false;
   }
 
-  void Step(Slot& s, float dt) {
+  void Step(TweenSlot& s, float dt) {
     const uint32_t gen = s.generation;
     if (s.link && !s.link()) {
       Kill(s, false, true);
@@ -290,7 +290,7 @@ class TweenPool {
       StepForward(s, gen, dt);
   }
 
-  void StepForward(Slot& s, uint32_t gen, float dt) {
+  void StepForward(TweenSlot& s, uint32_t gen, float dt) {
     s.complete = false;
     bool done = false;
     int wraps = 0;
@@ -329,7 +329,7 @@ class TweenPool {
     if (s.autoKill && s.complete && !s.playing) Kill(s, false, false);
   }
 
-  void StepBackward(Slot& s, uint32_t gen, float dt) {
+  void StepBackward(TweenSlot& s, uint32_t gen, float dt) {
     s.complete = false;
     int wraps = 0;
     s.position -= dt;
@@ -360,7 +360,7 @@ class TweenPool {
   }
 
   // After a very large step: whole loops dropped, no callbacks.
-  static void SkipLoops(Slot& s) {
+  static void SkipLoops(TweenSlot& s) {
     float whole = std::floor(s.position / s.duration);
     if (s.position < 0.0f) {
       int back = std::min(s.completedLoops, static_cast<int>(-whole));
@@ -376,7 +376,7 @@ class TweenPool {
   }
 
   // Reads start values (and jumps "from" tweens to their start).
-  void Startup(Slot& s) {
+  void Startup(TweenSlot& s) {
     s.started = true;
     if (s.kind == Kind::Shake || s.kind == Kind::Punch) {
       auto& path = std::get<PathTrack>(s.value);
@@ -406,7 +406,7 @@ class TweenPool {
   }
 
   // Sets the value for the slot's current loop and position.
-  void Apply(Slot& s, bool callbacks) {
+  void Apply(TweenSlot& s, bool callbacks) {
     if (!s.started) return;
     const bool mirrored = Mirrored(s, s.completedLoops);
     const float t = mirrored ? s.duration - s.position : s.position;
@@ -458,7 +458,7 @@ class TweenPool {
     return {r * std::cos(a), r * std::sin(a), z};
   }
 
-  void BuildWaypoints(Slot& s) {
+  void BuildWaypoints(TweenSlot& s) {
     const int segments = std::max(2, static_cast<int>(std::lround(s.duration * static_cast<float>(s.vibrato))));
     auto& wp = s.waypoints;
     if (wp.capacity() == 0 && !spareWaypoints_.empty()) {
@@ -502,7 +502,7 @@ class TweenPool {
   // Moves a sequence's contents to time `t` of its timeline. Forward moves
   // place the tweens in timeline order, backward moves in reverse, so that
   // tweens chained on one property leave the right one in charge.
-  void DriveSequence(Slot& seq, float t, bool callbacks) {
+  void DriveSequence(TweenSlot& seq, float t, bool callbacks) {
     const uint32_t seqGen = seq.generation;
     const float prev = seq.seqPrev;
     seq.seqPrev = t;
@@ -515,7 +515,7 @@ class TweenPool {
     const size_t count = seq.items.size();
     for (size_t j = 0; j < count; ++j) {
       SeqItem& item = seq.items[forward ? j : count - 1 - j];
-      Slot& c = At(item.index);
+      TweenSlot& c = At(item.index);
       if (!Alive(c, item.generation)) continue;
       const float local = t - item.at;
       if (local < 0.0f && !c.started) continue;
@@ -552,7 +552,7 @@ class TweenPool {
   // Crossing from loop `from` to loop `to` of a sequence: finish the loop at
   // its edge, then jump to where the next loop begins (Restart loops jump
   // back to 0, Yoyo loops turn around at the edge).
-  bool WrapSequence(Slot& seq, uint32_t gen, int from, int to) {
+  bool WrapSequence(TweenSlot& seq, uint32_t gen, int from, int to) {
     const bool ahead = to > from;
     const float d = seq.duration;
     const float edge = (Mirrored(seq, from) == ahead) ? 0.0f : d;
@@ -568,7 +568,7 @@ class TweenPool {
   }
 
   // Puts a tween at `time` into its loops (delay excluded).
-  static void Place(Slot& s, float time) {
+  static void Place(TweenSlot& s, float time) {
     if (s.duration <= 0.0f) {
       s.completedLoops = FiniteLoops(s) - 1;
       s.position = 0.0f;
@@ -593,13 +593,13 @@ class TweenPool {
   }
 
   void AddToSequence(const TweenHandle& seqHandle, const TweenHandle& tween, float at, bool join) {
-    Slot* seq = Resolve(seqHandle);
+    TweenSlot* seq = Resolve(seqHandle);
     if (!seq || seq->kind != Kind::Sequence) return;
     if (seq->started) {
       Log::Warning("Tween: a sequence cannot change once it has started");
       return;
     }
-    Slot* c = Resolve(tween);
+    TweenSlot* c = Resolve(tween);
     if (!c) return;
     const uint32_t seqIndex = IndexOf(seqHandle);
     if (c->parent != kNoParent || c->started || IsAncestor(IndexOf(tween), seqIndex)) {
@@ -621,7 +621,7 @@ class TweenPool {
   }
 
   void AddCall(const TweenHandle& seqHandle, float at, std::function<void()>&& fn) {
-    Slot* seq = Resolve(seqHandle);
+    TweenSlot* seq = Resolve(seqHandle);
     if (!seq || seq->kind != Kind::Sequence || !fn) return;
     if (seq->started) {
       Log::Warning("Tween: a sequence cannot change once it has started");
@@ -633,7 +633,7 @@ class TweenPool {
   }
 
   // --- control ---
-  void Complete(Slot& s, bool allowAutoKill) {
+  void Complete(TweenSlot& s, bool allowAutoKill) {
     const uint32_t gen = s.generation;
     if (!s.started) {
       Startup(s);
@@ -656,7 +656,7 @@ class TweenPool {
   }
 
   // Returns whether this call killed it.
-  bool Kill(Slot& s, bool complete, bool silent) {
+  bool Kill(TweenSlot& s, bool complete, bool silent) {
     if (s.state != SlotState::Alive) return false;
     const uint32_t gen = s.generation;
     if (complete && !s.complete) {
@@ -671,7 +671,7 @@ class TweenPool {
     deadPending_ = true;
     if (s.kind == Kind::Sequence) {
       for (const SeqItem& item : s.items) {
-        Slot& c = At(item.index);
+        TweenSlot& c = At(item.index);
         if (Alive(c, item.generation)) Kill(c, false, silent);
       }
     }
@@ -691,13 +691,13 @@ class TweenPool {
     int killed = 0;
     const size_t count = active_.size();
     for (size_t i = 0; i < count; ++i) {
-      Slot& s = At(active_[i]);
+      TweenSlot& s = At(active_[i]);
       if (s.state == SlotState::Alive && match(s) && Kill(s, complete, false)) ++killed;
     }
     return killed;
   }
 
-  void Restart(Slot& s, bool includeDelay, bool play) {
+  void Restart(TweenSlot& s, bool includeDelay, bool play) {
     const uint32_t gen = s.generation;
     const bool wasAtStart = AtStart(s);
     s.completedLoops = 0;
@@ -714,7 +714,7 @@ class TweenPool {
     if (!play && !wasAtStart) Fire(s, gen, s.onRewind);
   }
 
-  void Goto(Slot& s, float time, bool andPlay) {
+  void Goto(TweenSlot& s, float time, bool andPlay) {
     const uint32_t gen = s.generation;
     if (!s.started) {
       Startup(s);
@@ -756,7 +756,7 @@ class TweenPool {
     releasing_.clear();
   }
 
-  void Release(Slot& s) {
+  void Release(TweenSlot& s) {
     s.state = SlotState::Free;
     s.value = std::monostate{};
     s.items.clear();
@@ -772,7 +772,7 @@ class TweenPool {
     s.onStart = s.onUpdate = s.onStepComplete = s.onComplete = s.onRewind = s.onKill = nullptr;
   }
 
-  void ResetSlot(Slot& s, Kind kind) {
+  void ResetSlot(TweenSlot& s, Kind kind) {
     s.state = SlotState::Alive;
     s.kind = kind;
     s.ease = defaultEase_;
@@ -801,7 +801,7 @@ class TweenPool {
   }
 
   void Grow() {
-    chunks_.push_back(std::make_unique<Slot[]>(kChunkSize));
+    chunks_.push_back(std::make_unique<TweenSlot[]>(kChunkSize));
     const uint32_t base = capacity_;
     capacity_ += kChunkSize;
     free_.reserve(capacity_);
@@ -820,7 +820,7 @@ class TweenPool {
     int killed = 0;
     const size_t count = active_.size();
     for (size_t i = 0; i < count; ++i) {
-      Slot& s = At(active_[i]);
+      TweenSlot& s = At(active_[i]);
       if (s.state == SlotState::Alive && s.parent == kNoParent && Kill(s, complete, silent)) ++killed;
     }
     return killed;
@@ -843,7 +843,7 @@ class TweenPool {
   std::mt19937 rng_{kRandomSeed};
 
  private:
-  std::vector<std::unique_ptr<Slot[]>> chunks_;  // chunks keep slot addresses stable
+  std::vector<std::unique_ptr<TweenSlot[]>> chunks_;  // chunks keep slot addresses stable
   uint32_t capacity_ = 0;
   std::vector<uint32_t> free_;    // LIFO: the slot freed last is reused first
   std::vector<uint32_t> active_;  // alive and dead-not-yet-released, creation order
@@ -861,11 +861,11 @@ TweenPool& Pool() { return TweenPool::Get(); }
 // --- TweenHandle ---
 
 TweenHandle TweenHandle::SetEase(Ease ease) const {
-  if (Slot* s = Pool().Resolve(*this)) s->ease = ease;
+  if (TweenSlot* s = Pool().Resolve(*this)) s->ease = ease;
   return *this;
 }
 TweenHandle TweenHandle::SetEase(Ease ease, float overshootOrAmplitude, float period) const {
-  if (Slot* s = Pool().Resolve(*this)) {
+  if (TweenSlot* s = Pool().Resolve(*this)) {
     s->ease = ease;
     s->overshoot = overshootOrAmplitude;
     s->period = period;
@@ -873,7 +873,7 @@ TweenHandle TweenHandle::SetEase(Ease ease, float overshootOrAmplitude, float pe
   return *this;
 }
 TweenHandle TweenHandle::SetDelay(float seconds) const {
-  Slot* s = Pool().Resolve(*this);
+  TweenSlot* s = Pool().Resolve(*this);
   if (s && !s->started && s->parent == kNoParent) {
     s->delay = std::max(0.0f, seconds);
     s->delayElapsed = 0.0f;
@@ -881,42 +881,42 @@ TweenHandle TweenHandle::SetDelay(float seconds) const {
   return *this;
 }
 TweenHandle TweenHandle::SetLoops(int loops, LoopType type) const {
-  if (Slot* s = Pool().Resolve(*this)) {
+  if (TweenSlot* s = Pool().Resolve(*this)) {
     s->loops = loops < 0 ? -1 : std::max(1, loops);
     s->loopType = type;
   }
   return *this;
 }
 TweenHandle TweenHandle::SetRelative(bool relative) const {
-  Slot* s = Pool().Resolve(*this);
+  TweenSlot* s = Pool().Resolve(*this);
   if (s && !s->started) s->relative = relative;
   return *this;
 }
 TweenHandle TweenHandle::SetUpdate(bool unscaledTime) const {
-  if (Slot* s = Pool().Resolve(*this)) s->unscaled = unscaledTime;
+  if (TweenSlot* s = Pool().Resolve(*this)) s->unscaled = unscaledTime;
   return *this;
 }
 TweenHandle TweenHandle::SetTarget(const void* target) const {
-  if (Slot* s = Pool().Resolve(*this)) s->target = target;
+  if (TweenSlot* s = Pool().Resolve(*this)) s->target = target;
   return *this;
 }
 TweenHandle TweenHandle::SetLink(std::function<bool()> alive) const {
-  if (Slot* s = Pool().Resolve(*this)) s->link = std::move(alive);
+  if (TweenSlot* s = Pool().Resolve(*this)) s->link = std::move(alive);
   return *this;
 }
 TweenHandle TweenHandle::SetAutoKill(bool autoKill) const {
-  if (Slot* s = Pool().Resolve(*this)) s->autoKill = autoKill;
+  if (TweenSlot* s = Pool().Resolve(*this)) s->autoKill = autoKill;
   return *this;
 }
 TweenHandle TweenHandle::SetId(int id) const {
-  if (Slot* s = Pool().Resolve(*this)) {
+  if (TweenSlot* s = Pool().Resolve(*this)) {
     s->hasIntId = true;
     s->intId = id;
   }
   return *this;
 }
 TweenHandle TweenHandle::SetId(std::string_view id) const {
-  if (Slot* s = Pool().Resolve(*this)) {
+  if (TweenSlot* s = Pool().Resolve(*this)) {
     s->hasStrId = true;
     s->strId.assign(id.data(), id.size());
   }
@@ -925,7 +925,7 @@ TweenHandle TweenHandle::SetId(std::string_view id) const {
 
 #define SG_TWEEN_CALLBACK_SETTER(Name, field)                              \
   TweenHandle TweenHandle::Name(std::function<void()> cb) const {          \
-    if (Slot* s = Pool().Resolve(*this)) s->field = std::move(cb);        \
+    if (TweenSlot* s = Pool().Resolve(*this)) s->field = std::move(cb);        \
     return *this;                                                          \
   }
 SG_TWEEN_CALLBACK_SETTER(OnStart, onStart)
@@ -937,10 +937,10 @@ SG_TWEEN_CALLBACK_SETTER(OnKill, onKill)
 #undef SG_TWEEN_CALLBACK_SETTER
 
 void TweenHandle::Pause() const {
-  if (Slot* s = Pool().ResolveTopLevel(*this)) s->playing = false;
+  if (TweenSlot* s = Pool().ResolveTopLevel(*this)) s->playing = false;
 }
 void TweenHandle::Play() const {
-  Slot* s = Pool().ResolveTopLevel(*this);
+  TweenSlot* s = Pool().ResolveTopLevel(*this);
   if (!s) return;
   if (s->backwards)
     PlayBackwards();
@@ -948,13 +948,13 @@ void TweenHandle::Play() const {
     PlayForward();
 }
 void TweenHandle::PlayForward() const {
-  Slot* s = Pool().ResolveTopLevel(*this);
+  TweenSlot* s = Pool().ResolveTopLevel(*this);
   if (!s) return;
   s->backwards = false;
   s->playing = !s->complete;
 }
 void TweenHandle::PlayBackwards() const {
-  Slot* s = Pool().ResolveTopLevel(*this);
+  TweenSlot* s = Pool().ResolveTopLevel(*this);
   if (!s) return;
   s->backwards = true;
   s->complete = false;
@@ -963,66 +963,66 @@ void TweenHandle::PlayBackwards() const {
 }
 void TweenHandle::Restart(bool includeDelay) const {
   TweenPool::Busy busy(Pool());
-  if (Slot* s = Pool().ResolveTopLevel(*this)) Pool().Restart(*s, includeDelay, true);
+  if (TweenSlot* s = Pool().ResolveTopLevel(*this)) Pool().Restart(*s, includeDelay, true);
 }
 void TweenHandle::Rewind(bool includeDelay) const {
   TweenPool::Busy busy(Pool());
-  if (Slot* s = Pool().ResolveTopLevel(*this)) Pool().Restart(*s, includeDelay, false);
+  if (TweenSlot* s = Pool().ResolveTopLevel(*this)) Pool().Restart(*s, includeDelay, false);
 }
 void TweenHandle::Complete() const {
   TweenPool::Busy busy(Pool());
-  if (Slot* s = Pool().ResolveTopLevel(*this)) Pool().Complete(*s, true);
+  if (TweenSlot* s = Pool().ResolveTopLevel(*this)) Pool().Complete(*s, true);
 }
 void TweenHandle::Kill(bool complete) const {
   TweenPool::Busy busy(Pool());
-  if (Slot* s = Pool().Resolve(*this)) Pool().Kill(*s, complete, false);
+  if (TweenSlot* s = Pool().Resolve(*this)) Pool().Kill(*s, complete, false);
 }
 void TweenHandle::Goto(float time, bool andPlay) const {
   TweenPool::Busy busy(Pool());
-  if (Slot* s = Pool().ResolveTopLevel(*this)) Pool().Goto(*s, time, andPlay);
+  if (TweenSlot* s = Pool().ResolveTopLevel(*this)) Pool().Goto(*s, time, andPlay);
 }
 
 bool TweenHandle::IsActive() const { return Pool().Resolve(*this) != nullptr; }
 bool TweenHandle::IsPlaying() const {
-  Slot* s = Pool().Resolve(*this);
+  TweenSlot* s = Pool().Resolve(*this);
   return s && s->playing;
 }
 bool TweenHandle::IsComplete() const {
-  Slot* s = Pool().Resolve(*this);
+  TweenSlot* s = Pool().Resolve(*this);
   return s && s->complete;
 }
 bool TweenHandle::IsBackwards() const {
-  Slot* s = Pool().Resolve(*this);
+  TweenSlot* s = Pool().Resolve(*this);
   return s && s->backwards;
 }
 float TweenHandle::Duration(bool includeLoops) const {
-  Slot* s = Pool().Resolve(*this);
+  TweenSlot* s = Pool().Resolve(*this);
   if (!s) return 0.0f;
   if (!includeLoops) return s->duration;
   return Endless(*s) ? std::numeric_limits<float>::infinity() : FullDuration(*s);
 }
 float TweenHandle::Elapsed(bool includeLoops) const {
-  Slot* s = Pool().Resolve(*this);
+  TweenSlot* s = Pool().Resolve(*this);
   if (!s) return 0.0f;
   return includeLoops ? static_cast<float>(s->completedLoops) * s->duration + s->position : s->position;
 }
 float TweenHandle::Delay() const {
-  Slot* s = Pool().Resolve(*this);
+  TweenSlot* s = Pool().Resolve(*this);
   return s ? s->delay : 0.0f;
 }
 int TweenHandle::Loops() const {
-  Slot* s = Pool().Resolve(*this);
+  TweenSlot* s = Pool().Resolve(*this);
   return s ? s->loops : 0;
 }
 int TweenHandle::CompletedLoops() const {
-  Slot* s = Pool().Resolve(*this);
+  TweenSlot* s = Pool().Resolve(*this);
   return s ? s->completedLoops : 0;
 }
 
 // --- Sequence ---
 
 Sequence Sequence::Append(TweenHandle tween) const {
-  if (Slot* s = Pool().Resolve(*this)) Pool().AddToSequence(*this, tween, s->duration, false);
+  if (TweenSlot* s = Pool().Resolve(*this)) Pool().AddToSequence(*this, tween, s->duration, false);
   return *this;
 }
 Sequence Sequence::Join(TweenHandle tween) const {
@@ -1034,7 +1034,7 @@ Sequence Sequence::Insert(float atTime, TweenHandle tween) const {
   return *this;
 }
 Sequence Sequence::AppendInterval(float seconds) const {
-  Slot* s = Pool().Resolve(*this);
+  TweenSlot* s = Pool().Resolve(*this);
   if (s && !s->started) s->duration += std::max(0.0f, seconds);
   return *this;
 }
@@ -1096,7 +1096,7 @@ TweenHandle From(std::function<Color()> get, std::function<void(Color)> set, Col
 TweenHandle Shake(std::function<Vector3()> get, std::function<void(Vector3)> set, float duration, Vector3 strength,
                   int vibrato, float randomness, bool fadeOut) {
   TweenHandle h = Pool().CreatePath(Kind::Shake, std::move(get), std::move(set), duration);
-  if (Slot* s = Pool().Resolve(h)) {
+  if (TweenSlot* s = Pool().Resolve(h)) {
     s->strength = strength;
     s->vibrato = std::max(1, vibrato);
     s->randomness = randomness;
@@ -1112,7 +1112,7 @@ TweenHandle Shake(std::function<Vector3()> get, std::function<void(Vector3)> set
 TweenHandle Punch(std::function<Vector3()> get, std::function<void(Vector3)> set, Vector3 punch, float duration,
                   int vibrato, float elasticity) {
   TweenHandle h = Pool().CreatePath(Kind::Punch, std::move(get), std::move(set), duration);
-  if (Slot* s = Pool().Resolve(h)) {
+  if (TweenSlot* s = Pool().Resolve(h)) {
     s->strength = punch;
     s->vibrato = std::max(1, vibrato);
     s->elasticity = Mathf::Clamp01(elasticity);
@@ -1122,7 +1122,7 @@ TweenHandle Punch(std::function<Vector3()> get, std::function<void(Vector3)> set
 
 TweenHandle DelayedCall(float delay, std::function<void()> cb, bool unscaledTime) {
   uint32_t index = Pool().Create(Kind::Call);
-  Slot& s = Pool().At(index);
+  TweenSlot& s = Pool().At(index);
   s.delay = std::max(0.0f, delay);
   s.unscaled = unscaledTime;
   s.onComplete = std::move(cb);
@@ -1131,7 +1131,7 @@ TweenHandle DelayedCall(float delay, std::function<void()> cb, bool unscaledTime
 
 Sequence NewSequence() {
   uint32_t index = Pool().Create(Kind::Sequence);
-  Slot& s = Pool().At(index);
+  TweenSlot& s = Pool().At(index);
   s.ease = Ease::Linear;
   return TweenPool::AsSequence(TweenPool::HandleOf(index, s));
 }
@@ -1140,13 +1140,13 @@ void Update(float scaledDt, float unscaledDt) { Pool().Update(scaledDt, unscaled
 
 int Kill(const void* target, bool complete) {
   if (!target) return 0;
-  return Pool().KillWhere([target](const Slot& s) { return s.target == target; }, complete);
+  return Pool().KillWhere([target](const TweenSlot& s) { return s.target == target; }, complete);
 }
 int KillById(int id, bool complete) {
-  return Pool().KillWhere([id](const Slot& s) { return s.hasIntId && s.intId == id; }, complete);
+  return Pool().KillWhere([id](const TweenSlot& s) { return s.hasIntId && s.intId == id; }, complete);
 }
 int KillById(std::string_view id, bool complete) {
-  return Pool().KillWhere([id](const Slot& s) { return s.hasStrId && s.strId == id; }, complete);
+  return Pool().KillWhere([id](const TweenSlot& s) { return s.hasStrId && s.strId == id; }, complete);
 }
 int KillAll(bool complete) { return Pool().KillAllTopLevel(complete, false); }
 int ActiveCount() { return Pool().liveTopLevel_; }

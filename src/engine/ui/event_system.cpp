@@ -14,7 +14,7 @@
 namespace sg {
 
 namespace {
-EventSystem* g_current = nullptr;
+EventSystem* g_currentEvents = nullptr;
 
 bool CatchesPresses(GameObject* go) {
   for (auto& c : go->components()) {
@@ -51,11 +51,11 @@ Component* HandlerAbove(GameObject* go) {
 }
 }  // namespace
 
-EventSystem::EventSystem(bool readInput) : readInput_(readInput) { g_current = this; }
+EventSystem::EventSystem(bool readInput) : readInput_(readInput) { g_currentEvents = this; }
 EventSystem::~EventSystem() {
-  if (g_current == this) g_current = nullptr;
+  if (g_currentEvents == this) g_currentEvents = nullptr;
 }
-EventSystem* EventSystem::Current() { return g_current; }
+EventSystem* EventSystem::Current() { return g_currentEvents; }
 
 GameObject* EventSystem::RaycastTopmost(Vector2 pixel, Canvas** canvasOut) const {
   static std::vector<Canvas*> canvases;

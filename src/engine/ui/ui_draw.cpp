@@ -30,7 +30,7 @@ struct Clip {
   float x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // pixels, top-left origin
 };
 
-struct Builder {
+struct UiBuilder {
   UiDrawList& out;
   float scale = 1;  // pixels per canvas unit
   float screenH = 0;
@@ -282,7 +282,7 @@ void BuildUiDrawList(UiDrawList& out) {
   for (Canvas* c : canvases) {
     RectTransform* rt = c->rectTransform();
     if (!rt) continue;
-    Builder b{out, c->scaleFactor(), static_cast<float>(out.screenHeight), {}};
+    UiBuilder b{out, c->scaleFactor(), static_cast<float>(out.screenHeight), {}};
     if (EventSystem* es = EventSystem::Current()) b.pressed = es->pressedTarget();
     Rect r;
     UiAffine a;

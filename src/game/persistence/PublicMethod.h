@@ -7,27 +7,25 @@
 #include <string>
 #include <string_view>
 
-namespace sg {
+// A namespace, as the game's other PublicMethod helpers (util/NumberRange.h) are.
+namespace sg::PublicMethod {
 
-class PublicMethod {
- public:
-  // The configured key; empty (and logged once) when the build settings have none.
-  static std::string SaveKey();
+// The configured key; empty (and logged once) when the build settings have none.
+std::string SaveKey();
 
-  // Empty text when the key is unusable or the text does not decrypt; the
-  // reason goes to the log.
-  static std::string Encrypt(const std::string& toEncrypt);
-  static std::string Decrypt(const std::string& toDecrypt);
-  static std::string Encrypt(const std::string& toEncrypt, const std::string& key);
-  static std::string Decrypt(const std::string& toDecrypt, const std::string& key);
+// Empty text when the key is unusable or the text does not decrypt; the
+// reason goes to the log.
+std::string Encrypt(const std::string& toEncrypt);
+std::string Decrypt(const std::string& toDecrypt);
+std::string Encrypt(const std::string& toEncrypt, const std::string& key);
+std::string Decrypt(const std::string& toDecrypt, const std::string& key);
 
-  // The same, telling failure apart from an empty result.
-  static bool TryEncrypt(std::string_view plain, std::string_view key, std::string& out, std::string* error = nullptr);
-  static bool TryDecrypt(std::string_view cipherBase64, std::string_view key, std::string& out,
-                         std::string* error = nullptr);
+// The same, telling failure apart from an empty result.
+bool TryEncrypt(std::string_view plain, std::string_view key, std::string& out, std::string* error = nullptr);
+bool TryDecrypt(std::string_view cipherBase64, std::string_view key, std::string& out,
+                std::string* error = nullptr);
 
-  static std::string Base64Encode(std::string_view bytes);
-  static bool Base64Decode(std::string_view text, std::string& out);
-};
+std::string Base64Encode(std::string_view bytes);
+bool Base64Decode(std::string_view text, std::string& out);
 
-}  // namespace sg
+}  // namespace sg::PublicMethod

@@ -23,8 +23,8 @@ SG_REGISTER_COMPONENT(LogController);
 SG_REGISTER_COMPONENT(AttributionSdk);
 
 namespace {
-bool OnAndroid() { return Application::platform() == RuntimePlatform::Android; }
-bool OnIos() { return Application::platform() == RuntimePlatform::IPhonePlayer; }
+bool RunsOnAndroid() { return Application::platform() == RuntimePlatform::Android; }
+bool RunsOnIos() { return Application::platform() == RuntimePlatform::IPhonePlayer; }
 
 // The reported steps of a growing counter: 1 to 10, then every fifth up to 100.
 bool ReportedStep(long long n) { return n >= 1 && n <= 100 && (n <= 10 || n % 5 == 0); }
@@ -166,8 +166,8 @@ void LogController::count_distance_game(float distance) {
 }
 
 void LogController::NRU() {
-  if (OnAndroid()) Attribution("NRU_android");
-  else if (OnIos()) Attribution("NRU_ios");
+  if (RunsOnAndroid()) Attribution("NRU_android");
+  else if (RunsOnIos()) Attribution("NRU_ios");
 }
 
 void LogController::InterstitialADImpression() {

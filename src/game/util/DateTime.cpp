@@ -6,16 +6,16 @@ namespace sg {
 
 namespace {
 
-enum class Field { None, Year, Month, Day, Hour, Minute, Second };
+enum class DateField { None, Year, Month, Day, Hour, Minute, Second };
 
 struct Token {
   std::string_view text;
-  Field field;
+  DateField field;
 };
 
 constexpr Token kTokens[] = {
-    {"yyyy", Field::Year}, {"MM", Field::Month},  {"dd", Field::Day},
-    {"HH", Field::Hour},   {"mm", Field::Minute}, {"ss", Field::Second},
+    {"yyyy", DateField::Year}, {"MM", DateField::Month},  {"dd", DateField::Day},
+    {"HH", DateField::Hour},   {"mm", DateField::Minute}, {"ss", DateField::Second},
 };
 
 // The field token at the start of `pattern`, or none.
@@ -26,20 +26,20 @@ const Token* TokenAt(std::string_view pattern) {
   return nullptr;
 }
 
-int* FieldOf(DateTime& dt, Field f) {
+int* FieldOf(DateTime& dt, DateField f) {
   switch (f) {
-    case Field::Year: return &dt.year;
-    case Field::Month: return &dt.month;
-    case Field::Day: return &dt.day;
-    case Field::Hour: return &dt.hour;
-    case Field::Minute: return &dt.minute;
-    case Field::Second: return &dt.second;
-    case Field::None: break;
+    case DateField::Year: return &dt.year;
+    case DateField::Month: return &dt.month;
+    case DateField::Day: return &dt.day;
+    case DateField::Hour: return &dt.hour;
+    case DateField::Minute: return &dt.minute;
+    case DateField::Second: return &dt.second;
+    case DateField::None: break;
   }
   return nullptr;
 }
 
-int ValueOf(const DateTime& dt, Field f) { return *FieldOf(const_cast<DateTime&>(dt), f); }
+int ValueOf(const DateTime& dt, DateField f) { return *FieldOf(const_cast<DateTime&>(dt), f); }
 
 }  // namespace
 

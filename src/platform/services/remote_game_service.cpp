@@ -19,22 +19,22 @@ Json ParseOr(const std::string& text) {
   return j.is_discarded() ? Json() : j;
 }
 
-int64_t Int(const Json& j, const char* key) {
+int64_t IntField(const Json& j, const char* key) {
   auto it = j.find(key);
   return it != j.end() && it->is_number() ? it->get<int64_t>() : 0;
 }
-double Num(const Json& j, const char* key) {
+double NumField(const Json& j, const char* key) {
   auto it = j.find(key);
   return it != j.end() && it->is_number() ? it->get<double>() : 0.0;
 }
-std::string Str(const Json& j, const char* key) {
+std::string StrField(const Json& j, const char* key) {
   auto it = j.find(key);
   return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
 std::string Describe(const HttpReply& r) {
   if (r.status == 0) return r.error.empty() ? "no answer" : r.error;
-  std::string message = Str(ParseOr(r.body), "message");
+  std::string message = StrField(ParseOr(r.body), "message");
   return "HTTP " + std::to_string(r.status) + (message.empty() ? "" : " (" + message + ")");
 }
 
@@ -110,24 +110,24 @@ bool RemoteGameService::Retryable(const HttpReply& r) { return r.status == 0 || 
 void RemoteGameService::LoadFiles() {
   Json account = ParseOr(ReadFile(options_.folder + "/account.json").value_or(""));
   // A token belongs to the server that issued it.
-  if (account.is_object() && Str(account, "url") == options_.url) {
-    token_ = Str(account, "token");
-    playerId_ = Int(account, "playerId");
-    playerName_ = Str(account, "name");
+  if (account.is_object() && StrField(account, "url") == options_.url) {
+    token_ = StrField(account, "token");
+    playerId_ = IntField(account, "playerId");
+    playerName_ = StrField(account, "name");
   }
   Json outbox = ParseOr(ReadFile(options_.folder + "/outbox.json").value_or(""));
-  if (outbox.is_object() && Str(outbox, "url") == options_.url && outbox.contains("posts") &&
+  if (outbox.is_object() && StrField(outbox, "url") == options_.url && outbox.contains("posts") &&
       outbox["posts"].is_array()) {
     for (const Json& p : outbox["posts"]) {
       if (!p.is_object()) continue;
-      Post post{Str(p, "kind"), Str(p, "id"), Num(p, "value"), Num(p, "playTime")};
+      Post post{StrField(p, "kind"), StrField(p, "id"), NumField(p, "value"), NumField(p, "playTime")};
       if (post.kind == "score" || (post.kind == "achievement" && !post.id.empty())) outbox_.push_back(post);
     }
   }
   Json device = ParseOr(ReadFile(options_.folder + "/device.json").value_or(""));
   if (device.is_object()) {
-    playedSinceSync_ = std::max(0.0, Num(device, "playedSinceSync"));
-    playedSincePost_ = std::max(0.0, Num(device, "playedSincePost"));
+    playedSinceSync_ = std::max(0.0, NumField(device, "playedSinceSync"));
+    playedSincePost_ = std::max(0.0, NumField(device, "playedSincePost"));
   }
 }
 
@@ -215,8 +215,8 @@ void RemoteGameService::Authenticate(std::function<void(bool)> done) {
   Request("GET", "/v1/me", "", [this, done](const HttpReply& r) {
     if (r.status == 200) {
       Json me = ParseOr(r.body);
-      playerId_ = Int(me, "playerId");
-      if (!Str(me, "name").empty()) playerName_ = Str(me, "name");
+      playerId_ = IntField(me, "playerId");
+      if (!StrField(me, "name").empty()) playerName_ = StrField(me, "name");
       SaveAccount();
       SignedIn(done, true);
     } else if (r.status == 401) {
@@ -240,19 +240,19 @@ void RemoteGameService::Authenticate(std::function<void(bool)> done) {
 void RemoteGameService::CreateAccount(std::function<void(bool)> done) {
   Request("POST", "/v1/players", "{}", [this, done](const HttpReply& r) {
     Json j = ParseOr(r.body);
-    if (r.status != 201 || Str(j, "token").size() != 64) {
+    if (r.status != 201 || StrField(j, "token").size() != 64) {
       Log(LogLevel::Warning, "cannot make an account: " + Describe(r));
       if (done) done(false);
       return;
     }
-    token_ = Str(j, "token");
-    playerId_ = Int(j, "playerId");
+    token_ = StrField(j, "token");
+    playerId_ = IntField(j, "playerId");
     playerName_ = options_.playerName.empty() ? "Player " + std::to_string(playerId_) : options_.playerName;
     SaveAccount();
     Json name = {{"name", playerName_}};
     Request("PUT", "/v1/me/name", name.dump(), [this, done](const HttpReply& n) {
       if (n.status == 200) {
-        playerName_ = Str(ParseOr(n.body), "name");
+        playerName_ = StrField(ParseOr(n.body), "name");
         SaveAccount();
       } else {
         Log(LogLevel::Warning, "the server kept no name for the new account: " + Describe(n));
@@ -414,10 +414,10 @@ void RemoteGameService::LoadAchievements(std::function<void(ServiceStatus, std::
     if (s == ServiceStatus::Success && j.contains("achievements") && j["achievements"].is_array()) {
       for (const Json& a : j["achievements"]) {
         AchievementState st;
-        st.id = Str(a, "id");
-        st.percent = Num(a, "progress");
+        st.id = StrField(a, "id");
+        st.percent = NumField(a, "progress");
         st.unlocked = st.percent >= 100;
-        st.unlockedUnixMs = st.unlocked ? Int(a, "updatedAt") : 0;
+        st.unlockedUnixMs = st.unlocked ? IntField(a, "updatedAt") : 0;
         out.push_back(st);
       }
     }
@@ -439,11 +439,11 @@ void RemoteGameService::LoadScores(const std::string& boardId, int count,
     if (!j.contains("rows") || !j["rows"].is_array()) return rows;
     for (const Json& r : j["rows"]) {
       LeaderboardRow row;
-      row.rank = static_cast<int>(Int(r, "rank"));
-      row.playerId = std::to_string(Int(r, "playerId"));
-      row.name = Str(r, "name");
+      row.rank = static_cast<int>(IntField(r, "rank"));
+      row.playerId = std::to_string(IntField(r, "playerId"));
+      row.name = StrField(r, "name");
       if (row.name.empty()) row.name = "Player " + row.playerId;
-      row.score = Int(r, "distance");
+      row.score = IntField(r, "distance");
       row.isPlayer = r.value("you", false);
       rows.push_back(row);
     }
@@ -482,7 +482,7 @@ void RemoteGameService::FetchAllSavedGames(std::function<void(ServiceStatus, std
   }
   Request("GET", std::string("/v1/saves/") + kSaveName, "", [done](const HttpReply& r) {
     std::vector<SavedGameEntry> out;
-    if (r.status == 404 && Str(ParseOr(r.body), "error") == "no_save") {
+    if (r.status == 404 && StrField(ParseOr(r.body), "error") == "no_save") {
       if (done) done(ServiceStatus::Success, out);
       return;
     }
@@ -491,8 +491,8 @@ void RemoteGameService::FetchAllSavedGames(std::function<void(ServiceStatus, std
       Json j = ParseOr(r.body);
       SavedGameEntry e;
       e.filename = kSaveName;
-      e.playedSeconds = Num(j, "playedTime");
-      e.lastModifiedUnixMs = Int(j, "updatedAt");
+      e.playedSeconds = NumField(j, "playedTime");
+      e.lastModifiedUnixMs = IntField(j, "updatedAt");
       out.push_back(e);
     }
     if (done) done(s, out);
@@ -511,7 +511,7 @@ void RemoteGameService::OpenSavedGame(const std::string& filename,
   }
   Request("GET", std::string("/v1/saves/") + kSaveName, "", [this, filename, done](const HttpReply& r) {
     OpenEntry open{filename, 0, 0, ""};
-    bool none = r.status == 404 && Str(ParseOr(r.body), "error") == "no_save";
+    bool none = r.status == 404 && StrField(ParseOr(r.body), "error") == "no_save";
     ServiceStatus s = none ? ServiceStatus::Success : StatusOf(r);
     if (s != ServiceStatus::Success) {
       if (done) done(s, {});
@@ -522,11 +522,11 @@ void RemoteGameService::OpenSavedGame(const std::string& filename,
     e.isOpen = true;
     if (!none) {
       Json j = ParseOr(r.body);
-      open.version = Int(j, "version");
-      open.playedSeconds = Num(j, "playedTime");
-      open.data = Str(j, "data");
+      open.version = IntField(j, "version");
+      open.playedSeconds = NumField(j, "playedTime");
+      open.data = StrField(j, "data");
       e.playedSeconds = open.playedSeconds;
-      e.lastModifiedUnixMs = Int(j, "updatedAt");
+      e.lastModifiedUnixMs = IntField(j, "updatedAt");
     }
     e.openToken = nextOpenToken_++;
     open_[e.openToken] = std::move(open);
@@ -567,10 +567,10 @@ void RemoteGameService::CommitSavedGame(const SavedGameEntry& entry, const std::
     e.filename = open.filename;
     if (s == ServiceStatus::Success) {
       Json j = ParseOr(r.body);
-      e.playedSeconds = Num(j, "playedTime");
-      e.lastModifiedUnixMs = Int(j, "updatedAt");
+      e.playedSeconds = NumField(j, "playedTime");
+      e.lastModifiedUnixMs = IntField(j, "updatedAt");
       playedSinceSync_ = 0;
-      if (Str(j, "kept") == "stored")
+      if (StrField(j, "kept") == "stored")
         Log(LogLevel::Info, "another device's copy has the longer play; the server kept it");
     } else {
       Log(LogLevel::Warning, "saving the game failed: " + Describe(r));

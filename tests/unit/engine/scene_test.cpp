@@ -33,7 +33,7 @@ Recorder* AddRecorder(GameObject* go, const std::string& id) {
   return go->AddComponent<Named>(id);
 }
 
-class SceneTest : public EngineTest {
+class SceneGraphTest : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
@@ -43,7 +43,7 @@ class SceneTest : public EngineTest {
   void OneStepFrame() { engine_.FrameWithDelta(0.02); }
 };
 
-TEST_F(SceneTest, HookOrderThroughLifeAndDeath) {
+TEST_F(SceneGraphTest, HookOrderThroughLifeAndDeath) {
   GameObject* go = GameObject::Create("obj");
   AddRecorder(go, "A");
   OneStepFrame();
@@ -62,7 +62,7 @@ TEST_F(SceneTest, HookOrderThroughLifeAndDeath) {
   EXPECT_EQ(g_calls, expected);
 }
 
-TEST_F(SceneTest, InactiveObjectWakesOnlyWhenActivated) {
+TEST_F(SceneGraphTest, InactiveObjectWakesOnlyWhenActivated) {
   GameObject* parent = GameObject::Create("parent");
   parent->SetActive(false);
   GameObject* child = GameObject::Create("child", parent->transform());
@@ -79,7 +79,7 @@ TEST_F(SceneTest, InactiveObjectWakesOnlyWhenActivated) {
   EXPECT_TRUE(child->activeSelf());
 }
 
-TEST_F(SceneTest, DisabledComponentGetsNoFrameHooks) {
+TEST_F(SceneGraphTest, DisabledComponentGetsNoFrameHooks) {
   GameObject* go = GameObject::Create("obj");
   Recorder* r = AddRecorder(go, "A");
   r->SetEnabled(false);
@@ -91,7 +91,7 @@ TEST_F(SceneTest, DisabledComponentGetsNoFrameHooks) {
   EXPECT_EQ(g_calls, (std::vector<std::string>{"OnEnable A", "Start A", "FixedUpdate A", "Update A", "LateUpdate A"}));
 }
 
-TEST_F(SceneTest, DestroyedRefReadsEmptyAtOnceButMemoryLastsTheFrame) {
+TEST_F(SceneGraphTest, DestroyedRefReadsEmptyAtOnceButMemoryLastsTheFrame) {
   GameObject* go = GameObject::Create("victim");
   GameObject* child = GameObject::Create("kid", go->transform());
   Recorder* r = AddRecorder(child, "K");
@@ -127,7 +127,7 @@ class Witness : public Component {
   void Update() override { sawEmpty = !victim; }
 };
 
-TEST_F(SceneTest, RefIsEmptyForLaterCodeInTheSameFrame) {
+TEST_F(SceneGraphTest, RefIsEmptyForLaterCodeInTheSameFrame) {
   GameObject* victim = GameObject::Create("victim");
   Killer* k = GameObject::Create("killer")->AddComponent<Killer>();
   Witness* w = GameObject::Create("witness")->AddComponent<Witness>();
@@ -145,7 +145,7 @@ class Spawner : public Component {
   }
 };
 
-TEST_F(SceneTest, ObjectsMadeDuringUpdateStartBeforeTheirFirstFrame) {
+TEST_F(SceneGraphTest, ObjectsMadeDuringUpdateStartBeforeTheirFirstFrame) {
   GameObject::Create("spawner")->AddComponent<Spawner>();
   OneStepFrame();
   EXPECT_EQ(g_calls, (std::vector<std::string>{"Awake S", "OnEnable S"}));
@@ -154,7 +154,7 @@ TEST_F(SceneTest, ObjectsMadeDuringUpdateStartBeforeTheirFirstFrame) {
   EXPECT_EQ(g_calls, (std::vector<std::string>{"Start S", "FixedUpdate S", "Update S", "LateUpdate S"}));
 }
 
-TEST_F(SceneTest, DestroyImmediateOfALaterComponentDuringTheWalk) {
+TEST_F(SceneGraphTest, DestroyImmediateOfALaterComponentDuringTheWalk) {
   GameObject* b = GameObject::Create("b");
   struct ImmediateKiller : Component {
     GameObject* target = nullptr;
@@ -192,7 +192,7 @@ class SelfDestroyer : public Component {
   void OnDestroy() override { Kill("OnDestroy"); }
 };
 
-TEST_F(SceneTest, HooksThatDestroyTheirOwnObjectAtOnce) {
+TEST_F(SceneGraphTest, HooksThatDestroyTheirOwnObjectAtOnce) {
   for (const char* hook : {"Awake", "OnEnable", "Start", "FixedUpdate", "Update", "LateUpdate", "OnDisable", "OnDestroy"}) {
     GameObject* go = GameObject::Create(hook);
     GameObject::Create("child", go->transform())->AddComponent<Recorder>();
@@ -207,7 +207,7 @@ TEST_F(SceneTest, HooksThatDestroyTheirOwnObjectAtOnce) {
   }
 }
 
-TEST_F(SceneTest, SceneClearKeepsObjectsMarkedToSurvive) {
+TEST_F(SceneGraphTest, SceneClearKeepsObjectsMarkedToSurvive) {
   GameObject* keep = GameObject::Create("keep");
   GameObject::Create("child", keep->transform())->DontDestroyOnLoad();  // marks the root
   GameObject::Create("drop");
@@ -216,7 +216,7 @@ TEST_F(SceneTest, SceneClearKeepsObjectsMarkedToSurvive) {
   EXPECT_EQ(scene().roots()[0]->name(), "keep");
 }
 
-TEST_F(SceneTest, TransformHierarchyAndWorldPlacement) {
+TEST_F(SceneGraphTest, TransformHierarchyAndWorldPlacement) {
   GameObject* parent = GameObject::Create("parent");
   parent->transform()->SetPosition({1, 2, 3});
   parent->transform()->SetLocalEulerAngles({0, 90, 0});

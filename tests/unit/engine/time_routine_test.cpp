@@ -10,7 +10,7 @@
 namespace sg::test {
 namespace {
 
-class StepCounter : public Component {
+class FixedStepCounter : public Component {
  public:
   int fixed = 0;
   float fixedDelta = 0;
@@ -34,7 +34,7 @@ TEST_F(TimeTest, FixedStepsFollowTheScaledClock) {
       {0.0f, 60, 0},    // paused: no steps at all
   };
   for (const Case& c : cases) {
-    auto* counter = GameObject::Create("counter")->AddComponent<StepCounter>();
+    auto* counter = GameObject::Create("counter")->AddComponent<FixedStepCounter>();
     Time::SetTimeScale(c.timeScale);
     Frames(c.frames);
     EXPECT_EQ(counter->fixed, c.expectedSteps) << "time scale " << c.timeScale;
@@ -46,7 +46,7 @@ TEST_F(TimeTest, FixedStepsFollowTheScaledClock) {
 }
 
 TEST_F(TimeTest, LongFrameIsClampedToTheMaximumDelta) {
-  auto* counter = GameObject::Create("counter")->AddComponent<StepCounter>();
+  auto* counter = GameObject::Create("counter")->AddComponent<FixedStepCounter>();
   engine_.FrameWithDelta(5.0);  // a stall: at most 1/3 s of game time
   EXPECT_NEAR(Time::time(), 1.0f / 3.0f, 1e-4);
   EXPECT_EQ(counter->fixed, 16);

@@ -16,7 +16,7 @@ namespace {
 
 // The 4x3 animation of tools/gen_test_assets.py, one letter per pixel:
 // R red, G green, B blue, . transparent.
-const char* const kExpected[] = {
+const char* const kExpectedFrames[] = {
     "RRRR"
     "RRRR"
     "RRRR",
@@ -47,7 +47,7 @@ std::string Letters(const uint8_t* rgba, int w, int h) {
   return s;
 }
 
-bool Logged(const Log::Capture& log, LogLevel level, std::string_view part) {
+bool GifLogged(const Log::Capture& log, LogLevel level, std::string_view part) {
   for (const LogLine& l : log.lines())
     if (l.level == level && l.text.find(part) != std::string::npos) return true;
   return false;
@@ -63,7 +63,7 @@ TEST_F(GifTest, FramesAreCompositedWithEachDisposalAndTheirDelays) {
   ASSERT_EQ(anim->frames().size(), 4u);
   const float delays[] = {0.1f, 0.2f, GifAnimation::kDefaultDelay, 0.05f};  // a zero delay plays at the default
   for (size_t i = 0; i < 4; ++i) {
-    EXPECT_EQ(Letters(anim->frames()[i].rgba.data(), 4, 3), kExpected[i]) << "frame " << i;
+    EXPECT_EQ(Letters(anim->frames()[i].rgba.data(), 4, 3), kExpectedFrames[i]) << "frame " << i;
     EXPECT_FLOAT_EQ(anim->frames()[i].delay, delays[i]) << "frame " << i;
   }
   EXPECT_NEAR(anim->duration(), 0.45f, 1e-6);
@@ -81,7 +81,7 @@ TEST_F(GifTest, BrokenFilesAreReportedAndLoadNothing) {
     Log::Capture log;
     std::string error;
     EXPECT_FALSE(Resources::Load<GifAnimation>(c.path, &error)) << c.path;
-    EXPECT_TRUE(Logged(log, LogLevel::Error, c.logged)) << c.path << ": " << error;
+    EXPECT_TRUE(GifLogged(log, LogLevel::Error, c.logged)) << c.path << ": " << error;
   }
   std::string error;
   const uint8_t junk[] = {'G', 'I', 'F'};
@@ -113,7 +113,7 @@ TEST_F(GifTest, PlayerStartsOnItsFirstFrameAndAdvancesByGameTime) {
     EXPECT_EQ(player->currentFrame(), s.frame) << "at " << Time::time();
   }
   EXPECT_GT(player->version(), v);
-  EXPECT_EQ(Letters(player->pixels(), 4, 3), kExpected[0]);
+  EXPECT_EQ(Letters(player->pixels(), 4, 3), kExpectedFrames[0]);
 
   // Game time standing still holds the frame.
   Time::SetTimeScale(0);
@@ -130,14 +130,14 @@ TEST_F(GifTest, PlayerSurvivesAMissingOrBrokenFile) {
     Log::Capture log;
     player->SetFileName(name);
     EXPECT_FALSE(player->Init());
-    EXPECT_TRUE(Logged(log, LogLevel::Error, "Gif/Test/")) << name;
+    EXPECT_TRUE(GifLogged(log, LogLevel::Error, "Gif/Test/")) << name;
     Frames(2);
     EXPECT_EQ(player->pixels(), nullptr);
   }
   // A good file after a bad one plays.
   player->SetFileName("Gif/Test/four_frames");  // a full resource path reads the same
   EXPECT_TRUE(player->Init());
-  EXPECT_EQ(Letters(player->pixels(), 4, 3), kExpected[0]);
+  EXPECT_EQ(Letters(player->pixels(), 4, 3), kExpectedFrames[0]);
 }
 
 }  // namespace

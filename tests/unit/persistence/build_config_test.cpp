@@ -13,7 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool HasError(const Log::Capture& log, const std::string& part) {
+bool ConfigHasError(const Log::Capture& log, const std::string& part) {
   for (const LogLine& l : log.lines())
     if (l.level == LogLevel::Error && l.text.find(part) != std::string::npos) return true;
   return false;
@@ -64,7 +64,7 @@ TEST_F(BuildConfigTest, BrokenTextLeavesTheSettingsEmpty) {
     BuildConfig::LoadFromText(R"({"a":1})");
     Log::Capture log;
     EXPECT_FALSE(BuildConfig::LoadFromText(text, "test.json")) << text;
-    EXPECT_TRUE(HasError(log, "test.json is not a JSON object")) << text;
+    EXPECT_TRUE(ConfigHasError(log, "test.json is not a JSON object")) << text;
     EXPECT_FALSE(BuildConfig::Has("a")) << text;
     EXPECT_TRUE(BuildConfig::IsLoaded());
   }
@@ -77,7 +77,7 @@ TEST_F(BuildConfigTest, ReadOnFirstUseFromTheContentFolder) {
 
   Log::Capture log;
   EXPECT_EQ(BuildConfig::GetString("save.key"), std::nullopt);
-  EXPECT_TRUE(HasError(log, "Config/build.json not found"));
+  EXPECT_TRUE(ConfigHasError(log, "Config/build.json not found"));
 
   std::ofstream(root / "Config" / "build.json") << R"({"save":{"key":"from-file"}})";
   BuildConfig::Reset();

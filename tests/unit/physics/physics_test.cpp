@@ -122,7 +122,7 @@ bool HasWarning(const Log::Capture& log, const std::string& part) {
   });
 }
 
-void ExpectNear(Vector3 a, Vector3 b, float tol) {
+void ExpectNearBy(Vector3 a, Vector3 b, float tol) {
   EXPECT_NEAR(a.x, b.x, tol);
   EXPECT_NEAR(a.y, b.y, tol);
   EXPECT_NEAR(a.z, b.z, tol);
@@ -164,13 +164,13 @@ TEST_F(PhysicsTest, RestingSphereSeesNormalUpAndTheBoxSeesItDown) {
   Steps(30);
   auto* mine = ball->GetComponent<Listener>();
   ASSERT_GT(mine->last.contactCount, 0);
-  ExpectNear(mine->last.GetContact(0).normal, {0, 1, 0}, 1e-3f);
+  ExpectNearBy(mine->last.GetContact(0).normal, {0, 1, 0}, 1e-3f);
   EXPECT_NEAR(mine->last.GetContact(0).point.y, 0.5f, 0.02f);
   EXPECT_EQ(mine->last.collider->kind(), ColliderKind::Box);
   EXPECT_EQ(mine->last.rigidbody, nullptr);
   EXPECT_EQ(mine->last.GetContact(0).thisCollider, ball->GetComponent<SphereCollider>());
   auto* theirs = ground->GetComponent<Listener>();
-  ExpectNear(theirs->last.GetContact(0).normal, {0, -1, 0}, 1e-3f);
+  ExpectNearBy(theirs->last.GetContact(0).normal, {0, -1, 0}, 1e-3f);
   EXPECT_EQ(theirs->last.rigidbody, ball->GetComponent<Rigidbody>());
   EXPECT_NEAR(ball->transform()->position().y, 1.0f, 0.02f);
 }
@@ -186,7 +186,7 @@ TEST_F(PhysicsTest, SphereLandingOnMeshColliderSeesMeshKind) {
   auto* l = ball->GetComponent<Listener>();
   ASSERT_GT(l->last.contactCount, 0);
   EXPECT_EQ(l->last.collider->kind(), ColliderKind::Mesh);
-  ExpectNear(l->last.GetContact(0).normal, {0, 1, 0}, 1e-3f);
+  ExpectNearBy(l->last.GetContact(0).normal, {0, 1, 0}, 1e-3f);
   EXPECT_NEAR(ball->transform()->position().y, 0.5f, 0.03f);
 }
 
@@ -214,8 +214,8 @@ TEST_F(PhysicsTest, RaycastHitsOnlyTheMaskedLayerAndFollowsMovedColliders) {
   ASSERT_TRUE(Physics::Raycast({0, 10, 0}, {0, -1, 0}, 30, Layers::GetMask({"Road"}), hit));
   EXPECT_EQ(hit.collider, lower->GetComponent<BoxCollider>());
   EXPECT_NEAR(hit.distance, 9.5f, 1e-3f);
-  ExpectNear(hit.point, {0, 0.5f, 0}, 1e-3f);
-  ExpectNear(hit.normal, {0, 1, 0}, 1e-4f);
+  ExpectNearBy(hit.point, {0, 0.5f, 0}, 1e-3f);
+  ExpectNearBy(hit.normal, {0, 1, 0}, 1e-4f);
   ASSERT_TRUE(Physics::Raycast({0, 10, 0}, {0, -1, 0}, 30, Layers::GetMask({"Default"}), hit));
   EXPECT_EQ(hit.collider, upper->GetComponent<BoxCollider>());
   EXPECT_FALSE(Physics::Raycast({0, 10, 0}, {0, -1, 0}, 9.0f, Layers::GetMask({"Road"})));  // too short
@@ -550,8 +550,8 @@ TEST_F(PhysicsTest, RaycastFindsEachShapeKindAtItsSurface) {
     ASSERT_TRUE(Physics::Raycast(c.origin, c.direction, 100, Layers::kAllLayers, hit));
     EXPECT_EQ(hit.collider->gameObject()->name(), c.name);
     EXPECT_NEAR(hit.distance, c.distance, 1e-3f);
-    ExpectNear(hit.normal, c.normal, 1e-3f);
-    ExpectNear(hit.point, c.origin + c.direction * c.distance, 1e-3f);
+    ExpectNearBy(hit.normal, c.normal, 1e-3f);
+    ExpectNearBy(hit.point, c.origin + c.direction * c.distance, 1e-3f);
   }
   // A ray that starts inside a shape passes out of it unseen.
   EXPECT_FALSE(Physics::Raycast({20, 0, 0}, {0, 1, 0}, 100, Layers::kAllLayers));

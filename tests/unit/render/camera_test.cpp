@@ -20,7 +20,7 @@ class CameraTest : public EngineTest {
   }
 };
 
-void ExpectNear(Vector3 a, Vector3 b, const std::string& what) {
+void ExpectNearPoint(Vector3 a, Vector3 b, const std::string& what) {
   EXPECT_NEAR(a.x, b.x, 1e-4) << what;
   EXPECT_NEAR(a.y, b.y, 1e-4) << what;
   EXPECT_NEAR(a.z, b.z, 1e-4) << what;
@@ -37,17 +37,17 @@ TEST_F(CameraTest, WorldPointsLandWhereTheFieldOfViewPutsThem) {
       {{0, 10, 10}, {0.5f, 1.0f, 10}},                                     // +y is up
       {{-5, -5, 10}, {0.25f, 0.25f, 10}}, {{0, 0, -4}, {0.5f, 0.5f, -4}},  // behind the camera: negative z
   };
-  for (auto& c : cases) ExpectNear(cam->WorldToViewportPoint(c.world), c.viewport, "plain camera");
+  for (auto& c : cases) ExpectNearPoint(cam->WorldToViewportPoint(c.world), c.viewport, "plain camera");
 
   // A camera moved and turned 90 degrees about y looks along +x; its right is -z.
   Camera* turned = MakeCamera({1, 2, 3}, Quaternion::Euler(0, 90, 0));
-  ExpectNear(turned->WorldToViewportPoint({11, 2, 3}), {0.5f, 0.5f, 10}, "ahead of the turned camera");
-  ExpectNear(turned->WorldToViewportPoint({11, 2, -7}), {1.0f, 0.5f, 10}, "right of the turned camera");
+  ExpectNearPoint(turned->WorldToViewportPoint({11, 2, 3}), {0.5f, 0.5f, 10}, "ahead of the turned camera");
+  ExpectNearPoint(turned->WorldToViewportPoint({11, 2, -7}), {1.0f, 0.5f, 10}, "right of the turned camera");
 }
 
 TEST_F(CameraTest, AspectWidensTheHorizontalView) {
   Camera* cam = MakeCamera({0, 0, 0}, Quaternion::identity(), 90.0f, 2.0f);
-  ExpectNear(cam->WorldToViewportPoint({20, 10, 10}), {1.0f, 1.0f, 10}, "corner of a 2:1 view");
+  ExpectNearPoint(cam->WorldToViewportPoint({20, 10, 10}), {1.0f, 1.0f, 10}, "corner of a 2:1 view");
   // Screen points scale the viewport by the drawable size (the null screen when headless).
   Vector3 s = cam->WorldToScreenPoint({0, 0, 10});
   EXPECT_NEAR(s.x, cam->pixelWidth() * 0.5f, 1e-3);
@@ -65,7 +65,7 @@ TEST_F(CameraTest, ViewportRaysGoBackThroughTheSamePoints) {
     EXPECT_GT(back.z, cam->nearClipPlane);
   }
   Ray centre = cam->ViewportPointToRay({0.5f, 0.5f, 0});
-  ExpectNear(centre.direction, cam->transform()->forward(), "the centre ray is the view axis");
+  ExpectNearPoint(centre.direction, cam->transform()->forward(), "the centre ray is the view axis");
 }
 
 TEST_F(CameraTest, ScreenRaysGoBackThroughTheSamePixels) {
@@ -83,7 +83,7 @@ TEST_F(CameraTest, ScreenRaysGoBackThroughTheSamePixels) {
   }
   cam->rect = {0, 0, 1, 1};
   Ray centre = cam->ScreenPointToRay({cam->pixelWidth() * 0.5f, cam->pixelHeight() * 0.5f, 0});
-  ExpectNear(centre.direction, cam->transform()->forward(), "the screen centre looks along the view axis");
+  ExpectNearPoint(centre.direction, cam->transform()->forward(), "the screen centre looks along the view axis");
 }
 
 TEST_F(CameraTest, MainIsTheEnabledCameraTaggedMainCamera) {

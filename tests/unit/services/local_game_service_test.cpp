@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 using platform::LocalGameService;
 using platform::ServiceStatus;
 
-std::string ReadAll(const fs::path& p) {
+std::string ReadFileText(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   std::stringstream ss;
   ss << in.rdbuf();
@@ -226,7 +226,7 @@ TEST_F(LocalServiceTest, AResetLocksEveryAchievementOnlyForTheSignedInPlayer) {
     Run(*s, [&] { return ok.has_value(); });
   }
   ASSERT_EQ(load(*s).size(), 2u);
-  const std::string before = ReadAll(file);
+  const std::string before = ReadFileText(file);
 
   // Signed out, or the service failing: the unlocks stay as they were.
   s->SignOut();
@@ -236,7 +236,7 @@ TEST_F(LocalServiceTest, AResetLocksEveryAchievementOnlyForTheSignedInPlayer) {
                                (root_ / "a" / "cloud").string() + R"("})");
   ASSERT_TRUE(SignIn(*failing));
   EXPECT_EQ(reset(*failing), ServiceStatus::InternalError);
-  EXPECT_EQ(ReadAll(file), before);
+  EXPECT_EQ(ReadFileText(file), before);
 
   EXPECT_EQ(reset(*s), ServiceStatus::Success);
   EXPECT_TRUE(load(*s).empty());
@@ -371,7 +371,7 @@ TEST_F(LocalServiceTest, ConflictingCopiesResolveToTheLongestPlayed) {
     ASSERT_TRUE(SignIn(*devB));
     save(*devA, "from A");
     save(*devB, "from B");  // kept beside A's copy: a conflict
-    EXPECT_NE(ReadAll(store / "saves" / "game.dat.json").find("\"device\": \"A\""), std::string::npos);
+    EXPECT_NE(ReadFileText(store / "saves" / "game.dat.json").find("\"device\": \"A\""), std::string::npos);
     std::optional<ServiceStatus> st;
     platform::SavedGameEntry e;
     devA->OpenSavedGame("game.dat", [&](ServiceStatus x, platform::SavedGameEntry y) {
@@ -390,7 +390,7 @@ TEST_F(LocalServiceTest, ConflictingCopiesResolveToTheLongestPlayed) {
     EXPECT_EQ(got, c.winner) << c.playedA << " vs " << c.playedB;
     EXPECT_NE(log_.find("copies in conflict"), std::string::npos);
     // Settled: only the winner is left in the store.
-    std::string file = ReadAll(store / "saves" / "game.dat.json");
+    std::string file = ReadFileText(store / "saves" / "game.dat.json");
     EXPECT_EQ(file.find(c.winner == std::string("from A") ? "\"device\": \"B\"" : "\"device\": \"A\""),
               std::string::npos);
   }

@@ -52,7 +52,7 @@ EnvironmentSettings Preset(const char* levels, Color c, const char* cube = "Text
   return s;
 }
 
-bool Logged(const Log::Capture& log, LogLevel level, const std::string& part) {
+bool EnvLogged(const Log::Capture& log, LogLevel level, const std::string& part) {
   for (const auto& l : log.lines())
     if (l.level == level && l.text.find(part) != std::string::npos) return true;
   return false;
@@ -107,7 +107,7 @@ TEST_F(EnvironmentTest, PresetFollowsTheLevelThroughGapsOverlapsAndBadRanges) {
   Log::Capture log;
   Frames(1);
   for (int bad : {4, 5, 6})
-    EXPECT_TRUE(Logged(log, LogLevel::Error, "environment preset " + std::to_string(bad) + ":")) << bad;
+    EXPECT_TRUE(EnvLogged(log, LogLevel::Error, "environment preset " + std::to_string(bad) + ":")) << bad;
   struct Case {
     int level;
     int index;
@@ -223,7 +223,7 @@ TEST_F(EnvironmentTest, AMissingSkyIsLoggedAndLeavesAPlainSky) {
   env->settings = {Preset("1", kRed, "Textures/Sky/Presets/NoSuchSky")};
   Log::Capture log;
   Level(1);
-  EXPECT_TRUE(Logged(log, LogLevel::Warning, "Textures/Sky/Presets/NoSuchSky"));
+  EXPECT_TRUE(EnvLogged(log, LogLevel::Warning, "Textures/Sky/Presets/NoSuchSky"));
   EXPECT_FALSE(sky->m_SkyMat->GetTexture("_Cube"));
   EXPECT_TRUE(Near(RenderSettings::fogColor, kRed)) << "the colours still apply";
 }

@@ -12,7 +12,7 @@
 namespace sg {
 
 namespace {
-const char* kVertex = R"(#version 300 es
+const char* kUiVertex = R"(#version 300 es
 in vec2 a_pos;
 in vec2 a_uv;
 in vec4 a_color;
@@ -26,7 +26,7 @@ void main() {
 }
 )";
 
-const char* kFragment = R"(#version 300 es
+const char* kUiFragment = R"(#version 300 es
 precision mediump float;
 in vec2 v_uv;
 in vec4 v_color;
@@ -58,7 +58,7 @@ struct GlUiRenderer::Impl {
   bool lost = false;
 
   bool Create(std::string& error) {
-    program = gl::BuildProgram(kVertex, kFragment, error);
+    program = gl::BuildProgram(kUiVertex, kUiFragment, error);
     if (!program) return false;
     screenLoc = glGetUniformLocation(program, "u_screen");
     coverageLoc = glGetUniformLocation(program, "u_coverage");
