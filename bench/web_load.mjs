@@ -49,6 +49,10 @@ const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const server = await serve(siteDir(fail), { brotli: true });
 const base = `http://127.0.0.1:${server.address().port}/`;
 const browser = await launchChromium(chromium, fail, 60_000);
+// The server compresses each file on its first request (seconds for the packs), which a real
+// server has done beforehand: done here before the first load is timed.
+for (const f of ['', 'boot.js', 'skyglide.js', 'skyglide.wasm', 'first.pack', 'stream.pack'])
+  await (await fetch(base + f, { headers: { 'Accept-Encoding': 'br' } })).arrayBuffer();
 const rows = [];
 try {
   const phone = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true };

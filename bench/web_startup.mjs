@@ -17,6 +17,10 @@ const fail = (m) => { console.error(`web startup: FAILED: ${m}`); process.exit(1
 
 const server = await serve(siteDir(fail), { brotli: true });
 const browser = await launchChromium(chromium, fail, 60_000);
+// The server compresses each file once, on its first request (seconds for the packs): done
+// before the load, as a real server would have them ready.
+for (const f of ['', 'boot.js', 'skyglide.js', 'skyglide.wasm', 'first.pack', 'stream.pack'])
+  await (await fetch(`http://127.0.0.1:${server.address().port}/${f}`, { headers: { 'Accept-Encoding': 'br' } })).arrayBuffer();
 try {
   const context = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
   const page = await context.newPage();

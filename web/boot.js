@@ -17,6 +17,10 @@
   const VERSION = '__SKYGLIDE_VERSION__';
   const versioned = (file) => file + '?v=' + VERSION;
 
+  function showNoWebGL2() {
+    showStatus('Skyglide needs WebGL 2, which this browser does not offer.', true);
+  }
+
   function showStatus(text, isError) {
     statusEl.textContent = text;
     statusEl.classList.toggle('hidden', !text);
@@ -230,7 +234,12 @@
     // The game logs to stderr at every level; keep it out of console.error so that only
     // real failures read as errors.
     print: (text) => console.log(text),
-    printErr: (text) => console.warn(text),
+    printErr: (text) => {
+      console.warn(text);
+      // The game's start-up failing (web_main.cpp): say so rather than leave an empty page.
+      if (text.startsWith('skyglide: WebGL 2 context')) showNoWebGL2();
+      else if (text.startsWith('skyglide: ')) showStatus('Skyglide could not start: ' + text.slice(10), true);
+    },
     setStatus: (text) => { if (!skyglide.ready) showStatus(text ? text.replace(/\.\.\./, '…') : 'Loading…'); },
     skyglideSync: syncData,
     onRuntimeInitialized: () => {
@@ -263,11 +272,12 @@
     showStatus('The graphics context was lost; waiting for it to come back…', true);
   });
 
-  const probe = document.createElement('canvas').getContext('webgl2');
-  if (!probe) {
-    showStatus('Skyglide needs WebGL 2, which this browser does not offer.', true);
+  // No trial context: a browser's first WebGL context costs a good part of a second on a
+  // slow phone, and the game's own one follows. A browser that has the API but refuses the
+  // context is told by the game's start-up (printErr above).
+  if (!window.WebGL2RenderingContext) {
+    showNoWebGL2();
   } else {
-    probe.getExtension('WEBGL_lose_context')?.loseContext();
     const script = document.createElement('script');
     script.src = versioned('skyglide.js');
     script.async = true;
