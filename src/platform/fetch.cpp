@@ -1,6 +1,7 @@
 #include "platform/fetch.h"
 
 #include "platform/files.h"
+#include "platform/stream.h"
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten/emscripten.h>
@@ -9,6 +10,7 @@
 
 #include <cstring>
 #include <memory>
+#include <set>
 #endif
 
 namespace sg::platform {
@@ -26,13 +28,20 @@ void Finish(emscripten_fetch_t* fetch, bool ok, std::string error) {
   std::unique_ptr<Request> req(static_cast<Request*>(fetch->userData));
   if (ok) {
     std::string bytes(fetch->data, static_cast<size_t>(fetch->numBytes));
+    // Dozens of files land in a few folders (the avatar icons): each folder is made once, as
+    // making it walks the whole path in the page's file system.
+    static std::set<std::string> made;
     size_t slash = req->dest.rfind('/');
-    if (slash != std::string::npos && slash > 0) MakeDirs(req->dest.substr(0, slash));
+    if (slash != std::string::npos && slash > 0) {
+      std::string dir = req->dest.substr(0, slash);
+      if (!made.count(dir) && MakeDirs(dir)) made.insert(std::move(dir));
+    }
     std::string writeError;
     if (!WriteFileAtomic(req->dest, bytes, &writeError)) {
       ok = false;
       error = "cannot write " + req->dest + ": " + writeError;
     }
+    ContentLanded();
   }
   emscripten_fetch_close(fetch);
   --g_pending;

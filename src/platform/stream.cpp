@@ -14,24 +14,39 @@ namespace {
 struct State {
   bool known = false;
   bool streaming = false;
+  bool page = false;  // the page's content folder, filled by boot.js and the downloads
+  unsigned generation = 0;
   std::vector<std::function<void()>> waiting;
 };
 State& state() {
   static State s;
   return s;
 }
-}  // namespace
-
-bool ContentStreaming() {
+State& known() {
   State& s = state();
   if (!s.known) {
     s.known = true;
 #ifdef __EMSCRIPTEN__
     // boot.js sets this before the runtime starts when it will fetch stream.pack.
     s.streaming = EM_ASM_INT({ return typeof Module !== 'undefined' && Module['skyglideStream'] ? 1 : 0; }) != 0;
+    s.page = s.streaming;
+    s.generation = s.page ? 1 : 0;
 #endif
   }
-  return s.streaming;
+  return s;
+}
+}  // namespace
+
+bool ContentStreaming() { return known().streaming; }
+
+unsigned ContentGeneration() {
+  State& s = known();
+  return s.page ? s.generation : 0;
+}
+
+void ContentLanded() {
+  State& s = known();
+  if (s.page) ++s.generation;
 }
 
 bool WhenContentStreamed(std::function<void()> fn) {
@@ -41,9 +56,9 @@ bool WhenContentStreamed(std::function<void()> fn) {
 }
 
 void ContentStreamLanded() {
-  State& s = state();
-  s.known = true;
+  State& s = known();
   s.streaming = false;
+  ContentLanded();
   // A callback may wait for more; take the list first.
   std::vector<std::function<void()>> run = std::move(s.waiting);
   s.waiting.clear();

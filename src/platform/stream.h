@@ -16,6 +16,12 @@ bool WhenContentStreamed(std::function<void()> fn);
 // The page (or a test) reports that the package is in the file system.
 void ContentStreamLanded();
 
+// The page's content folder gains files only when a package or a downloaded file lands, each
+// reported here; until the next landing a look-up in it gives the same answer. 0 where files
+// may come and go at any time (natively, the unit tests): then nothing may be remembered.
+unsigned ContentGeneration();
+void ContentLanded();
+
 // Tests: pretend a package is on its way.
 void SetContentStreamingForTest(bool streaming);
 

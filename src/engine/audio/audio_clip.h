@@ -40,4 +40,23 @@ class AudioClip : public Asset {
   std::shared_ptr<const ClipSamples> samples_ = std::make_shared<ClipSamples>();
 };
 
+// An Ogg Vorbis file decoded a slice at a time: the music is a few hundred milliseconds of
+// work on a phone, which no single frame should carry. Gives the same samples as DecodeOgg.
+class OggSliceDecoder {
+ public:
+  explicit OggSliceDecoder(std::string bytes);
+  ~OggSliceDecoder();
+  OggSliceDecoder(const OggSliceDecoder&) = delete;
+  OggSliceDecoder& operator=(const OggSliceDecoder&) = delete;
+
+  // Decodes for about `seconds` (at least one packet); true once the whole file is done.
+  bool Step(double seconds);
+  // After Step gave true: the clip, or null with the reason.
+  std::shared_ptr<AudioClip> Take(std::string& error);
+
+ private:
+  struct State;
+  std::unique_ptr<State> s_;
+};
+
 }  // namespace sg

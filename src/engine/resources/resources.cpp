@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <unordered_map>
 
 #include "engine/core/log.h"
 
@@ -48,6 +49,9 @@ struct CacheKeyLess {
 struct State {
   std::string root = "content";
   std::map<std::pair<std::type_index, std::string>, std::shared_ptr<Asset>, CacheKeyLess> cache;
+  // Look-ups in the page's content folder, valid for one content generation.
+  std::unordered_map<std::string, std::string> located;
+  unsigned locatedGeneration = 0;
 };
 State& state() {
   static State s;
@@ -76,12 +80,31 @@ bool WhenStreamed(std::function<void()> fn) { return platform::WhenContentStream
 std::string Locate(std::string_view path, const std::vector<std::string>& extensions) {
   if (path.empty() || path.find("..") != std::string_view::npos) return {};
   std::string base = state().root + "/" + std::string(path);
+  // The page's file system answers slowly (its script walks the path); its content changes
+  // only when something lands, so an answer is kept until then.
+  const unsigned generation = platform::ContentGeneration();
+  std::string key;
+  if (generation) {
+    State& s = state();
+    if (s.locatedGeneration != generation) {
+      s.located.clear();
+      s.locatedGeneration = generation;
+    }
+    key = base;
+    for (const std::string& ext : extensions) key.append(1, '\n').append(ext);
+    if (auto it = s.located.find(key); it != s.located.end()) return it->second;
+  }
+  std::string found;
   std::error_code ec;
   for (const std::string& ext : extensions) {
     std::string f = base + ext;
-    if (fs::is_regular_file(f, ec)) return f;
+    if (fs::is_regular_file(f, ec)) {
+      found = std::move(f);
+      break;
+    }
   }
-  return {};
+  if (generation) state().located.emplace(std::move(key), found);
+  return found;
 }
 
 std::vector<std::string> List(std::string_view folder) {

@@ -87,6 +87,13 @@ std::shared_ptr<T> Load(std::string_view path, std::string* error = nullptr) {
   detail::Store(typeid(T), path, a);
   return a;
 }
+
+// An asset made elsewhere (decoded over several frames) kept as what Load(path) gives.
+template <class T>
+void Keep(std::string_view path, const std::shared_ptr<T>& asset) {
+  asset->SetPath(std::string(path));
+  detail::Store(typeid(T), path, asset);
+}
 }  // namespace Resources
 
 }  // namespace sg

@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "engine/app/prefs.h"
 #include "engine/core/log.h"
 #include "engine/core/log_format.h"
 #include "engine/resources/component_registry.h"
 #include "engine/scene/game_object.h"
+#include "engine/time/routine.h"
 #include "engine/time/time.h"
 #include "game/util/Finder.h"
 #include "game/util/PublicMethodScene.h"
@@ -50,7 +52,7 @@ void SoundController::Awake() {
     for (const SoundEntry& e : kSoundTable) soundEffectDic_[e.key] = nullptr;
     Ref<SoundController> self = this;
     Resources::WhenStreamed([self] {
-      if (SoundController* c = self.get()) c->LoadEffects();
+      if (self) Routines::Start(nullptr, LoadEffectsOverFrames(self));
     });
   } else {
     LoadEffects();
@@ -74,8 +76,7 @@ void SoundController::Awake() {
       SoundController* c = self.get();
       AudioSource* m = c ? c->bgmAudioSource.get() : nullptr;
       if (!ok || !m) return;
-      m->SetClip(PublicMethod::LoadResource<AudioClip>(kMusicPath));
-      m->Play();
+      Routines::Start(nullptr, DecodeMusicOverFrames(self));
     });
     if (!coming) music->SetClip(PublicMethod::LoadResource<AudioClip>(kMusicPath));  // logs the missing clip
   }
@@ -182,6 +183,51 @@ void SoundController::StopBGM() {
 void SoundController::LoadEffects() {
   for (const SoundEntry& e : kSoundTable)
     soundEffectDic_[e.key] = PublicMethod::LoadResource<AudioClip>(e.path);  // kept even when missing
+  GiveLoopsTheirClips();
+}
+
+// The page's effects land with the stream during start-up: decoded one a frame, so no
+// frame of the title carries them all.
+Routine SoundController::LoadEffectsOverFrames(Ref<SoundController> self) {
+  for (const SoundEntry& e : kSoundTable) {
+    SoundController* c = self.get();
+    if (!c) co_return;
+    c->soundEffectDic_[e.key] = PublicMethod::LoadResource<AudioClip>(e.path);  // kept even when missing
+    co_await NextFrame();
+  }
+  if (SoundController* c = self.get()) c->GiveLoopsTheirClips();
+}
+
+// The page's music, once downloaded: a few hundred milliseconds of decoding on a phone, done
+// a slice a frame; it starts when all of it is in.
+Routine SoundController::DecodeMusicOverFrames(Ref<SoundController> self) {
+  constexpr double kSliceSeconds = 0.004;
+  std::string error;
+  std::string file = Resources::Locate(kMusicPath, {".ogg"});
+  std::optional<std::string> bytes = file.empty() ? std::nullopt : Resources::ReadWholeFile(file, error);
+  if (!bytes) {
+    Log::Error(Format("LoadResource Fail! [{0}]\n{1}", kMusicPath, file.empty() ? "not found" : error));
+    co_return;
+  }
+  OggSliceDecoder decoder(std::move(*bytes));
+  while (!decoder.Step(kSliceSeconds)) {
+    co_await NextFrame();
+    if (!self) co_return;
+  }
+  std::shared_ptr<AudioClip> clip = decoder.Take(error);
+  if (!clip) {
+    Log::Error(Format("LoadResource Fail! [{0}]\n{1}: {2}", kMusicPath, file, error));
+    co_return;
+  }
+  Resources::Keep(kMusicPath, clip);
+  SoundController* c = self.get();
+  AudioSource* m = c ? c->bgmAudioSource.get() : nullptr;
+  if (!m) co_return;
+  m->SetClip(clip);
+  m->Play();
+}
+
+void SoundController::GiveLoopsTheirClips() {
   // Loops asked for before the effects were in get their clip now; those not stopped since sound.
   for (auto& [key, ref] : audioSourceDic_) {
     AudioSource* s = ref.get();

@@ -14,6 +14,7 @@
 #include "engine/audio/audio_source.h"
 #include "engine/core/reactive.h"
 #include "engine/scene/component.h"
+#include "engine/time/routine.h"
 
 namespace sg {
 
@@ -82,6 +83,9 @@ class SoundController : public Component {
  private:
   AudioSource* EnsureSource(Ref<AudioSource>& source, const char* what);
   void LoadEffects();
+  static Routine LoadEffectsOverFrames(Ref<SoundController> self);
+  static Routine DecodeMusicOverFrames(Ref<SoundController> self);
+  void GiveLoopsTheirClips();
   void ApplyBGM(bool on);
   void ApplySoundEffect(bool on);
 

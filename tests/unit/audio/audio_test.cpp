@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,32 @@ TEST(OggDecodeTest, EncodedToneComesBackWithItsRateChannelsAndLength) {
   float peak = 0;
   for (float v : clip->data()->data) peak = std::max(peak, std::fabs(v));
   EXPECT_NEAR(peak, 12000 / 32768.0f, 0.05f);
+}
+
+// The page's music decoded a slice at a time gives the very samples of the one-go decode,
+// however small the slices; a broken stream says so.
+TEST(OggDecodeTest, SlicedDecodeMatchesTheWholeDecode) {
+  std::string error;
+  std::optional<std::string> bytes = Resources::ReadWholeFile(SKYGLIDE_SOURCE_DIR "/content/Sound/BGM/BGM_Lumetta.ogg", error);
+  ASSERT_TRUE(bytes) << error;
+  auto whole = AudioClip::Decode(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size(), error);
+  ASSERT_TRUE(whole) << error;
+  OggSliceDecoder sliced(*bytes);
+  int slices = 1;
+  while (!sliced.Step(0)) ++slices;
+  auto clip = sliced.Take(error);
+  ASSERT_TRUE(clip) << error;
+  EXPECT_GT(slices, 100);  // one packet a slice
+  EXPECT_EQ(clip->channels(), whole->channels());
+  EXPECT_EQ(clip->frequency(), whole->frequency());
+  EXPECT_GT(whole->length(), 5.0f);
+  EXPECT_TRUE(clip->data()->data == whole->data()->data);
+
+  OggSliceDecoder broken(std::string("OggS12345678"));
+  EXPECT_FALSE(broken.Take(error));
+  EXPECT_TRUE(broken.Step(1));
+  EXPECT_FALSE(broken.Take(error));
+  EXPECT_NE(error.find("broken Ogg Vorbis"), std::string::npos) << error;
 }
 
 TEST(WavDecodeTest, UnreadableFilesSayWhy) {
