@@ -14,6 +14,7 @@
 #include "engine/resources/component_registry.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/scene.h"
+#include "engine/time/routine.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/text.h"
 #include "game/audio/SoundController.h"
@@ -27,6 +28,7 @@
 #include "game/services/GameServiceManager.h"
 #include "game/services/LogController.h"
 #include "game/ui/ButtonEscape.h"
+#include "game/ui/IntroPresenter.h"
 #include "game/util/Extension.h"
 #include "game/util/Finder.h"
 #include "game/util/Format.h"
@@ -113,9 +115,21 @@ void ShowIcon(Image* icon, const std::string& path) {
 
 }  // namespace
 
-void ShopPresenter::PrefetchIcons() {
-  for (const auto& [tid, row] : LT_AvatarUnlockTable::dicTable) FetchIcon(std::string(kIconFolder) + row.IconFileName);
+namespace {
+// Dozens of downloads, each started and landed on the page's main thread: not while the
+// start-up still runs, and one a frame, so they never hold the title back.
+Routine PrefetchIconsOverFrames() {
+  co_await WaitUntil([] { return IntroPresenter::loadingValue > 1; });
+  std::vector<std::string> paths;
+  for (const auto& [tid, row] : LT_AvatarUnlockTable::dicTable) paths.push_back(std::string(ShopPresenter::kIconFolder) + row.IconFileName);
+  for (const std::string& path : paths) {
+    FetchIcon(path);
+    co_await NextFrame();
+  }
 }
+}  // namespace
+
+void ShopPresenter::PrefetchIcons() { Routines::Start(nullptr, PrefetchIconsOverFrames()); }
 
 // ---- ShopPresenter -------------------------------------------------------------------
 
