@@ -236,7 +236,7 @@
     print: (text) => console.log(text),
     printErr: (text) => {
       console.warn(text);
-      // The game's start-up failing (web_main.cpp): say so rather than leave an empty page.
+      // The game's start-up failed (web_main.cpp).
       if (text.startsWith('skyglide: WebGL 2 context')) showNoWebGL2();
       else if (text.startsWith('skyglide: ')) showStatus('Skyglide could not start: ' + text.slice(10), true);
     },
@@ -272,9 +272,8 @@
     showStatus('The graphics context was lost; waiting for it to come back…', true);
   });
 
-  // No trial context: a browser's first WebGL context costs a good part of a second on a
-  // slow phone, and the game's own one follows. A browser that has the API but refuses the
-  // context is told by the game's start-up (printErr above).
+  // No trial context (a slow phone's first one costs half a second): a refused context is
+  // reported by the game (printErr).
   if (!window.WebGL2RenderingContext) {
     showNoWebGL2();
   } else {

@@ -30,7 +30,7 @@ void Finish(emscripten_fetch_t* fetch, bool ok, std::string error) {
     std::string bytes(fetch->data, static_cast<size_t>(fetch->numBytes));
     // Dozens of files land in a few folders (the avatar icons): each folder is made once, as
     // making it walks the whole path in the page's file system.
-    static std::set<std::string> made;
+    static std::set<std::string, std::less<>> made;
     size_t slash = req->dest.rfind('/');
     if (slash != std::string::npos && slash > 0) {
       std::string dir = req->dest.substr(0, slash);

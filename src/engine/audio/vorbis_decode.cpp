@@ -44,8 +44,6 @@ OggSliceDecoder::OggSliceDecoder(std::string bytes) : s_(std::make_unique<State>
   s_->rate = static_cast<int>(info.sample_rate);
   // A packet is at most 4096 frames per channel (the largest Vorbis block).
   s_->frame.resize(static_cast<size_t>(info.channels) * 4096);
-  unsigned length = stb_vorbis_stream_length_in_samples(s_->v);
-  if (length > 0 && length < 48000u * 600) s_->out.reserve(static_cast<size_t>(length) * info.channels);
 }
 
 OggSliceDecoder::~OggSliceDecoder() {

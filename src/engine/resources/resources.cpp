@@ -6,7 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <unordered_map>
+#include <map>
 
 #include "engine/core/log.h"
 
@@ -50,7 +50,7 @@ struct State {
   std::string root = "content";
   std::map<std::pair<std::type_index, std::string>, std::shared_ptr<Asset>, CacheKeyLess> cache;
   // Look-ups in the page's content folder, valid for one content generation.
-  std::unordered_map<std::string, std::string> located;
+  std::map<std::string, std::string> located;
   unsigned locatedGeneration = 0;
 };
 State& state() {

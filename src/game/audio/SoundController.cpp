@@ -52,7 +52,7 @@ void SoundController::Awake() {
     for (const SoundEntry& e : kSoundTable) soundEffectDic_[e.key] = nullptr;
     Ref<SoundController> self = this;
     Resources::WhenStreamed([self] {
-      if (self) Routines::Start(nullptr, LoadEffectsOverFrames(self));
+      if (SoundController* c = self.get()) c->LoadEffects();
     });
   } else {
     LoadEffects();
@@ -184,18 +184,6 @@ void SoundController::LoadEffects() {
   for (const SoundEntry& e : kSoundTable)
     soundEffectDic_[e.key] = PublicMethod::LoadResource<AudioClip>(e.path);  // kept even when missing
   GiveLoopsTheirClips();
-}
-
-// The page's effects land with the stream during start-up: decoded one a frame, so no
-// frame of the title carries them all.
-Routine SoundController::LoadEffectsOverFrames(Ref<SoundController> self) {
-  for (const SoundEntry& e : kSoundTable) {
-    SoundController* c = self.get();
-    if (!c) co_return;
-    c->soundEffectDic_[e.key] = PublicMethod::LoadResource<AudioClip>(e.path);  // kept even when missing
-    co_await NextFrame();
-  }
-  if (SoundController* c = self.get()) c->GiveLoopsTheirClips();
 }
 
 // The page's music, once downloaded: a few hundred milliseconds of decoding on a phone, done

@@ -83,7 +83,6 @@ class SoundController : public Component {
  private:
   AudioSource* EnsureSource(Ref<AudioSource>& source, const char* what);
   void LoadEffects();
-  static Routine LoadEffectsOverFrames(Ref<SoundController> self);
   static Routine DecodeMusicOverFrames(Ref<SoundController> self);
   void GiveLoopsTheirClips();
   void ApplyBGM(bool on);
