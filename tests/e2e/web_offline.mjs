@@ -67,38 +67,20 @@ await pageTest('web offline', { timeout: TIMEOUT_MS, site, after }, async ({ bro
   await waitForAsync(page, async (v) => (await caches.keys()).includes('skyglide-' + v) &&
     (await (await caches.open('skyglide-' + v)).keys()).length >= 10, newVersion,
   { timeout: TIMEOUT_MS, what: "the next build's copy" });
-  // A full copy is not yet a worker in charge: its install ends, then it activates. The wait
-  // watches the workers through the browser (the DevTools protocol) and does not ask the old
-  // worker: each question is an event in flight for it, and while it has one the browser holds
-  // the new worker back (asking every 200 ms kept it waiting past 90 s now and then). Both
-  // builds' workers are at sw.js, so the one in charge is then asked once which build it serves.
-  const workers = new Map();
-  const cdp = await context.newCDPSession(page);
-  cdp.on('ServiceWorker.workerVersionUpdated', (e) => {
-    for (const v of e.versions) workers.set(Number(v.versionId), v.status);
-  });
-  await cdp.send('ServiceWorker.enable');
-  const newestActive = () => {
-    const ids = [...workers.keys()].sort((a, b) => a - b);
-    return ids.length >= 2 && workers.get(ids[ids.length - 1]) === 'activated';
-  };
-  for (const end = Date.now() + TIMEOUT_MS; !newestActive();) {
-    check(Date.now() < end, `the next build's worker in charge did not come within ${TIMEOUT_MS / 1000} s ` +
-      `(workers ${JSON.stringify([...workers])})`);
-    await page.waitForTimeout(200);
-  }
-  await cdp.send('ServiceWorker.disable');
-  const served = await page.evaluate(async () => {
+  // A full copy is not yet a worker in charge: its install ends, then it activates. Both
+  // builds' workers are at sw.js, so the active one is asked which build it serves; a reload
+  // before it has taken over still gets the old build.
+  await waitForAsync(page, async (v) => {
     const r = await navigator.serviceWorker.getRegistration();
-    if (!r || !r.active) return null;
-    return new Promise((resolve) => {
+    if (!r || !r.active || r.active.state !== 'activated') return false;
+    const served = await new Promise((resolve) => {
       const channel = new MessageChannel();
       channel.port1.onmessage = (e) => resolve(e.data);
       r.active.postMessage('version', [channel.port2]);
-      setTimeout(() => resolve(null), 5000);
+      setTimeout(() => resolve(null), 2000);
     });
-  });
-  check(served === newVersion, `the worker in charge serves ${served}, not the next build ${newVersion}`);
+    return served === v;
+  }, newVersion, { timeout: TIMEOUT_MS, what: "the next build's worker in charge" });
 
   // The load after: the new build, and only its files.
   const navigations = [];
