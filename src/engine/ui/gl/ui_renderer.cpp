@@ -56,7 +56,6 @@ struct GlUiRenderer::Impl {
   std::unordered_map<const UiTexture*, SpriteTex> sprites;
   UiDrawList list;
   bool lost = false;
-  gl::FrameErrorCheck frameErrors;
 
   bool Create(std::string& error) {
     program = gl::BuildProgram(kUiVertex, kUiFragment, error);
@@ -245,7 +244,7 @@ void GlUiRenderer::Render() {
   glDisable(GL_SCISSOR_TEST);
   glDisable(GL_BLEND);
   glBindVertexArray(0);
-  m.frameErrors("UI pass");
+  gl::CheckErrors("UI pass");
 }
 
 }  // namespace sg
