@@ -27,11 +27,11 @@ namespace {
 
 // ---- shaders ------------------------------------------------------------------
 
+// Locations 3 on are per instance (MeshInstance): many blocks or gems go in one draw.
 const char* kMeshVertex = R"(#version 300 es
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
-// Per instance (MeshInstance): many blocks or gems go in one draw.
 layout(location = 3) in mat4 aModel;
 layout(location = 7) in mat3 aNormalMatrix;
 layout(location = 10) in vec4 aColor;
