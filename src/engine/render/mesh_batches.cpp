@@ -13,7 +13,7 @@ namespace sg {
 
 EMeshProgram MeshProgramFor(EShaderKind kind) {
   return kind == EShaderKind::UnlitColor || kind == EShaderKind::UIDefault ? EMeshProgram::Unlit
-                                                                          : EMeshProgram::Standard;
+                                                                           : EMeshProgram::Standard;
 }
 
 void NormalMatrix(const Matrix4x4& model, float out[9]) {
@@ -21,8 +21,8 @@ void NormalMatrix(const Matrix4x4& model, float out[9]) {
   auto dot = [&](int a, int b) { return m[a][0] * m[b][0] + m[a][1] * m[b][1] + m[a][2] * m[b][2]; };
   const float s2 = dot(0, 0);
   const float tol = 1e-5f * s2;
-  if (s2 > 0 && std::fabs(dot(1, 1) - s2) <= tol && std::fabs(dot(2, 2) - s2) <= tol &&
-      std::fabs(dot(0, 1)) <= tol && std::fabs(dot(0, 2)) <= tol && std::fabs(dot(1, 2)) <= tol) {
+  if (s2 > 0 && std::fabs(dot(1, 1) - s2) <= tol && std::fabs(dot(2, 2) - s2) <= tol && std::fabs(dot(0, 1)) <= tol &&
+      std::fabs(dot(0, 2)) <= tol && std::fabs(dot(1, 2)) <= tol) {
     // (sR)^-T = R / s = (sR) / s^2
     for (int c = 0; c < 3; ++c)
       for (int r = 0; r < 3; ++r) out[c * 3 + r] = m[c][r] / s2;
@@ -66,8 +66,15 @@ void MeshBatches::Collect(const Camera& cam) {
       if (!m) continue;
       const int q = m->renderQueue();
       const auto& ds = m->drawState();
-      Item item{&mf->sharedMesh(), m.get(), ds.mainTex ? &ds.mainTex : nullptr, go->transform(),
-                MeshProgramFor(m->shader().kind), q, r->sortingOrder + order++, 0.0f, seq++};
+      Item item{&mf->sharedMesh(),
+                m.get(),
+                ds.mainTex ? &ds.mainTex : nullptr,
+                go->transform(),
+                MeshProgramFor(m->shader().kind),
+                q,
+                r->sortingOrder + order++,
+                0.0f,
+                seq++};
       if (q >= 2500) {
         // Only blending needs the distance along the view.
         if (!depthKnown) depth = Vector3::Dot(go->transform()->position() - camPos, camForward), depthKnown = true;

@@ -38,7 +38,7 @@ struct MeshBatch {
   const std::shared_ptr<Mesh>* mesh;        // the filter's own pointer, alive for the frame
   const std::shared_ptr<Texture>* texture;  // the material's 2D texture; null draws white
   EMeshProgram program;
-  uint32_t first, count;                    // instances()[first, first + count)
+  uint32_t first, count;  // instances()[first, first + count)
 };
 
 // The normal matrix of `model`. A rotation with one scale on all axes (most of the scene)

@@ -137,7 +137,8 @@ TEST_F(MeshBatchesTest, NormalMatrixIsTheInverseTransposeWithOrWithoutAnInverse)
     for (int col = 0; col < 3; ++col)
       for (int row = 0; row < 3; ++row) {
         float w = want.m[col][row];
-        EXPECT_NEAR(got[col * 3 + row], w, 1e-5f * std::max(1.0f, std::fabs(w))) << c.what << " [" << col << "][" << row << "]";
+        EXPECT_NEAR(got[col * 3 + row], w, 1e-5f * std::max(1.0f, std::fabs(w)))
+            << c.what << " [" << col << "][" << row << "]";
       }
   }
 }

@@ -37,11 +37,14 @@ TEST_F(TrackBatchesTest, ARunsBlocksAndGemsDrawInAFewInstancedDraws) {
   EXPECT_GT(instances, 100u) << "a run shows a long stretch of track";
   EXPECT_LE(draws * 4, instances) << draws << " draws for " << instances << " meshes";
   EXPECT_GT(b.largestBatch(), 30u) << "the deck pieces of one kind share a draw";
-  EXPECT_EQ(opaqueInstances + [&] {
-    uint32_t n = 0;
-    for (const MeshBatch& batch : b.transparent()) n += batch.count;
-    return n;
-  }(), instances);
+  EXPECT_EQ(
+      opaqueInstances +
+          [&] {
+            uint32_t n = 0;
+            for (const MeshBatch& batch : b.transparent()) n += batch.count;
+            return n;
+          }(),
+      instances);
 }
 
 }  // namespace

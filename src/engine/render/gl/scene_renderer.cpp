@@ -166,7 +166,8 @@ Matrix4x4 RotationOnly(const Matrix4x4& m) {
 
 struct Program {
   GLuint id = 0;
-  GLint viewProj = -1, cameraPos = -1, mainTex = -1, lightDir = -1, lightColor = -1, ambient = -1, fogColor = -1, fog = -1;
+  GLint viewProj = -1, cameraPos = -1, mainTex = -1, lightDir = -1, lightColor = -1, ambient = -1, fogColor = -1,
+        fog = -1;
   GLint rotation = -1, cube = -1, cubeNext = -1, blend = -1, tint = -1, exposure = -1;
   GLint view = -1, proj = -1, softDisc = -1;
   void Locate() {
