@@ -132,6 +132,7 @@ void FileWriter::Run() {
     if (next == queued_) return;  // stopping, and nothing left
     Job& job = slots_[next % n];
     lock.unlock();
+    if (options_.beforeEachJob) options_.beforeEachJob();
     Execute(job);
     lock.lock();
     finished_.store(next + 1, std::memory_order_release);

@@ -19,6 +19,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -36,6 +37,7 @@ class FileWriter {
     size_t slots = 64;           // jobs in the queue at once; one more waits for the oldest
     size_t reserveBytes = 4096;  // room per job made at the start (a larger job grows it once)
     bool thread = true;          // false: every job runs inside its queue call
+    std::function<void()> beforeEachJob;  // on the worker (tests hold it back with this)
   };
   FileWriter();
   explicit FileWriter(Options options);
