@@ -55,6 +55,15 @@ FileWriter::Job& FileWriter::Claim() {
   const size_t n = slots_.size();
   if (queued_ - delivered_ == n) Deliver();
   while (queued_ - delivered_ == n) {
+    if (delivering_) {
+      // Full, and asked from an outcome being handed on (a failure's log line): no slot can be
+      // freed now, so the job runs here once everything before it is done.
+      std::unique_lock<std::mutex> lock(mutex_);
+      done_.wait(lock, [&] { return finished_.load(std::memory_order_relaxed) == queued_; });
+      spare_.ok = true;
+      spare_.error.clear();
+      return spare_;
+    }
     // Full: wait for the oldest job, then hand its outcome on to free its slot.
     {
       std::unique_lock<std::mutex> lock(mutex_);
@@ -69,6 +78,11 @@ FileWriter::Job& FileWriter::Claim() {
 }
 
 void FileWriter::Submit(Job& job) {
+  if (&job == &spare_) {
+    Execute(job);
+    if (job.done) job.done(job.context, WriteResult{job.path, job.ok, job.error});
+    return;
+  }
   if (!threaded()) {
     Execute(job);
     ++queued_;
@@ -172,7 +186,8 @@ void FileWriter::FlushFolder(std::string_view folder) {
 }
 
 void FileWriter::Deliver() {
-  // A `done` that queued again would meet its own slot: outcomes are handed on in order, once.
+  // Outcomes are handed on in order, once: a `done` that queues (a failure's log line) does
+  // not hand on the ones after it from inside itself.
   if (delivering_) return;
   delivering_ = true;
   const size_t n = slots_.size();

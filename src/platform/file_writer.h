@@ -11,7 +11,7 @@
 // Without a worker (the web page has no threads; Options::thread off) a job runs inside the
 // queue call and `done` is called before it returns.
 //
-// Queue from one thread only. The job slots are made at the start with room for
+// Queue from one thread only (a `done` may queue too). The job slots are made at the start with room for
 // `reserveBytes` each, so queueing a job that fits takes nothing from the heap.
 #pragma once
 
@@ -93,6 +93,7 @@ class FileWriter {
 
   Options options_;
   std::vector<Job> slots_;
+  Job spare_;  // a job run in its queue call (the queue full while outcomes are handed on)
   // Jobs are numbered from 0 as queued: [delivered_, finished_) wait for Deliver(),
   // [finished_, queued_) for the worker (the oldest of them may be running).
   uint64_t delivered_ = 0;

@@ -247,6 +247,31 @@ TEST_F(FileWriterTest, DestroyingTheWriterWritesAndReportsEverythingQueued) {
   EXPECT_EQ(platform::ReadFile(Path("log")).value_or(""), log);
 }
 
+// An outcome's `done` may queue (a failure is logged, and the log goes through the writer),
+// even when every slot waits for its outcome to be handed on.
+struct Requeue {
+  FileWriter* writer;
+  std::string log;
+  static void Done(void* self, const WriteResult& r) {
+    auto* q = static_cast<Requeue*>(self);
+    std::string name = fs::path(r.path).filename().string();
+    for (int i = 1; i <= 3; ++i) q->writer->Append(q->log, name + std::to_string(i) + ";");
+  }
+};
+
+TEST_F(FileWriterTest, AnOutcomeMayQueueWhileTheQueueIsFull) {
+  SKIP_WITHOUT_THREADS();
+  FileWriter::Options o;
+  o.slots = 2;
+  FileWriter w(o);
+  Requeue q{&w, Path("log")};
+  w.Replace(Path("a"), {}, "1", &Requeue::Done, &q);
+  w.Replace(Path("b"), {}, "2", &Requeue::Done, &q);
+  w.Flush();
+  w.Flush();
+  EXPECT_EQ(platform::ReadFile(Path("log")).value_or(""), "a1;a2;a3;b1;b2;b3;");
+}
+
 TEST_F(FileWriterTest, WithoutAWorkerEachJobIsDoneInItsCall) {
   FileWriter::Options o;
   o.thread = false;
@@ -296,6 +321,36 @@ TEST_F(EngineWriterTest, ShutdownLeavesEveryWriteOnTheDisk) {
   EXPECT_EQ(FileWriter::Shared(), nullptr);
   EXPECT_EQ(SaveFile::Load((dataDir() / "game.dat").string()).value_or(""), "record 99");
   EXPECT_NE(platform::ReadFile((dataDir() / "prefs.json").string()).value_or("").find("\"last\": 99"), std::string::npos);
+}
+
+TEST_F(EngineWriterTest, TheLogFileIsWrittenInOrderAndStaysBounded) {
+  const std::string log = (dataDir() / "bounded.log").string();
+  Log::SetFile(log, 2000);
+  const std::string line(90, 'x');
+  for (int i = 0; i < 200; ++i) Log::Info(line + std::to_string(i));
+  std::string text = platform::ReadFile(log).value_or("");  // waits for the queued lines
+  std::string older = platform::ReadFile(log + ".1").value_or("");
+  Log::SetFile("");
+  EXPECT_LE(text.size(), 2000u);
+  EXPECT_LE(older.size(), 2000u);
+  EXPECT_FALSE(fs::exists(log + ".2"));
+  // Whole lines, in order, nothing lost at the move: the older file's last line is the one
+  // before the current file's first.
+  auto numbers = [&](const std::string& t) {
+    std::vector<int> out;
+    for (size_t at = 0, end; (end = t.find('\n', at)) != std::string::npos; at = end + 1) {
+      std::string l = t.substr(at, end - at);
+      EXPECT_EQ(l.rfind("[I] " + line, 0), 0u) << l;
+      out.push_back(std::stoi(l.substr(4 + line.size())));
+    }
+    return out;
+  };
+  std::vector<int> now = numbers(text), before = numbers(older);
+  ASSERT_FALSE(now.empty());
+  ASSERT_FALSE(before.empty());
+  EXPECT_EQ(now.back(), 199);
+  EXPECT_EQ(before.back() + 1, now.front());
+  for (size_t i = 1; i < now.size(); ++i) EXPECT_EQ(now[i - 1] + 1, now[i]);
 }
 
 }  // namespace
