@@ -331,8 +331,9 @@ TEST_F(EngineWriterTest, TheLogFileIsWrittenInOrderAndStaysBounded) {
   std::string text = platform::ReadFile(log).value_or("");  // waits for the queued lines
   std::string older = platform::ReadFile(log + ".1").value_or("");
   Log::SetFile("");
-  EXPECT_LE(text.size(), 2000u);
-  EXPECT_LE(older.size(), 2000u);
+  // At most the limit and a line (the page's log moves aside once past it).
+  EXPECT_LE(text.size(), 2200u);
+  EXPECT_LE(older.size(), 2200u);
   EXPECT_FALSE(fs::exists(log + ".2"));
   // Whole lines, in order, nothing lost at the move: the older file's last line is the one
   // before the current file's first.
