@@ -1,9 +1,9 @@
 // The page before its later content has come (a phone on a slow network): stream.pack and the
-// full Latin font are held back while a player looks at the title, opens the shop and plays
-// the first part of a run; then they land and the run goes on. Nothing may be missing meanwhile
-// (no "not found" / "cannot load" in the game's log, no console error), and everything waits
-// for the files or draws without them. Screenshots (web-stream-*.png) go to OUT (default
-// build/e2e); TEST_LANG=ja plays it in Japanese.
+// full Latin font are held back while a player looks at the title, opens the shop and the
+// options and plays the first part of a run; then they land and the run goes on. Nothing may
+// be missing meanwhile (no "not found" / "cannot load" in the game's log, no console error):
+// everything waits for its files or draws without them. Screenshots (web-stream-*.png) go to
+// OUT (default build/e2e); TEST_LANG=ja plays it in Japanese.
 //   node tests/e2e/web_stream.mjs
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
@@ -42,6 +42,14 @@ await pageTest('web stream', { timeout: TIMEOUT_MS }, async ({ browser, server, 
   await p.tap('close');
   await p.waitFor(STATE.Title, 'start', 15);
   done.push('shop without the stream');
+
+  await p.tap('option');
+  await p.waitFor(STATE.Option, 'optionclose', 15);
+  await page.waitForTimeout(1200);
+  await p.shot('held-options');
+  await p.tap('optionclose');
+  await p.waitFor(STATE.Title, 'start', 15);
+  done.push('options without the stream');
 
   await p.tap('start');
   await p.waitFor(STATE.Ingame, null, 15);
