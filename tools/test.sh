@@ -76,6 +76,10 @@ node tests/e2e/web_smoke.mjs
 SITE="$ROOT/build/web-site" node tests/e2e/web_input.mjs
 # A whole run played with touches; its screenshots stay in build/e2e/ to be looked at.
 SITE="$ROOT/build/web-site" OUT="$ROOT/build/e2e" node tests/e2e/web_run.mjs
+# The title, the shop and a run before the later content has come (held back), in English and
+# Japanese; screenshots in build/e2e/.
+SITE="$ROOT/build/web-site" OUT="$ROOT/build/e2e" node tests/e2e/web_stream.mjs
+SITE="$ROOT/build/web-site" OUT="$ROOT/build/e2e" TEST_LANG=ja node tests/e2e/web_stream.mjs
 # Every screen in turn with touches, in Thai on a small phone; screenshots in build/e2e/screens/.
 SITE="$ROOT/build/web-site" OUT="$ROOT/build/e2e/screens" LANGS=th SIZES=360x640 node tests/e2e/web_screens.mjs
 # The first challenge played with touches, the shop's unlock, a swipe between pages, a reload.
