@@ -21,7 +21,7 @@ timed() {
   local t0="${EPOCHREALTIME/./}" name="$*" us
   "$@"
   us=$((${EPOCHREALTIME/./} - t0))
-  printf -- '-- %d.%d s: %s %s\n' $((us / 1000000)) $((us / 100000 % 10)) "${name#node tests/e2e/}" "${QUERY:-}"
+  printf '[time] %d.%d s: %s %s\n' $((us / 1000000)) $((us / 100000 % 10)) "${name#node tests/e2e/}" "${QUERY:-}"
 }
 step() { printf '\n== %s (%d min %02d s in)\n' "$*" $((SECONDS / 60)) $((SECONDS % 60)); }
 # ctest keeps the runners' own output in its log; show their closing lines.
