@@ -81,6 +81,28 @@ cmake --build --preset web -j "$JOBS"
 timed bash tools/web_budget.sh
 timed node tests/e2e/web_smoke.mjs
 SITE="$ROOT/build/web-site" timed node tests/e2e/web_input.mjs
+# The page tests that take the least of the machine run beside the others, as a second lane:
+# most of a page test's time is waiting on the game's own clock. The lane serves on the next
+# port (SG_PORT or E2E_PORT + 1, when one is given); its output is shown when it ends.
+second_lane() {
+  # Two headless devices, a server restart and the page against one online service.
+  WEB=1 SITE="$ROOT/build/web-site" timed bash tests/e2e/service_devices.sh build/desktop-release build/e2e
+  # The showcase in the browser; the screenshot stays in build/e2e/ to be looked at.
+  SITE="$ROOT/build/web-site" QUERY="scene=Scenes/Showcase" SCREENSHOT="$ROOT/build/e2e/showcase-web.png" \
+    CONTEXT_LOSS=1 timed node tests/e2e/web_smoke.mjs
+  # The title in Japanese (its font downloads with the language), to be looked at.
+  SITE="$ROOT/build/web-site" QUERY="lang=ja" SCREENSHOT="$ROOT/build/e2e/web-ja.png" timed node tests/e2e/web_smoke.mjs
+  # The phone checklist: manifest, audio at the first touch, back gesture, hidden page, storage.
+  SITE="$ROOT/build/web-site" timed node tests/e2e/web_phone.mjs
+  # The offline copy: plays offline, a new build replaces it unmixed.
+  SITE="$ROOT/build/web-site" timed node tests/e2e/web_offline.mjs
+  # A second engine: Firefox ESR under Xvfb starts a run (skipped without firefox-esr).
+  SITE="$ROOT/build/web-site" timed node tests/e2e/web_firefox.mjs
+}
+base_port="${SG_PORT:-${E2E_PORT:-}}"
+lane_log="$(mktemp)"
+( [ -z "$base_port" ] || export SG_PORT=$((base_port + 1)) E2E_PORT=$((base_port + 1)); second_lane ) >"$lane_log" 2>&1 &
+lane_pid=$!
 # A whole run played with touches; its screenshots stay in build/e2e/ to be looked at.
 SITE="$ROOT/build/web-site" OUT="$ROOT/build/e2e" timed node tests/e2e/web_run.mjs
 # Every screen in turn with touches, in Thai on a small phone; screenshots in build/e2e/screens/.
@@ -93,19 +115,12 @@ SITE="$ROOT/build/web-site" OUT="$ROOT/build/e2e" timed node tests/e2e/web_ads.m
 SITE="$ROOT/build/web-site" OUT="$ROOT/build/e2e" timed node tests/e2e/web_shots.mjs
 # The game service with touches, in English and Korean, and its files surviving a reload.
 SITE="$ROOT/build/web-site" OUT="$ROOT/build/e2e" timed node tests/e2e/web_service.mjs en ko
-# Two headless devices, a server restart and the page against one online service.
-WEB=1 SITE="$ROOT/build/web-site" timed bash tests/e2e/service_devices.sh build/desktop-release build/e2e
-# The showcase in the browser; the screenshot stays in build/e2e/ to be looked at.
-SITE="$ROOT/build/web-site" QUERY="scene=Scenes/Showcase" SCREENSHOT="$ROOT/build/e2e/showcase-web.png" \
-  CONTEXT_LOSS=1 timed node tests/e2e/web_smoke.mjs
-# The title in Japanese (its font downloads with the language), to be looked at.
-SITE="$ROOT/build/web-site" QUERY="lang=ja" SCREENSHOT="$ROOT/build/e2e/web-ja.png" timed node tests/e2e/web_smoke.mjs
-# The phone checklist: manifest, audio at the first touch, back gesture, hidden page, storage.
-SITE="$ROOT/build/web-site" timed node tests/e2e/web_phone.mjs
-# The offline copy: plays offline, a new build replaces it unmixed.
-SITE="$ROOT/build/web-site" timed node tests/e2e/web_offline.mjs
-# A second engine: Firefox ESR under Xvfb starts a run (skipped without firefox-esr).
-SITE="$ROOT/build/web-site" timed node tests/e2e/web_firefox.mjs
+lane_status=0
+wait "$lane_pid" || lane_status=$?
+sed 's/^/[second lane] /' "$lane_log"
+rm -f "$lane_log"
+[ "$lane_status" = 0 ] || { echo "a page test of the second lane failed"; exit 1; }
+# Alone, so that its tries are not shared with another page.
 # A page killed while it saves loads the old or the new record.
 SITE="$ROOT/build/web-site" KILL_SECONDS="${SKYGLIDE_KILL_SECONDS:-90}" timed node tests/e2e/web_kill.mjs
 
