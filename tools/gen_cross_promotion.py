@@ -337,7 +337,7 @@ import json  # noqa: E402
 
 from ui_kit import node  # noqa: E402
 
-INK, SKY, GOLD, WHITE = "#0B2545", "#0277BD", "#FFC61A", "#FFFFFF"
+INK, SKY, GOLD, WHITE, GEM = "#0B2545", "#0277BD", "#FFC61A", "#FFFFFF", "#FF5FA2"
 
 
 def box(anchors, pos, size, pivot=None):
@@ -372,10 +372,10 @@ def pop_in(delay=0.0):
             "autoPlay": True, "isIndependentUpdate": True, "endValueV3": [0.6, 0.6, 1], "isFrom": True, "delay": delay}
 
 
-def gem(name, pos, size, anchors=(0, 0.5, 0, 0.5), pivot=(0, 0.5)):
-    return node(name, box(anchors, pos, [size, size], pivot), [image(GOLD, "Textures/UI/Circle")], [
-        node("Shine", box([0.5, 0.5, 0.5, 0.5], [-size * 0.14, size * 0.14], [size * 0.32, size * 0.32]),
-             [image("#FFFFFFCC", "Textures/UI/Circle")])])
+def gem(name, pos, size, anchors=(0, 0.5, 0, 0.5), pivot=(0, 0.5), color=GEM, facet="#FFFFFF66"):
+    # The game's own gem, as on the counter and in the shop (a gold coin vanished on the gold badge).
+    return node(name, box(anchors, pos, [size, size], pivot), [image(color, "Textures/UI/IconGem")], [
+        node("Facet", FILL, [image(facet, "Textures/UI/IconGemFacet")])])
 
 
 def tile(name, icon_components):
@@ -407,7 +407,7 @@ def link_badge():
     caption = node("Caption", box([0.5, 0, 0.5, 0], [0, 0], [210, 70], [0.5, 0]), [image("#0B254599", "Textures/UI/Pill")],
                    [node("Label", box([0, 0, 1, 1], [0, 0], [-28, -10]), text("", 34, WHITE, key="UI_CrossPromo_Title"))])
     gift = node("Gift", box([1, 1, 1, 1], [14, 14], [72, 72], [1, 1]), [image("#FF5A5F", "Textures/UI/Circle"), pop_in(0.3)],
-                [gem("Gem", [0, 0], 40, (0.5, 0.5, 0.5, 0.5), (0.5, 0.5))])
+                [gem("Gem", [0, 0], 44, (0.5, 0.5, 0.5, 0.5), (0.5, 0.5), WHITE, "#FFD6E8")])
     root = node("root", FILL, [], tile("Tile", [image(WHITE), {"type": "GifPlayer"}]) + [caption])
     root["children"][1]["children"].append(gift)
     # Down the left edge under the two gem offers, below the avatar mission card.

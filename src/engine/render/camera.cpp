@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/app/engine.h"
+#include "engine/core/with_room.h"
 #include "engine/resources/component_registry.h"
 #include "engine/scene/game_object.h"
 
@@ -11,11 +12,7 @@ namespace sg {
 namespace {
 std::vector<Camera*>& Registry() {
   // A camera switched on in a run (the landing shake's) does not grow the list.
-  static std::vector<Camera*> all = [] {
-    std::vector<Camera*> v;
-    v.reserve(16);
-    return v;
-  }();
+  static std::vector<Camera*> all = WithRoom<Camera*>(16);
   return all;
 }
 }  // namespace

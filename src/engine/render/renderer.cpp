@@ -1,5 +1,6 @@
 #include "engine/render/renderer.h"
 
+#include "engine/core/with_room.h"
 #include "engine/resources/component_registry.h"
 
 namespace sg {
@@ -7,11 +8,7 @@ namespace sg {
 namespace {
 std::vector<Renderer*>& RendererRegistry() {
   // Room for every renderer a run shows at once: enabling one in a frame does not grow the list.
-  static std::vector<Renderer*> all = [] {
-    std::vector<Renderer*> v;
-    v.reserve(4096);
-    return v;
-  }();
+  static std::vector<Renderer*> all = WithRoom<Renderer*>(4096);
   return all;
 }
 }  // namespace

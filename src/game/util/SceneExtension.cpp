@@ -1,5 +1,6 @@
 #include "game/util/SceneExtension.h"
 
+#include "engine/core/with_room.h"
 #include "engine/render/particle_system.h"
 
 namespace sg::SceneExtension {
@@ -20,11 +21,8 @@ GameObject* ToggleActive(GameObject* go) {
 void PlayEffect(GameObject* fx) {
   if (!fx) return;
   fx->SetActive(true);
-  static std::vector<ParticleSystem*> systems = [] {
-    std::vector<ParticleSystem*> v;
-    v.reserve(32);  // an effect's systems: the first effect of a run does not grow it
-    return v;
-  }();
+  // An effect's systems: the first effect of a run does not grow the list.
+  static std::vector<ParticleSystem*> systems = WithRoom<ParticleSystem*>(32);
   systems.clear();
   fx->GetComponentsInChildren(systems);
   for (ParticleSystem* p : systems) p->Play();
