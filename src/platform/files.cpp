@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,12 +10,23 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/file_writer.h"
+#include "platform/files_local.h"
+
 namespace fs = std::filesystem;
 
 namespace sg::platform {
 
+namespace {
+// What the game reads, tests or moves it has written first: its queued writes go first.
+void AwaitWrites(const std::string& path) {
+  if (FileWriter* w = FileWriter::Shared()) w->FlushFile(path);
+}
+}  // namespace
+
 // stdio, not streams: iostreams would add a fifth to the page's code.
 std::optional<std::string> ReadFile(const std::string& path) {
+  AwaitWrites(path);
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return std::nullopt;
   std::string out;
@@ -68,6 +80,12 @@ bool WriteFileAtomic(const std::string& path, const std::string& data, std::stri
 }
 
 bool WriteFileAtomic(const std::string& path, const std::string& tmp, std::string_view data, std::string* error) {
+  AwaitWrites(path);
+  return detail::WriteFileAtomicNow(path, tmp, data, error);
+}
+
+bool detail::WriteFileAtomicNow(const std::string& path, const std::string& tmp, std::string_view data,
+                                std::string* error) {
   // The old file stays whole until the new one is entirely on the disk: written, flushed to
   // the device, then renamed over it. A full disk or a crash at any point leaves one or the
   // other, never a torn or empty file.
@@ -95,6 +113,32 @@ bool WriteFileAtomic(const std::string& path, const std::string& tmp, std::strin
   return true;
 }
 
+bool detail::AppendFileNow(const std::string& path, std::string_view data, long long rotateBytes,
+                           const std::string& rotated, std::string* error) {
+  // Past the limit the file moves aside (one older file is kept) and a new one begins. Only
+  // a regular file is measured: a folder in its place opens too and reports a size of
+  // LLONG_MAX; it is left for the write below to fail on.
+  struct stat st {};
+  if (rotateBytes > 0 && !rotated.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+      static_cast<long long>(st.st_size) > rotateBytes - static_cast<long long>(data.size())) {
+    ::unlink(rotated.c_str());
+    if (::rename(path.c_str(), rotated.c_str()) != 0) {
+      if (error) *error = "cannot move it aside to " + rotated;
+      return false;
+    }
+  }
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    if (error) *error = std::string("cannot write: ") + std::strerror(errno);
+    return false;
+  }
+  int err = 0;
+  bool ok = WriteAll(fd, data.data(), data.size(), err);
+  if (::close(fd) != 0 && ok) ok = false, err = errno;
+  if (!ok && error) *error = std::string("cannot write: ") + std::strerror(err);
+  return ok;
+}
+
 void ReportFullFileWrites() {
 #ifdef SIGXFSZ
   std::signal(SIGXFSZ, SIG_IGN);
@@ -102,16 +146,20 @@ void ReportFullFileWrites() {
 }
 
 bool FileExists(const std::string& path) {
+  AwaitWrites(path);
   std::error_code ec;
   return fs::is_regular_file(path, ec);
 }
 
 bool RemoveFile(const std::string& path) {
+  AwaitWrites(path);
   std::error_code ec;
   return fs::remove(path, ec);
 }
 
 bool RenameFile(const std::string& from, const std::string& to) {
+  AwaitWrites(from);
+  AwaitWrites(to);
   std::error_code ec;
   fs::rename(from, to, ec);
   return !ec;
@@ -124,6 +172,7 @@ bool MakeDirs(const std::string& path) {
 }
 
 std::vector<std::string> ListDir(const std::string& path) {
+  if (FileWriter* w = FileWriter::Shared()) w->FlushFolder(path);
   std::vector<std::string> out;
   std::error_code ec;
   for (fs::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) out.push_back(it->path().filename().string());

@@ -25,4 +25,28 @@ std::vector<std::string> ListDir(const std::string& path);
 // Folder of the running program (empty when unknown).
 std::string ExecutableDir();
 
+// Writes that a frame may start: through the engine's background writer (file_writer.h)
+// while it runs one (natively), else at once (the web page, tools). A replacement keeps
+// WriteFileAtomic's guarantees; `done` hears the outcome on this thread, later or before the
+// call returns; false when it ran at once and failed. The functions above that read, test, move or write a file first wait for
+// its queued writes, so the game always sees its own last write.
+struct WriteResult {
+  const std::string& path;
+  bool ok;
+  const std::string& error;  // empty when ok
+};
+using WriteDone = void (*)(void* context, const WriteResult& result);
+bool WriteFileAtomicLater(const std::string& path, std::string_view data, WriteDone done = nullptr,
+                          void* context = nullptr);
+bool WriteFileAtomicLater(const std::string& path, const std::string& tmp, std::string_view data, WriteDone done,
+                          void* context);
+// Appends `data`; with `rotateBytes` > 0 a file the data would take past that size first
+// moves to `rotated` (replacing the one there).
+bool AppendFileLater(const std::string& path, std::string_view data, long long rotateBytes, const std::string& rotated,
+                     WriteDone done, void* context);
+// Every queued write on the disk and its outcome delivered (before the app may be killed).
+void FlushFileWrites();
+// The outcomes of the writes finished since the last call (the engine calls it every frame).
+void DeliverFileWrites();
+
 }  // namespace sg::platform

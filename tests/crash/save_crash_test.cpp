@@ -1,6 +1,7 @@
 // Kills a process that saves in a loop, at random moments, again and again;
 // after every kill "game.dat" must load as a whole record (the last one saved
-// or the one before it), never as a mixture or as a damaged file.
+// or the one before it), never as a mixture or as a damaged file. Every other
+// process saves through the background writer.
 //
 // save_crash_test [kills] [seed]
 #include <signal.h>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -17,6 +19,7 @@
 #include "engine/core/log.h"
 #include "game/persistence/GameSaveFile.h"
 #include "game/util/BuildConfig.h"
+#include "platform/file_writer.h"
 
 namespace fs = std::filesystem;
 using sg::GameSaveFile;
@@ -44,8 +47,14 @@ bool Consistent(const GameSaveFile& d, std::string& why) {
 }
 
 // Tells the parent through `ready` once it is saving, so that the kill lands
-// inside the save loop and not during start-up.
-[[noreturn]] void SaveForever(int ready) {
+// inside the save loop and not during start-up. With `background`, the saves go through
+// the game's background writer (as in the running game) and the kill meets its thread.
+[[noreturn]] void SaveForever(int ready, bool background) {
+  std::unique_ptr<sg::platform::FileWriter> writer;
+  if (background) {
+    writer = std::make_unique<sg::platform::FileWriter>();
+    sg::platform::FileWriter::SetShared(writer.get());
+  }
   GameSaveFile::Data() = GameSaveFile();
   GameSaveFile::Load();
   int n = GameSaveFile::Data().gemCount;
@@ -96,7 +105,7 @@ int main(int argc, char** argv) {
     }
     if (pid == 0) {
       ::close(ready[0]);
-      SaveForever(ready[1]);
+      SaveForever(ready[1], k % 2 == 1);
     }
     ::close(ready[1]);
     char go = 0;

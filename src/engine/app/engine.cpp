@@ -19,6 +19,7 @@
 #include "engine/time/time.h"
 #include "engine/ui/canvas.h"
 #include "engine/tween/tween.h"
+#include "platform/file_writer.h"
 #include "platform/files.h"
 
 namespace sg {
@@ -147,6 +148,12 @@ bool Engine::Init(const EngineOptions& options, std::unique_ptr<platform::Backen
   cfg.height = options.height;
   if (!backend_->Init(cfg, error)) return false;
 
+#ifndef __EMSCRIPTEN__
+  // A save's flush to the disk takes milliseconds: natively the data folder's writes go to a
+  // thread of their own. The page has none (and its files are in memory until synced).
+  if (!writer_) writer_ = std::make_unique<platform::FileWriter>();
+  platform::FileWriter::SetShared(writer_.get());
+#endif
   Time::Reset();
   Random::InitState(options.seedGiven ? options.seed : static_cast<uint64_t>(std::random_device{}()));
   std::string data = backend_->DataDir();
@@ -236,7 +243,11 @@ void Engine::SetInBackground(bool background) {
   if (Application::isPaused() == background) return;
   Application::SetPaused(background);
   if (scene_) scene_->BroadcastApplicationPause(background);
-  if (background) PlayerPrefs::FlushIfDirty();  // the app may be killed while away
+  if (background) {
+    // The app may be killed while away.
+    PlayerPrefs::FlushIfDirty();
+    platform::FlushFileWrites();
+  }
 }
 
 void Engine::Frame() {
@@ -304,6 +315,7 @@ void Engine::Step(double realDt) {
   scene_->FlushDestroyed();
   for (EngineModule* m : modules_) m->EndFrame();
   PlayerPrefs::FlushIfDirty();
+  platform::DeliverFileWrites();
   if (FrameSettings::vSyncCount() != appliedVSync_) {
     appliedVSync_ = FrameSettings::vSyncCount();
     backend_->SetVSync(appliedVSync_);
@@ -346,6 +358,13 @@ void Engine::Shutdown() {
   if (Scene::Current() == scene_.get()) Scene::SetCurrent(nullptr);
   scene_.reset();
   SceneManager::Reset();
+  // Everything the game wrote is on the disk, and a failure logged, before the log closes.
+  PlayerPrefs::FlushIfDirty();
+  if (writer_) {
+    writer_->Flush();
+    if (platform::FileWriter::Shared() == writer_.get()) platform::FileWriter::SetShared(nullptr);
+    writer_.reset();
+  }
   Log::SetFile("");
   if (backend_) backend_->Shutdown();
 }

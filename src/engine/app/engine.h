@@ -4,7 +4,8 @@
 // accumulator holds one fixedDeltaTime (each: Start of new components, every
 // FixedUpdate, the physics step, contact reports, fixed-step watchers and
 // routines); Update; frame watchers; routines; tweens; LateUpdate; render;
-// scene switch; end-of-frame destruction; preferences written.
+// scene switch; end-of-frame destruction; preferences written; outcomes of the
+// background writes delivered.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,10 @@
 #include "platform/platform.h"
 
 namespace sg {
+
+namespace platform {
+class FileWriter;
+}
 
 class Scene;
 
@@ -97,6 +102,8 @@ class Engine {
   void Step(double dt);
   EngineOptions options_;
   std::unique_ptr<platform::Backend> backend_;
+  // The data folder's writes leave the frame natively (the page writes at once).
+  std::unique_ptr<platform::FileWriter> writer_;
   std::unique_ptr<Scene> scene_;
   std::vector<EngineModule*> modules_;
   std::vector<platform::PlatformEvent> events_;

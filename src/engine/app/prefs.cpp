@@ -34,6 +34,11 @@ void Set(std::string_view key, PrefValue v) {
   m[std::string(key)] = std::move(v);
   prefsState().dirty = true;
 }
+void Written(void*, const platform::WriteResult& r) {
+  if (r.ok) return;
+  Log::Error("PlayerPrefs: " + r.error);
+  if (r.path == prefsState().file) prefsState().dirty = true;
+}
 }  // namespace
 
 int PlayerPrefs::GetInt(std::string_view key, int def) {
@@ -104,12 +109,10 @@ void PlayerPrefs::Save() {
     else if (auto* f = std::get_if<float>(&v)) j["float"][k] = *f;
     else j["string"][k] = std::get<std::string>(v);
   }
-  std::string err;
-  if (!platform::WriteFileAtomic(s.file, j.dump(1), &err)) {
-    Log::Error("PlayerPrefs: " + err);
-    return;
-  }
+  // Natively the write leaves the frame; a failure (the old file kept) marks the values to
+  // be written again.
   s.dirty = false;
+  if (!platform::WriteFileAtomicLater(s.file, j.dump(1), &Written, nullptr)) return;
   Application::SyncDataFolder();
 }
 

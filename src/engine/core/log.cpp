@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/file_writer.h"
+
 namespace sg::Log {
 
 namespace {
@@ -10,6 +12,8 @@ struct State {
   std::vector<Capture*> captures;
   std::FILE* file = nullptr;
   std::string path;
+  std::string rotated;  // "<path>.1"
+  std::string line;     // one line's text for the background writer, reused
   long maxBytes = kDefaultMaxFileBytes;
   long bytes = 0;  // in the current file
   bool echo = true;
@@ -44,7 +48,17 @@ void Rotate(State& s) {
 void Write(LogLevel level, std::string_view text) {
   State& s = state();
   if (s.echo) std::fprintf(stderr, "[%s] %.*s\n", LevelName(level), static_cast<int>(text.size()), text.data());
-  if (s.file) {
+  platform::FileWriter* writer = s.file ? platform::FileWriter::Shared() : nullptr;
+  if (writer) {
+    // Natively the line leaves the frame: the engine's writer appends it (and moves a full
+    // file aside) in the order written.
+    char head[4] = {'[', LevelName(level)[0], ']', ' '};
+    s.line.clear();
+    s.line.append(head, sizeof head);
+    s.line.append(text.data(), text.size());
+    s.line.push_back('\n');
+    writer->Append(s.path, s.line, s.maxBytes, s.rotated);
+  } else if (s.file) {
     int n = std::fprintf(s.file, "[%s] %.*s\n", LevelName(level), static_cast<int>(text.size()), text.data());
     std::fflush(s.file);
     if (n > 0) s.bytes += n;
@@ -60,8 +74,12 @@ void Error(std::string_view text) { Write(LogLevel::Error, text); }
 void SetFile(const std::string& path, long maxBytes) {
   State& s = state();
   if (s.file) std::fclose(s.file);
+  // Whatever the writer still holds for the old file goes first.
+  if (platform::FileWriter* w = platform::FileWriter::Shared()) w->FlushFile(s.path);
   s.path = path;
+  s.rotated = path.empty() ? std::string() : path + ".1";
   s.maxBytes = maxBytes;
+  s.line.reserve(1024);
   Open(s);
 }
 

@@ -85,6 +85,17 @@ std::shared_ptr<Texture> Material::GetTexture(std::string_view name) const {
   return p ? p->tex : nullptr;
 }
 
+const Material::DrawState& Material::drawState() const {
+  if (drawStateRevision_ == revision_) return drawState_;
+  drawState_.color = GetColor("_Color");
+  drawState_.emission = HasProperty("_EmissionColor") ? GetColor("_EmissionColor") : Color::black();
+  drawState_.st = HasProperty("_MainTex_ST") ? GetVector("_MainTex_ST") : Vector4{1, 1, 0, 0};
+  auto tex = GetTexture("_MainTex");
+  drawState_.mainTex = tex && dynamic_cast<const Texture2D*>(tex.get()) ? std::move(tex) : nullptr;
+  drawStateRevision_ = revision_;
+  return drawState_;
+}
+
 namespace {
 // name + "_ST", the tiling and offset property, built on the stack: placing a block sets it on
 // every deck, and a short-string buffer (10 characters in the browser's library) would not hold it.

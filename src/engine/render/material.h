@@ -73,6 +73,15 @@ class Material : public Asset {
   // Changes whenever a property changes (the renderer re-binds only when needed).
   uint64_t revision() const { return revision_; }
 
+  // What a mesh draw reads of the material, looked up by name once per change instead of
+  // once per draw: _Color, _EmissionColor (black when unset), _MainTex_ST, a 2D _MainTex.
+  struct DrawState {
+    Color color, emission;
+    Vector4 st{1, 1, 0, 0};
+    std::shared_ptr<Texture> mainTex;  // null when unset or not a 2D texture
+  };
+  const DrawState& drawState() const;
+
  private:
   struct Property {
     enum class Type { Float, Vector, Matrix, Texture } type = Type::Float;
@@ -88,6 +97,9 @@ class Material : public Asset {
   int renderQueue_ = -1;
   std::map<std::string, Property, std::less<>> props_;
   uint64_t revision_ = 1;
+  // Copied with the properties, so a copy's cache matches its revision.
+  mutable DrawState drawState_;
+  mutable uint64_t drawStateRevision_ = 0;
 };
 
 }  // namespace sg

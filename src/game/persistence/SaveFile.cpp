@@ -118,12 +118,17 @@ std::optional<std::string> SaveFile::LoadPDP(const std::string& fileName, std::s
   return Load(PathOf(fileName), error);
 }
 
+namespace {
+// A failed write keeps the old file; the outcome comes on a later frame natively.
+void Saved(void*, const platform::WriteResult& r) {
+  if (!r.ok) Log::Error("SaveFile: " + r.error);
+}
+}  // namespace
+
 bool SaveFile::Save(const std::string& data, const std::string& pathFileName) {
-  std::string error;
-  if (!platform::WriteFileAtomic(pathFileName, EncodeStream(data), &error)) {
-    Log::Error("SaveFile: " + error);
-    return false;
-  }
+  // The write leaves the frame natively (the engine's background writer); the page writes
+  // at once. A load of the same file waits for it.
+  if (!platform::WriteFileAtomicLater(pathFileName, EncodeStream(data), &Saved, nullptr)) return false;
   Application::SyncDataFolder();
   return true;
 }

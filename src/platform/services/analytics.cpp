@@ -1,17 +1,12 @@
 #include "platform/services/analytics.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <nlohmann/json.hpp>
 #include <random>
-#include <sys/stat.h>
 
 #include "platform/files.h"
 #include "platform/services/service_log.h"
@@ -25,6 +20,7 @@ constexpr size_t kKeep = 512;
 
 struct State {
   std::string path;
+  std::string rotated;  // where a full file moves: "analytics.1.jsonl"
   long long rotateBytes = 1 << 20;
   std::string session;
   long long seq = 0;
@@ -93,47 +89,29 @@ void AppendValue(std::string& out, double v) {
   out += nlohmann::json(v).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-void Append(const std::string& line) {
+// The outcome of a line's append (on the frame, once the writer has done it).
+void Appended(void*, const WriteResult& r) {
   State& s = S();
-  if (s.path.empty()) return;
-  std::string error;
-  // Past the limit the file moves aside (one older file is kept) and a new one begins.
-  // Plain descriptors rather than fstream: iostreams would bring the whole of std::locale into
-  // the page (and stdio would take a buffer from the heap for every line).
-  // Only a regular file is measured: a folder in its place opens too and reports a size of
-  // LLONG_MAX; it is left for the write below to fail on.
-  struct stat st {};
-  if (::stat(s.path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-    auto size = static_cast<long long>(st.st_size);
-    if (size > s.rotateBytes - static_cast<long long>(line.size())) {
-      std::string old = s.path.substr(0, s.path.size() - 6) + ".1.jsonl";
-      RemoveFile(old);
-      if (!RenameFile(s.path, old)) error = "cannot move it aside to " + old;
-    }
-  }
-  if (error.empty()) {
-    int fd = ::open(s.path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-    bool ok = fd >= 0;
-    size_t done = 0;
-    while (ok && done < line.size()) {
-      ssize_t n = ::write(fd, line.data() + done, line.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) ok = false;
-      else done += static_cast<size_t>(n);
-    }
-    if (fd >= 0 && ::close(fd) != 0) ok = false;
-    if (!ok) error = "cannot write";
-  }
-  if (!error.empty()) {
+  if (r.path != s.path) return;  // a file set before the one in use now
+  if (!r.ok) {
     if (!s.failing)
       services::ServiceLog(services::LogLevel::Warning,
-                           "analytics: " + s.path + ": " + error + "; events are kept in memory only until it works again");
+                           "analytics: " + s.path + ": " + r.error + "; events are kept in memory only until it works again");
     s.failing = true;
     return;
   }
   if (s.failing) services::ServiceLog(services::LogLevel::Info, "analytics: " + s.path + " is written again");
   s.failing = false;
   s.written = true;
+}
+
+// Past the limit the file moves aside (one older file is kept) and a new one begins. Plain
+// descriptors rather than fstream (in the writer): iostreams would bring the whole of
+// std::locale into the page, and stdio would take a buffer from the heap for every line.
+void Append(const std::string& line) {
+  State& s = S();
+  if (s.path.empty()) return;
+  AppendFileLater(s.path, line, s.rotateBytes, s.rotated, &Appended, nullptr);
 }
 
 void Send(std::string_view sdk, const std::string& name, const std::vector<Parameter>& params) {
@@ -187,6 +165,7 @@ void Send(std::string_view sdk, const std::string& name, const std::vector<Param
 void SetLogFile(std::string path, long long rotateBytes) {
   State& s = S();
   s.path = std::move(path);
+  s.rotated = s.path.size() > 6 ? s.path.substr(0, s.path.size() - 6) + ".1.jsonl" : std::string();
   s.rotateBytes = rotateBytes;
   s.session = NewSessionId();
   s.seq = 0;

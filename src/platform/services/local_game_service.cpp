@@ -161,7 +161,10 @@ LocalGameService::LocalGameService(Options options)
 // Nothing is written here: the service may outlive the platform it syncs through
 // (a process-wide owner is destroyed after the engine). Played time is kept at
 // every commit and once a minute.
-LocalGameService::~LocalGameService() { *alive_ = false; }
+LocalGameService::~LocalGameService() {
+  *alive_ = false;
+  FlushFileWrites();  // the device file's outcome names this service
+}
 
 void LocalGameService::Log(LogLevel level, const std::string& text) const {
   if (options_.log) options_.log(level, "LocalGameService: " + text);
@@ -286,32 +289,35 @@ void LocalGameService::LoadDevice() {
   lastSavedPlayed_ = playedSeconds_;
 }
 
+void LocalGameService::DeviceWritten(void* self, const WriteResult& r) {
+  if (!r.ok) static_cast<const LocalGameService*>(self)->Log(LogLevel::Error, "cannot write " + r.path + ": " + r.error);
+}
+
+// Once a minute of play, in a run's frames: natively the write leaves the frame (the
+// engine's background writer), and the text is made without the heap.
 void LocalGameService::SaveDevice() const {
   double played = std::floor(playedSeconds_ * 1000) / 1000;
   bool plain = deviceId_.size() <= 64 && std::all_of(deviceId_.begin(), deviceId_.end(), [](char c) {
                  return c >= 0x20 && c < 0x7f && c != '"' && c != '\\';
                });
+  struct stat st {};
+  if (::stat(options_.folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) MakeDirs(options_.folder);
   if (!plain || !std::isfinite(played)) {
     Json j = {{"version", 1}, {"deviceId", deviceId_}, {"playedSeconds", played}};
-    WriteJsonFile(devicePath_, j.dump(1));
+    if (WriteFileAtomicLater(devicePath_, j.dump(1), &DeviceWritten, const_cast<LocalGameService*>(this))) Sync();
     return;
   }
   // The text the JSON library writes for the same object (keys in order, one space of
-  // indent, its own number format), made on the stack: this save comes in a run's frames.
+  // indent, its own number format).
   char number[64];
   char* end = nlohmann::detail::to_chars(number, number + sizeof number, played);
   char text[256];
   int n = std::snprintf(text, sizeof text, "{\n \"deviceId\": \"%s\",\n \"playedSeconds\": %.*s,\n \"version\": 1\n}",
                         deviceId_.c_str(), static_cast<int>(end - number), number);
   if (n <= 0 || n >= static_cast<int>(sizeof text)) return;
-  struct stat st {};
-  if (::stat(options_.folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) MakeDirs(options_.folder);
-  std::string error;
-  if (!WriteFileAtomic(devicePath_, deviceTmp_, std::string_view(text, static_cast<size_t>(n)), &error)) {
-    Log(LogLevel::Error, "cannot write " + devicePath_ + ": " + error);
-    return;
-  }
-  Sync();
+  if (WriteFileAtomicLater(devicePath_, deviceTmp_, std::string_view(text, static_cast<size_t>(n)), &DeviceWritten,
+                           const_cast<LocalGameService*>(this)))
+    Sync();
 }
 
 bool LocalGameService::EnsureAccount(const Settings& s) {

@@ -24,6 +24,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/files.h"
 #include "platform/services/game_service_backend.h"
 
 namespace sg::platform {
@@ -106,6 +107,7 @@ class LocalGameService : public GameServiceBackend {
   void KeepAside(const std::string& path, const std::string& reason) const;
   void LoadDevice();
   void SaveDevice() const;
+  static void DeviceWritten(void* self, const WriteResult& r);
   bool EnsureAccount(const Settings& s);
 
   Options options_;

@@ -118,10 +118,11 @@ TEST_F(AppServicesTest, OnlyWebLinksOpen) {
 TEST_F(AppServicesTest, DataFolderAndFocusNotifications) {
   EXPECT_EQ(std::filesystem::path(Application::persistentDataPath()), dataDir());
   std::vector<bool> paused;
-  Application::pauseChanged().Add([&](bool p) { paused.push_back(p); });
+  Subscription s = Application::pauseChanged().Add([&](bool p) { paused.push_back(p); });
   Application::SetPaused(true);
   Application::SetPaused(true);
   Application::SetPaused(false);
+  s.Dispose();  // the list it fills ends with this test
   EXPECT_EQ(paused, (std::vector<bool>{true, false}));
 }
 

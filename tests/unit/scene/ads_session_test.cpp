@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
@@ -16,6 +17,7 @@
 #include "game/services/RemoteConfigController.h"
 #include "game/services/RewardOffers.h"
 #include "game/util/Format.h"
+#include "platform/files.h"
 #include "platform/services/analytics.h"
 #include "game/ui/GameResultPresenter.h"
 #include "support/main_scene_fixture.h"
@@ -45,7 +47,8 @@ class AdsSessionTest : public MainSceneTest {
     ASSERT_TRUE(RunUntil([&] { return gc->gameState.Value() == GameState::GameOver; }, 600));
   }
   std::vector<nlohmann::json> FileLines() {
-    std::ifstream in(dataDir() / "analytics.jsonl");
+    // Read as the game reads: after the file's queued writes.
+    std::istringstream in(platform::ReadFile((dataDir() / "analytics.jsonl").string()).value_or(""));
     std::vector<nlohmann::json> out;
     for (std::string line; std::getline(in, line);) out.push_back(nlohmann::json::parse(line));
     return out;
@@ -137,6 +140,7 @@ TEST_F(AdsSessionTest, RunContinueVideoResultAndTheTitleOfferLeaveTheirEventsInO
   EXPECT_EQ(got, expected);
 
 #ifndef __EMSCRIPTEN__
+  platform::FlushFileWrites();  // another program reads the folder
   std::string cmd = "python3 " SKYGLIDE_SOURCE_DIR "/tools/analytics_report.py --json " + dataDir().string() + " > " +
                     (dataDir() / "report.json").string();
   ASSERT_EQ(std::system(cmd.c_str()), 0);

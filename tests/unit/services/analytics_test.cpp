@@ -5,11 +5,13 @@
 
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "engine/app/services_module.h"
 #include "game/persistence/GameSaveFile.h"
 #include "game/services/LogController.h"
 #include "game/util/BuildConfig.h"
+#include "platform/files.h"
 #include "platform/services/analytics.h"
 #include "support/engine_fixture.h"
 
@@ -41,7 +43,8 @@ class AnalyticsTest : public EngineTest {
   }
   static std::string Tok(const char* op) { return "attribution:" + LogController::Token(op); }
   std::vector<nlohmann::json> FileLines(const std::string& name = "analytics.jsonl") {
-    std::ifstream in(dataDir() / name);
+    // Read as the game reads: after the file's queued writes.
+    std::istringstream in(platform::ReadFile((dataDir() / name).string()).value_or(""));
     std::vector<nlohmann::json> out;
     for (std::string line; std::getline(in, line);) out.push_back(nlohmann::json::parse(line));
     return out;
@@ -148,6 +151,7 @@ TEST_F(AnalyticsTest, AFileThatCannotBeWrittenIsReportedOnceAndEventsGoOn) {
   an::SetLogFile((dataDir() / "blocked.jsonl").string());
   Log::Capture cap;
   for (int i = 0; i < 5; ++i) LogController::Total_Play();
+  platform::FlushFileWrites();  // the writes' outcomes reach the log
   int warnings = 0;
   for (const auto& l : cap.lines())
     if (l.level == LogLevel::Warning && l.text.find("analytics: ") == 0) ++warnings;

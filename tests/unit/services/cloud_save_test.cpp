@@ -13,6 +13,7 @@
 #include "game/persistence/SaveFile.h"
 #include "game/services/CloudPresenter.h"
 #include "game/services/GameServiceManager.h"
+#include "platform/files.h"
 #include "game/ui/ButtonEscape.h"
 #include "support/game_service_fixture.h"
 #include "support/main_scene_fixture.h"
@@ -22,12 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+// Read as the game reads: after the file's queued writes.
+std::string ReadAll(const fs::path& p) { return platform::ReadFile(p.string()).value_or(""); }
 
 class CloudSaveTest : public MainSceneTest {
  protected:

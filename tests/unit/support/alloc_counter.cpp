@@ -13,13 +13,13 @@ void Count(std::size_t size) {
   if (sg::test::AllocHook hook = g_hook.load(std::memory_order_relaxed)) hook(size);
 }
 
-void* Allocate(std::size_t size) {
+[[maybe_unused]] void* Allocate(std::size_t size) {
   Count(size);
   if (void* p = std::malloc(size ? size : 1)) return p;
   throw std::bad_alloc();
 }
 
-void* AllocateAligned(std::size_t size, std::align_val_t align) {
+[[maybe_unused]] void* AllocateAligned(std::size_t size, std::align_val_t align) {
   Count(size);
   auto a = static_cast<std::size_t>(align);
   if (a < sizeof(void*)) a = sizeof(void*);
@@ -35,6 +35,13 @@ std::size_t AllocCount() { return g_allocations.load(std::memory_order_relaxed);
 void SetAllocHook(AllocHook hook) { g_hook.store(hook, std::memory_order_relaxed); }
 }  // namespace sg::test
 
+// The thread sanitizer brings operators new and delete of its own: nothing is counted there.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define SG_SANITIZER_OWNS_NEW 1
+#endif
+#endif
+#ifndef SG_SANITIZER_OWNS_NEW
 void* operator new(std::size_t size) { return Allocate(size); }
 void* operator new[](std::size_t size) { return Allocate(size); }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
@@ -80,3 +87,4 @@ void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept 
 void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+#endif

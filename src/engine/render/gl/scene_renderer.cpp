@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <unordered_map>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "engine/render/gl/gl_util.h"
 #include "engine/render/lighting.h"
 #include "engine/render/mesh.h"
+#include "engine/render/mesh_batches.h"
 #include "engine/render/particle_system.h"
 #include "engine/render/renderer.h"
 #include "engine/scene/game_object.h"
@@ -25,22 +27,30 @@ namespace {
 
 // ---- shaders ------------------------------------------------------------------
 
+// Locations 3 on are per instance (MeshInstance): many blocks or gems go in one draw.
 const char* kMeshVertex = R"(#version 300 es
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
-uniform mat4 uObject[2];  // model, then normal matrix: one upload per draw
+layout(location = 3) in mat4 aModel;
+layout(location = 7) in mat3 aNormalMatrix;
+layout(location = 10) in vec4 aColor;
+layout(location = 11) in vec4 aEmission;
+layout(location = 12) in vec4 aST;
 uniform mat4 uViewProj;
-uniform vec4 uST;
 uniform vec3 uCameraPos;
 out vec3 vNormal;
 out vec2 vUv;
 out float vDistance;
+flat out vec4 vColor;
+flat out vec4 vEmission;
 void main() {
-  vec4 world = uObject[0] * vec4(aPos, 1.0);
-  vNormal = mat3(uObject[1]) * aNormal;
-  vUv = aUv * uST.xy + uST.zw;
+  vec4 world = aModel * vec4(aPos, 1.0);
+  vNormal = aNormalMatrix * aNormal;
+  vUv = aUv * aST.xy + aST.zw;
   vDistance = distance(world.xyz, uCameraPos);
+  vColor = aColor;
+  vEmission = aEmission;
   gl_Position = uViewProj * world;
 })";
 
@@ -60,17 +70,17 @@ const char* kStandardFragmentBody = R"(
 in vec3 vNormal;
 in vec2 vUv;
 in float vDistance;
+flat in vec4 vColor;
+flat in vec4 vEmission;
 uniform sampler2D uMainTex;
-uniform vec4 uColor;
-uniform vec4 uEmission;
 uniform vec3 uLightDir;    // the way the light travels
 uniform vec3 uLightColor;  // colour times intensity
 uniform vec3 uAmbient;
 out vec4 fragColor;
 void main() {
-  vec4 albedo = texture(uMainTex, vUv) * uColor;
+  vec4 albedo = texture(uMainTex, vUv) * vColor;
   float lambert = max(dot(normalize(vNormal), -uLightDir), 0.0);
-  vec3 lit = albedo.rgb * (uAmbient + uLightColor * lambert) + uEmission.rgb;
+  vec3 lit = albedo.rgb * (uAmbient + uLightColor * lambert) + vEmission.rgb;
   fragColor = vec4(mix(lit, uFogColor.rgb, FogAmount(vDistance)), albedo.a);
 })";
 
@@ -78,11 +88,11 @@ const char* kUnlitFragmentBody = R"(
 in vec3 vNormal;
 in vec2 vUv;
 in float vDistance;
+flat in vec4 vColor;
 uniform sampler2D uMainTex;
-uniform vec4 uColor;
 out vec4 fragColor;
 void main() {
-  vec4 c = texture(uMainTex, vUv) * uColor;
+  vec4 c = texture(uMainTex, vUv) * vColor;
   fragColor = vec4(mix(c.rgb, uFogColor.rgb, FogAmount(vDistance)), c.a);
 })";
 
@@ -156,19 +166,15 @@ Matrix4x4 RotationOnly(const Matrix4x4& m) {
 
 struct Program {
   GLuint id = 0;
-  GLint object = -1, viewProj = -1, st = -1, cameraPos = -1, mainTex = -1, color = -1, emission = -1,
-        lightDir = -1, lightColor = -1, ambient = -1, fogColor = -1, fog = -1;
+  GLint viewProj = -1, cameraPos = -1, mainTex = -1, lightDir = -1, lightColor = -1, ambient = -1, fogColor = -1,
+        fog = -1;
   GLint rotation = -1, cube = -1, cubeNext = -1, blend = -1, tint = -1, exposure = -1;
   GLint view = -1, proj = -1, softDisc = -1;
   void Locate() {
     auto u = [&](const char* n) { return glGetUniformLocation(id, n); };
-    object = u("uObject");
     viewProj = u("uViewProj");
-    st = u("uST");
     cameraPos = u("uCameraPos");
     mainTex = u("uMainTex");
-    color = u("uColor");
-    emission = u("uEmission");
     lightDir = u("uLightDir");
     lightColor = u("uLightColor");
     ambient = u("uAmbient");
@@ -199,19 +205,6 @@ struct GpuTexture {
   GLuint id = 0;
 };
 
-struct DrawItem {
-  const std::shared_ptr<Mesh>* mesh;  // the filter's own pointer, alive for the frame
-  Material* material;
-  Transform* transform;
-  uint64_t key;
-  float depth;
-  int queue;
-  int order;
-};
-
-// A draw's two matrices go up as one array of two.
-static_assert(sizeof(Matrix4x4[2]) == 32 * sizeof(float));
-
 void Uniform(GLint loc, Color c) {
   if (loc >= 0) glUniform4f(loc, c.r, c.g, c.b, c.a);
 }
@@ -228,10 +221,12 @@ struct GlSceneRenderer::Impl {
   Program standard, unlit, sky, particles;
   GLuint particleVao = 0, cornerVbo = 0, instanceVbo = 0;
   size_t instanceCapacity = 0;
+  // Every mesh's vertex array reads its instances from here; each batch writes its own.
+  GLuint meshInstanceVbo = 0;
+  size_t meshInstanceCapacity = 0;  // in instances
   std::unordered_map<const Mesh*, GpuMesh> meshes;
   std::unordered_map<const Texture*, GpuTexture> textures;
-  std::vector<DrawItem> opaque, transparent;
-  std::vector<ParticleSystem*> systems;
+  MeshBatches batches;
   std::vector<float> instanceData;
   std::vector<Camera*> cameras;
   RenderFrameStats stats, last;
@@ -278,6 +273,9 @@ struct GlSceneRenderer::Impl {
     glVertexAttribDivisor(2, 1);
     glBindVertexArray(0);
     instanceCapacity = 0;
+    // Never empty, so a vertex array's instance attributes always point at storage.
+    glGenBuffers(1, &meshInstanceVbo);
+    GrowMeshInstances(64);
     return gl::CheckErrors("scene renderer set-up");
   }
 
@@ -294,14 +292,24 @@ struct GlSceneRenderer::Impl {
       if (particleVao) glDeleteVertexArrays(1, &particleVao);
       if (cornerVbo) glDeleteBuffers(1, &cornerVbo);
       if (instanceVbo) glDeleteBuffers(1, &instanceVbo);
+      if (meshInstanceVbo) glDeleteBuffers(1, &meshInstanceVbo);
     }
     if (!deleteNames && noCamera) noCamera->ForgetGpuObjects();
     noCamera.reset();
     standard = unlit = sky = particles = Program{};
     meshes.clear();
     textures.clear();
-    particleVao = cornerVbo = instanceVbo = 0;
-    instanceCapacity = 0;
+    particleVao = cornerVbo = instanceVbo = meshInstanceVbo = 0;
+    instanceCapacity = meshInstanceCapacity = 0;
+  }
+
+  // Leaves the instance buffer bound to GL_ARRAY_BUFFER.
+  void GrowMeshInstances(size_t n) {
+    glBindBuffer(GL_ARRAY_BUFFER, meshInstanceVbo);
+    if (n <= meshInstanceCapacity) return;
+    meshInstanceCapacity = std::max(n, meshInstanceCapacity * 2);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(meshInstanceCapacity * sizeof(MeshInstance)), nullptr,
+                 GL_STREAM_DRAW);
   }
 
   GpuMesh* Upload(const std::shared_ptr<Mesh>& mesh) {
@@ -335,6 +343,17 @@ struct GlSceneRenderer::Impl {
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<void*>(12));
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<void*>(24));
+    glBindBuffer(GL_ARRAY_BUFFER, meshInstanceVbo);
+    auto instanced = [](GLuint loc, GLint size, size_t offset) {
+      glEnableVertexAttribArray(loc);
+      glVertexAttribPointer(loc, size, GL_FLOAT, GL_FALSE, sizeof(MeshInstance), reinterpret_cast<void*>(offset));
+      glVertexAttribDivisor(loc, 1);
+    };
+    for (GLuint c = 0; c < 4; ++c) instanced(3 + c, 4, offsetof(MeshInstance, model) + c * 4 * sizeof(float));
+    for (GLuint c = 0; c < 3; ++c) instanced(7 + c, 3, offsetof(MeshInstance, normal) + c * 3 * sizeof(float));
+    instanced(10, 4, offsetof(MeshInstance, color));
+    instanced(11, 4, offsetof(MeshInstance, emission));
+    instanced(12, 4, offsetof(MeshInstance, st));
     glBindVertexArray(0);
     g.count = static_cast<GLsizei>(mesh->indices.size());
     ++stats.meshUploads;
@@ -388,16 +407,6 @@ struct GlSceneRenderer::Impl {
     }
   }
 
-  const Program& ProgramFor(EShaderKind k) {
-    switch (k) {
-      case EShaderKind::UnlitColor:
-      case EShaderKind::UIDefault:
-        return unlit;
-      default:
-        return standard;
-    }
-  }
-
   struct CameraState {
     Matrix4x4 view, proj, viewProj;
     Vector3 position;
@@ -422,80 +431,46 @@ struct GlSceneRenderer::Impl {
     if (p.mainTex >= 0) glUniform1i(p.mainTex, 0);
   }
 
-  // What one draw list last sent, so a neighbour with the same values sends nothing: each
-  // WebGL call costs the page's frame, and many materials share colours and textures.
-  struct ListState {
-    float color[4], emission[4], st[4];
-    bool valid = false;  // the uniforms above are the current program's
-    // Nothing is known bound at a list's start (a failed upload's name 0 still binds).
-    static constexpr GLuint kUnknown = ~0u;
-    GLuint texture = kUnknown, vao = kUnknown;
-  };
-
-  void UniformIfChanged(GLint loc, const float (&v)[4], float (&sent)[4], bool valid) {
-    if (valid && std::equal(v, v + 4, sent)) return;
-    std::copy(v, v + 4, sent);
-    if (loc < 0) return;
-    glUniform4f(loc, v[0], v[1], v[2], v[3]);
-    ++stats.uniformUploads;
-  }
-
-  void BindMaterial(const Program& p, Material& m, ListState& ls) {
-    Color c = m.GetColor("_Color");
-    Color e = m.HasProperty("_EmissionColor") ? m.GetColor("_EmissionColor") : Color::black();
-    Vector4 st = m.HasProperty("_MainTex_ST") ? m.GetVector("_MainTex_ST") : Vector4{1, 1, 0, 0};
-    UniformIfChanged(p.color, {c.r, c.g, c.b, c.a}, ls.color, ls.valid);
-    UniformIfChanged(p.emission, {e.r, e.g, e.b, e.a}, ls.emission, ls.valid);
-    UniformIfChanged(p.st, {st.x, st.y, st.z, st.w}, ls.st, ls.valid);
-    ls.valid = true;
-    auto tex = m.GetTexture("_MainTex");
-    const int uploads = stats.textureUploads;
-    GLuint name = TextureName(tex && dynamic_cast<Texture2D*>(tex.get()) ? tex : Texture2D::white());
-    // An upload binds the texture it makes (and may reuse a freed name).
-    if (name != ls.texture || stats.textureUploads != uploads) {
-      glBindTexture(GL_TEXTURE_2D, name);
-      ls.texture = name;
-      ++stats.textureBinds;
-    }
-  }
-
-  void DrawList(std::vector<DrawItem>& items, const CameraState& cs) {
+  // One instanced draw per batch. Texture and vertex array go only when they change: each
+  // WebGL call costs the page's frame.
+  void DrawList(const std::vector<MeshBatch>& list, const CameraState& cs) {
+    if (list.empty()) return;
     const Program* current = nullptr;
-    const Material* lastMaterial = nullptr;
-    uint64_t lastRevision = 0;
-    ListState ls;
+    // Nothing is known bound at a list's start (a failed upload's name 0 still binds).
+    constexpr GLuint kUnknown = ~0u;
+    GLuint boundTexture = kUnknown, boundVao = kUnknown;
+    const MeshInstance* instances = batches.instances().data();
+    GrowMeshInstances(batches.largestBatch());
     // Every material binds on unit 0 (the sky, drawn between lists, leaves it active).
     glActiveTexture(GL_TEXTURE0);
-    for (auto& it : items) {
-      const Program& p = ProgramFor(it.material->shader().kind);
+    for (const MeshBatch& b : list) {
+      const Program& p = b.program == EMeshProgram::Unlit ? unlit : standard;
       if (&p != current) {
         BindFrameUniforms(p, cs);
         current = &p;
-        lastMaterial = nullptr;
-        ls.valid = false;
       }
-      if (it.material != lastMaterial || it.material->revision() != lastRevision) {
-        BindMaterial(p, *it.material, ls);
-        lastMaterial = it.material;
-        lastRevision = it.material->revision();
+      const int texUploads = stats.textureUploads;
+      GLuint name = TextureName(b.texture ? *b.texture : Texture2D::white());
+      // An upload binds the texture it makes (and may reuse a freed name).
+      if (name != boundTexture || stats.textureUploads != texUploads) {
+        glBindTexture(GL_TEXTURE_2D, name);
+        boundTexture = name;
+        ++stats.textureBinds;
       }
-      if (p.object >= 0) {
-        Matrix4x4 object[2] = {it.transform->localToWorldMatrix(), {}};
-        object[1] = object[0].inverse().transpose();
-        glUniformMatrix4fv(p.object, 2, GL_FALSE, object[0].data());
-        ++stats.uniformUploads;
-      }
-      const int uploads = stats.meshUploads;
-      GpuMesh* g = Upload(*it.mesh);
-      // An upload binds its vertex array and then none.
-      if (g->vao != ls.vao || stats.meshUploads != uploads) {
+      const int meshUploads = stats.meshUploads;
+      GpuMesh* g = Upload(*b.mesh);
+      // An upload binds its vertex array and then none, and leaves its own buffer bound.
+      if (stats.meshUploads != meshUploads) glBindBuffer(GL_ARRAY_BUFFER, meshInstanceVbo);
+      if (g->vao != boundVao || stats.meshUploads != meshUploads) {
         glBindVertexArray(g->vao);
-        ls.vao = g->vao;
+        boundVao = g->vao;
         ++stats.vertexArrayBinds;
       }
-      glDrawElements(GL_TRIANGLES, g->count, GL_UNSIGNED_INT, nullptr);
+      glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(b.count * sizeof(MeshInstance)), instances + b.first);
+      ++stats.instanceUploads;
+      glDrawElementsInstanced(GL_TRIANGLES, g->count, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(b.count));
       ++stats.drawCalls;
-      ++stats.meshesDrawn;
+      stats.meshesDrawn += static_cast<int>(b.count);
     }
     glBindVertexArray(0);
   }
@@ -546,6 +521,7 @@ struct GlSceneRenderer::Impl {
   }
 
   void DrawParticles(const CameraState& cs) {
+    const auto& systems = batches.particleSystems();
     if (systems.empty()) return;
     glUseProgram(particles.id);
     ++stats.programSwitches;
@@ -592,43 +568,6 @@ struct GlSceneRenderer::Impl {
     glDisable(GL_BLEND);
   }
 
-  void Collect(Camera* cam, const CameraState& cs) {
-    opaque.clear();
-    transparent.clear();
-    systems.clear();
-    for (Renderer* r : Renderer::All()) {
-      GameObject* go = r->gameObject();
-      if (!go || !r->isActiveAndEnabled()) continue;
-      if (!(cam->cullingMask & (1 << (go->layer() & 31)))) continue;
-      if (auto* ps = dynamic_cast<ParticleSystem*>(r)) {
-        systems.push_back(ps);
-        continue;
-      }
-      auto* mf = go->GetComponent<MeshFilter>();
-      if (!mf || !mf->sharedMesh()) continue;
-      Vector3 pos = go->transform()->position();
-      float depth = Vector3::Dot(pos - cs.position, cam->transform()->forward());
-      int order = 0;
-      for (auto& m : r->sharedMaterials()) {
-        Material* mat = m ? m.get() : nullptr;
-        if (!mat) continue;
-        int q = mat->renderQueue();
-        // Sort key: queue, shader, material, mesh — neighbours share state.
-        uint64_t key = (static_cast<uint64_t>(q) << 48) ^ (static_cast<uint64_t>(mat->shader().kind) << 44) ^
-                       ((reinterpret_cast<uintptr_t>(mat) >> 4) & 0xFFFFFFFFFull) << 8 ^
-                       ((reinterpret_cast<uintptr_t>(mf->sharedMesh().get()) >> 4) & 0xFF);
-        DrawItem item{&mf->sharedMesh(), mat, go->transform(), key, depth, q, r->sortingOrder + order++};
-        (q >= 2500 ? transparent : opaque).push_back(item);
-      }
-    }
-    std::sort(opaque.begin(), opaque.end(), [](const DrawItem& a, const DrawItem& b) { return a.key < b.key; });
-    std::stable_sort(transparent.begin(), transparent.end(), [](const DrawItem& a, const DrawItem& b) {
-      if (a.queue != b.queue) return a.queue < b.queue;
-      if (a.order != b.order) return a.order < b.order;
-      return a.depth > b.depth;
-    });
-  }
-
   void RenderCamera(Camera* cam, int w, int h) {
     int vx = static_cast<int>(cam->rect.x * w), vy = static_cast<int>(cam->rect.y * h);
     int vw = std::max(1, static_cast<int>(cam->rect.width * w)),
@@ -667,14 +606,14 @@ struct GlSceneRenderer::Impl {
     // Left-handed world and left-handed clip space: front faces stay clockwise on screen.
     glFrontFace(GL_CW);
     glDisable(GL_BLEND);
-    Collect(cam, cs);
-    DrawList(opaque, cs);
+    batches.Collect(*cam);
+    DrawList(batches.opaque(), cs);
     if (cam->clearFlags == ECameraClearFlags::Skybox) DrawSky(cs);
-    if (!transparent.empty()) {
+    if (!batches.transparent().empty()) {
       glEnable(GL_BLEND);
       glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
       glDepthMask(GL_FALSE);
-      DrawList(transparent, cs);
+      DrawList(batches.transparent(), cs);
       glDepthMask(GL_TRUE);
       glDisable(GL_BLEND);
     }
@@ -712,7 +651,7 @@ struct GlSceneRenderer::Impl {
     last = stats;
     ++drawnFrames;
     totalDrawCalls += stats.drawCalls;
-    totalStateCalls += stats.uniformUploads + stats.textureBinds + stats.vertexArrayBinds;
+    totalStateCalls += stats.textureBinds + stats.vertexArrayBinds + stats.instanceUploads;
     renderSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
 

@@ -1,7 +1,7 @@
 // The scene renderer: every enabled camera by depth draws the sky box, the
-// opaque meshes (sorted by shader, material and mesh to limit state changes),
-// the transparent ones back to front, then the particles (one instanced draw
-// per system). GL objects are made on first use from the CPU-side assets, so
+// opaque meshes (one instanced draw per run of one program, mesh and texture:
+// see mesh_batches.h), the transparent ones back to front, then the particles
+// (one instanced draw per system). GL objects are made on first use from the CPU-side assets, so
 // a lost context is survived by forgetting them and building them again.
 #pragma once
 
@@ -20,11 +20,11 @@ struct RenderFrameStats {
   int programSwitches = 0;
   int textureUploads = 0;
   int meshUploads = 0;
-  // What the mesh lists sent besides draws (matrices and material colours, texture and
-  // vertex array binds): each is a call the page pays for.
-  int uniformUploads = 0;
+  // What the mesh lists sent besides draws (texture and vertex array binds, instance
+  // uploads): each is a call the page pays for.
   int textureBinds = 0;
   int vertexArrayBinds = 0;
+  int instanceUploads = 0;  // one per instanced draw: its batch's matrices and colours
 };
 
 class GlSceneRenderer final : public EngineModule {
