@@ -98,6 +98,10 @@ second_lane() {
   SITE="$ROOT/build/web-site" timed node tests/e2e/web_offline.mjs
   # A second engine: Firefox ESR under Xvfb starts a run (skipped without firefox-esr).
   SITE="$ROOT/build/web-site" timed node tests/e2e/web_firefox.mjs
+  # The title, the shop and a run before the later content has come (held back), in English and
+  # Japanese; screenshots in build/e2e/.
+  SITE="$ROOT/build/web-site" OUT="$ROOT/build/e2e" timed node tests/e2e/web_stream.mjs
+  SITE="$ROOT/build/web-site" OUT="$ROOT/build/e2e" TEST_LANG=ja timed node tests/e2e/web_stream.mjs
 }
 base_port="${SG_PORT:-${E2E_PORT:-}}"
 lane_log="$(mktemp)"

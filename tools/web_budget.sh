@@ -24,7 +24,7 @@ done
 SIZES="$(mktemp -d)"
 trap 'rm -rf "$SIZES"' EXIT
 key() { printf '%s' "$1" | md5sum | cut -c1-32; }
-{ printf '%s\n' "$ROOT/web/index.html" "$ROOT/web/boot.js" "$ROOT/content/Fonts/NotoSans-Regular.ttf"
+{ printf '%s\n' "$ROOT/web/index.html" "$ROOT/web/boot.js" "$ROOT/content/Fonts/NotoSans-FirstFrame.ttf"
   find "$WEB_BUILD" -maxdepth 1 -type f \( -name '*.js' -o -name '*.wasm' -o -name '*.pack' \)
   find "$WEB_BUILD/fonts" "$WEB_BUILD/late" -type f 2>/dev/null
 } | while IFS= read -r f; do printf '%s\0%s\0' "$f" "$SIZES/$(key "$f")"; done |
@@ -60,9 +60,8 @@ while IFS= read -r f; do
   b=$(br "$f"); media=$((media + b))
   row "  ${f#"$WEB_BUILD"/}" "$(raw "$f")" "$b"
 done < <(find "$WEB_BUILD/fonts" "$WEB_BUILD/late" -type f 2>/dev/null | sort)
-# The Latin font rides in first.pack; count it with the other fonts too.
-latin=$(br "$ROOT/content/Fonts/NotoSans-Regular.ttf")
-media=$((media + latin))
+# The first frame's cut of the Latin font rides in first.pack; count it with the fonts too.
+media=$((media + $(br "$ROOT/content/Fonts/NotoSans-FirstFrame.ttf")))
 
 status=0
 check() {  # check LABEL BYTES BUDGET_KB
@@ -71,9 +70,10 @@ check() {  # check LABEL BYTES BUDGET_KB
   printf '%-40s %10s KB  (budget %s KB) %s\n' "$1" "$(kb "$2")" "$3" "$verdict"
 }
 echo
-echo "first frame per language (page, script, wasm, first.pack, the language's font and texts):"
+echo "first frame per language (page, script, wasm, first.pack, the language's font and texts;"
+echo "Russian and the other Latin-letter languages wait for the whole Latin font):"
 for lang in en:-:- ja:NotoSansCJK-JP:Jpn ko:NotoSansCJK-KR:Kor zh-Hans:NotoSansCJK-SC:Chn_Ga \
-            zh-Hant:NotoSansCJK-TC:Chn_Bu th:NotoSansThai:Thi ar:NotoSansArabic:Ara ru:-:Rus; do
+            zh-Hant:NotoSansCJK-TC:Chn_Bu th:NotoSansThai:Thi ar:NotoSansArabic:Ara ru:NotoSans-Regular:Rus; do
   IFS=: read -r name font column <<<"$lang"
   extra=0
   if [ "$font" != - ]; then

@@ -15,6 +15,8 @@ heading lines and "TID,text" rows), fetched when that language is chosen.
 Files that a "jpeg <pattern>" line names ship as JPEG (cjpeg, from libjpeg-turbo-progs):
 photo-like opaque images such as the sky maps are a quarter of their PNG size.
 
+JSON files inside a pack lose their indentation (json.dumps of what json.loads read).
+
 PNGs inside a pack keep their pixels uncompressed (stored deflate blocks): the pack travels
 Brotli-compressed, and Brotli over the filtered pixels of the flat UI sprites beats deflate
 (~12 KB less for the first frame; the page decodes them faster too, for a few MB more memory).
@@ -181,11 +183,23 @@ def shipped(root, rel, jpeg, columns=()):
         data = f.read()
     if any(fnmatch.fnmatchcase(rel, p) for p in columns):
         return rel, split_columns(data, rel)[0]
+    if rel.endswith('.json'):
+        return rel, compact_json(data, rel)
     if rel.endswith('.png') and any(fnmatch.fnmatchcase(rel, p) for p in jpeg):
         j = to_jpeg(data)
         if j is not None:
             return rel[:-4] + '.jpg', j
     return rel, data
+
+
+def compact_json(data, rel):
+    """The same JSON without its indentation (a quarter of the packs' raw bytes, less to parse;
+    every number reads back as the same double, keys keep their order)."""
+    try:
+        value = json.loads(data.decode('utf-8'))
+    except ValueError as e:
+        sys.exit(f'web_pack: {rel}: not JSON ({e})')
+    return json.dumps(value, separators=(',', ':'), ensure_ascii=False, allow_nan=False).encode('utf-8')
 
 
 def png_stored(data):

@@ -18,6 +18,7 @@ const APP_FILES = [
   'skyglide.wasm' + V,
   'first.pack' + V,
   'stream.pack' + V,
+  'fonts/NotoSans-Regular.ttf' + V,
 ];
 // The other languages' fonts (fonts/), the music (late/) and the showcase's package are
 // fetched when the game needs them; those answers are kept too, so a language played once

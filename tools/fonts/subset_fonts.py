@@ -6,6 +6,9 @@ content/Showcase/labels.txt, adds ASCII, and writes one font per script into
 content/Fonts/:
 
   NotoSans-Regular.ttf        Latin, Cyrillic, Greek, Vietnamese, general punctuation
+  NotoSans-FirstFrame.ttf     the web page's first-frame cut of it: ASCII and the characters of
+                              the English texts, the language names and the scenes' strings,
+                              with the full font's glyph numbers (the rest follows the page)
   NotoSansThai-Regular.ttf    Thai
   NotoSansArabic-Regular.ttf  Arabic (with its joining and mark features)
   NotoSansCJK-{JP,KR,SC,TC}.otf   one face of the CJK collection per region
@@ -83,10 +86,12 @@ def content_text():
     return texts
 
 
+# Quotes, dashes, ellipsis and the no-break space that translations reach for.
+EXTRA_PUNCTUATION = {0xA0, 0x2013, 0x2014, 0x2018, 0x2019, 0x201C, 0x201D, 0x2026, 0x00AB, 0x00BB}
+
+
 def used_codepoints():
-    cps = set(range(0x20, 0x7F))
-    # Quotes, dashes, ellipsis and the no-break space that translations reach for.
-    cps |= {0xA0, 0x2013, 0x2014, 0x2018, 0x2019, 0x201C, 0x201D, 0x2026, 0x00AB, 0x00BB}
+    cps = set(range(0x20, 0x7F)) | EXTRA_PUNCTUATION
     for t in content_text():
         cps |= {ord(c) for c in t if ord(c) >= 0x20}
     return cps
@@ -117,9 +122,33 @@ def split(cps):
     return groups
 
 
-def subset_bytes(src, cps, font_number=None):
+def first_frame_codepoints():
+    """What the web page's first frame can draw in the Latin font: ASCII, the quotes and dashes,
+    the English column and the language names of the text table, and the scenes' strings."""
+    sys.path.insert(0, os.path.join(ROOT, "tools"))
+    import web_pack
+    cps = set(range(0x20, 0x7F)) | EXTRA_PUNCTUATION
+    with open(os.path.join(CONTENT, "DataTable", "LT_GameText.csv"), "rb") as f:
+        first, _ = web_pack.split_columns(f.read(), "DataTable/LT_GameText.csv")
+    texts = [first.decode("utf-8")]
+    for dirpath, dirnames, filenames in os.walk(CONTENT):
+        dirnames.sort()
+        for name in sorted(filenames):
+            if name.endswith(".json"):
+                with open(os.path.join(dirpath, name), encoding="utf-8") as f:
+                    json_strings(json.load(f), texts)
+    for t in texts:
+        cps |= {ord(c) for c in t if ord(c) >= 0x20}
+    return split(cps)["latin"]
+
+
+def subset_bytes(src, cps, font_number=None, retain_gids=False, shaper_features=False):
     options = subset.Options()
-    options.layout_features = ["*"]
+    options.retain_gids = retain_gids
+    # shaper_features: only what the shaper applies unasked (the game asks for no feature),
+    # which leaves out the alternates (small capitals, old-style figures) and their glyphs.
+    if not shaper_features:
+        options.layout_features = ["*"]
     options.name_IDs = ["*"]
     options.name_languages = ["*"]
     options.notdef_outline = True
@@ -150,7 +179,13 @@ def outputs():
     for name, src, cps, face in jobs:
         if not os.path.exists(src):
             sys.exit(f"subset_fonts: source font missing: {src} (install fonts-noto-core fonts-noto-cjk)")
-        yield name, subset_bytes(src, cps, face)
+        data = subset_bytes(src, cps, face)
+        yield name, data
+        if name == "NotoSans-Regular.ttf":
+            # Cut from the full subset keeping its glyph numbers, so glyphs drawn before the
+            # full font lands stay right after it does.
+            yield "NotoSans-FirstFrame.ttf", subset_bytes(io.BytesIO(data), first_frame_codepoints(), retain_gids=True,
+                                                        shaper_features=True)
 
 
 def main():

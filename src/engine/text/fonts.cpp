@@ -14,6 +14,8 @@ namespace {
 struct FontState {
   FT_Library ft = nullptr;
   std::array<LoadedFont, static_cast<size_t>(FontSlot::Count)> fonts;
+  // The first-frame cuts: drawn while the slot's whole font is on its way.
+  std::array<LoadedFont, static_cast<size_t>(FontSlot::Count)> cuts;
   Fonts::FontFetch fetch;  // empty: the platform's download
   int pending = 0;
   unsigned version = 0;
@@ -34,13 +36,19 @@ void Release(LoadedFont& f) {
 
 std::string LocateFont(FontSlot slot) { return Resources::Locate(Fonts::ResourcePath(slot), {".ttf", ".otf"}); }
 
-bool Load(FontSlot slot, LoadedFont& f, const std::string& file) {
+// The page's first frame carries only a cut of the Latin font (the characters of its own
+// texts, with the whole font's glyph numbers); the whole font follows it.
+const char* FirstFrameCutPath(FontSlot slot) {
+  return slot == FontSlot::Latin ? "Fonts/NotoSans-FirstFrame" : nullptr;
+}
+
+bool Load(FontSlot slot, LoadedFont& f, const std::string& file, const char* path = nullptr) {
   FontState& s = state();
   if (!s.ft && FT_Init_FreeType(&s.ft) != 0) {
     Log::Error("Text: FreeType failed to start");
     return false;
   }
-  const char* path = Fonts::ResourcePath(slot);
+  if (!path) path = Fonts::ResourcePath(slot);
   if (file.empty()) {
     Log::Error(std::string("Text: font not found: ") + path + " (run tools/fonts/subset_fonts.py)");
     return false;
@@ -103,6 +111,24 @@ bool StartFetch(FontSlot slot) {
   }
   return f.fetching;
 }
+
+// The slot's first-frame cut, loaded on first use; null for a slot without one or when the
+// cut is not in the content folder either.
+LoadedFont* FirstFrameCut(FontSlot slot) {
+  const char* path = FirstFrameCutPath(slot);
+  if (!path) return nullptr;
+  LoadedFont& c = state().cuts[static_cast<size_t>(slot)];
+  if (!c.tried) {
+    std::string file = Resources::Locate(path, {".ttf", ".otf"});
+    if (!file.empty() && Load(slot, c, file, path)) {
+      c.ok = true;
+    } else {
+      Release(c);
+    }
+    c.tried = true;
+  }
+  return c.ok ? &c : nullptr;
+}
 }  // namespace
 
 LoadedFont* GetFont(FontSlot slot) {
@@ -110,20 +136,31 @@ LoadedFont* GetFont(FontSlot slot) {
   if (i >= state().fonts.size()) return nullptr;
   LoadedFont& f = state().fonts[i];
   if (!f.tried) {
-    if (f.fetching) return nullptr;
+    if (f.fetching) return FirstFrameCut(slot);
     std::string file = LocateFont(slot);
     if (file.empty() && !f.fetched) {
-      if (StartFetch(slot) || f.tried) return nullptr;
+      if (StartFetch(slot) || f.tried) return FirstFrameCut(slot);
       file = LocateFont(slot);  // a fetch that answered at once
     }
+    if (file.empty())
+      if (LoadedFont* cut = FirstFrameCut(slot)) {
+        // Nothing more is coming: the cut is the font (its missing glyphs fall back).
+        f.tried = true;
+        return cut;
+      }
     f.tried = true;
     f.ok = Load(slot, f, file);
     if (!f.ok) {
       Release(f);
       f.tried = true;
     }
+    // The whole font is here: its cut is not needed any more.
+    if (f.ok) {
+      Release(state().cuts[i]);
+      state().cuts[i].tried = true;
+    }
   }
-  return f.ok ? &f : nullptr;
+  return f.ok ? &f : FirstFrameCut(slot);
 }
 
 namespace Fonts {
@@ -192,6 +229,7 @@ bool Render(FontSlot slot, uint32_t glyph, int pixelSize, GlyphBitmap& out) {
 void Unload() {
   FontState& s = state();
   for (LoadedFont& f : s.fonts) Release(f);
+  for (LoadedFont& f : s.cuts) Release(f);
   s.pending = 0;
   ++s.generation;
 }
@@ -220,33 +258,46 @@ const char* FileName(FontSlot slot) {
 
 void SetFetch(FontFetch fetch) { state().fetch = std::move(fetch); }
 
-void Prefetch(TextLanguage lang) {
-  FontSlot slot;
+// The font a language's own letters need beyond the first frame's; false for English.
+bool LanguageFont(TextLanguage lang, FontSlot& slot) {
   switch (lang) {
     case TextLanguage::Japanese:
       slot = FontSlot::CjkJP;
-      break;
+      return true;
     case TextLanguage::Korean:
       slot = FontSlot::CjkKR;
-      break;
+      return true;
     case TextLanguage::ChineseSimplified:
       slot = FontSlot::CjkSC;
-      break;
+      return true;
     case TextLanguage::ChineseTraditional:
       slot = FontSlot::CjkTC;
-      break;
+      return true;
     case TextLanguage::Thai:
       slot = FontSlot::Thai;
-      break;
+      return true;
     case TextLanguage::Arabic:
       slot = FontSlot::Arabic;
-      break;
+      return true;
+    case TextLanguage::English:
+      return false;  // the page's first frame has its characters
     default:
-      return;  // the Latin font ships with the page
+      slot = FontSlot::Latin;  // the page ships a cut of it: the language's letters follow
+      return true;
   }
+}
+
+void Prefetch(TextLanguage lang) {
+  FontSlot slot;
+  if (!LanguageFont(lang, slot)) return;
   const LoadedFont& f = state().fonts[static_cast<size_t>(slot)];
   if (f.tried || f.fetched || !LocateFont(slot).empty()) return;
   StartFetch(slot);
+}
+
+bool LettersOnTheirWay(TextLanguage lang) {
+  FontSlot slot;
+  return LanguageFont(lang, slot) && slot == FontSlot::Latin && state().fonts[static_cast<size_t>(slot)].fetching;
 }
 
 int Pending() { return state().pending; }

@@ -1,10 +1,11 @@
 // The game's fonts, one per slot, loaded from content/Fonts on first use.
 // A missing or broken font file is logged once; its characters then fall
 // back to the other fonts (or come out as missing glyphs).
-// On the web only the Latin font ships with the page: another font missing
-// from the content folder is downloaded once (fonts/<file> next to the page)
-// and meanwhile draws as the fallback; when it arrives Version() moves and
-// labels shape again.
+// On the web the page ships only a first-frame cut of the Latin font
+// (Fonts/NotoSans-FirstFrame: the characters of its first texts, with the
+// whole font's glyph numbers): a font missing from the content folder is
+// downloaded once (fonts/<file> next to the page) and meanwhile draws with its
+// cut or as the fallback; when it arrives Version() moves and labels shape again.
 #pragma once
 
 #include <cstdint>
@@ -46,6 +47,9 @@ using FontFetch = std::function<bool(const std::string& fileName, const std::str
 void SetFetch(FontFetch fetch);
 // Starts downloading the fonts `lang` needs that are missing from the content folder.
 void Prefetch(TextLanguage lang);
+// The whole Latin font is still on its way and `lang` writes letters beyond its first-frame
+// cut (French, Russian, ...): the start-up waits for it as for the language's texts.
+bool LettersOnTheirWay(TextLanguage lang);
 // Font downloads started and not yet arrived.
 int Pending();
 // The slot's font is on its way (asking starts the download when it is missing).

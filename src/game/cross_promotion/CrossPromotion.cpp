@@ -8,6 +8,7 @@
 #include "engine/core/random.h"
 #include "engine/gif/gif_player.h"
 #include "engine/resources/component_registry.h"
+#include "engine/resources/resources.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/transform.h"
@@ -74,15 +75,34 @@ GameController* FindGameController() {
   return s ? s->FindObjectOfType<GameController>(true) : nullptr;
 }
 
-// The still icon first, so an animation that cannot be read leaves it showing.
-void ShowIcon(GifPlayer* gif, Image* still, const CrossPromotionTable& row) {
+// The still icon first, so an animation that cannot be read leaves it showing. True while
+// the icon is still on its way (the web page's later package): the badge waits for it.
+bool ShowIcon(GifPlayer* gif, Image* still, const CrossPromotionTable& row) {
   if (still) still->SetSprite(row.Promotion_Icon);
-  if (!gif) return;
+  Image* own = gif ? gif->gameObject()->GetComponent<Image>() : nullptr;
+  auto awaiting = [&] { return (still && still->awaitingSprite()) || (own && own->awaitingSprite()); };
+  if (!gif) return awaiting();
   std::string file = CrossPromotion::GifFileFor(row.Promotion_Icon);
-  if (gif->fileName() == file && gif->initialized()) return;
-  if (Image* own = gif->gameObject()->GetComponent<Image>(); own && own != still) own->SetSprite(row.Promotion_Icon);
+  if (gif->fileName() == file && gif->initialized()) return awaiting();
+  if (own && own != still) own->SetSprite(row.Promotion_Icon);
   gif->SetFileName(file);
   if (!gif->Init()) Log::Warning("cross promotion: no animated icon " + file + "; the still icon stays");
+  return awaiting();
+}
+
+// A badge whose icon has not landed stays hidden (an empty tile would show); `again` shows it
+// once the icon is there. The callback runs at most once per wait.
+template <typename Badge>
+void HideUntilStreamed(Badge* badge, GameObject* root, bool& waiting, void (Badge::*again)()) {
+  if (root) root->SetActive(false);
+  if (waiting) return;
+  Ref<Badge> self = badge;
+  waiting = Resources::WhenStreamed([self, &waiting, again] {
+    if (Badge* b = self.get()) {
+      waiting = false;
+      (b->*again)();
+    }
+  });
 }
 
 }  // namespace
@@ -185,6 +205,13 @@ void CrossPromotionButton::Wire() {
     });
 }
 
+void CrossPromotionButton::RefreshOnTitle() {
+  GameController* gc = FindGameController();
+  if (!gc || gc->gameState.Value() != GameState::Title) return;
+  if (GameObject* r = root.get()) r->SetActive(true);
+  Refresh();
+}
+
 void CrossPromotionButton::Refresh() {
   CrossPromotionController* c = controller_.get();
   const CrossPromotionTable* row = c ? c->GetRandomPromotionInfo() : nullptr;
@@ -192,7 +219,10 @@ void CrossPromotionButton::Refresh() {
     if (GameObject* r = root.get()) r->SetActive(false);
     return;
   }
-  ShowIcon(gifPlayer.get(), iconImage.get(), *row);
+  if (ShowIcon(gifPlayer.get(), iconImage.get(), *row)) {
+    HideUntilStreamed(this, root.get(), iconWaiting_, &CrossPromotionButton::RefreshOnTitle);
+    return;
+  }
   if (!c->IsCrossPromotionAble())
     if (GameObject* g = giftObject.get()) g->SetActive(false);
 }
@@ -308,7 +338,8 @@ void CrossPromotion2Presenter::UpdateCrossPromotion() {
     if (GameObject* g = giftObject.get()) g->SetActive(amount > 0);
     if (Text* t = rewardAmountText.get()) t->SetText(Extension::ToNumberString(amount));
   }
-  if (GifPlayer* gif = gifPlayer.get()) ShowIcon(gif, nullptr, *CrossPromotionTable::Get(currentTID));
+  if (GifPlayer* gif = gifPlayer.get(); gif && ShowIcon(gif, nullptr, *CrossPromotionTable::Get(currentTID)))
+    HideUntilStreamed(this, r, iconWaiting_, &CrossPromotion2Presenter::UpdateCrossPromotion);
 }
 
 void CrossPromotion2Presenter::RewardCrossPromotion() {

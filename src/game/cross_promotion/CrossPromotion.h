@@ -66,8 +66,10 @@ class CrossPromotionButton : public Component {
  private:
   void Wire();
   void Refresh();
+  void RefreshOnTitle();
   Ref<CrossPromotionController> controller_;
   bool wired_ = false;
+  bool iconWaiting_ = false;  // hidden until the stream brings the icon
 };
 
 // The link popup ("UI/QuorinGameLinkPopup"): the game's icon, title and screenshots.
@@ -127,6 +129,7 @@ class CrossPromotion2Presenter : public Component {
   Routine EverySecond();
   void Press();
   bool wired_ = false;
+  bool iconWaiting_ = false;  // hidden until the stream brings the icon
   Coroutine ticker_;
 };
 

@@ -5,6 +5,7 @@
 #include "engine/app/prefs.h"
 #include "engine/core/log.h"
 #include "engine/resources/resources.h"
+#include "engine/text/fonts.h"
 #include "engine/text/text_layout.h"
 #include "game/data/DataTables.h"
 #include "game/localization/LocalizedText.h"
@@ -75,7 +76,11 @@ void FetchLanguageText(ELanguage lang) {
 
 }  // namespace
 
-bool GameLanguage::TextsOnTheirWay() { return Downloads().pending > 0; }
+bool GameLanguage::TextsOnTheirWay() {
+  if (Downloads().pending > 0) return true;
+  int n = static_cast<int>(language.Value());
+  return n >= 0 && n < kLanguageCount && text::Fonts::LettersOnTheirWay(static_cast<TextLanguage>(n));
+}
 
 void GameLanguage::InitGameLanguage() {
   // The table was (re)loaded from its file: a language's column fetched before is asked again.

@@ -29,7 +29,7 @@ class GameLanguage {
   static void ChangeLanguage(ELanguage newLanguage);
   static ELanguage FromSystemLanguage(SystemLanguage deviceLanguage);
   // True while the web page is fetching a chosen language's texts (they show in English
-  // until then); the start-up waits for them.
+  // until then) or the letters of its font beyond the first frame's; the start-up waits for them.
   static bool TextsOnTheirWay();
   // The number culture of a language ("de-DE"); English for None.
   static const char* CultureName(ELanguage lang);

@@ -201,5 +201,77 @@ TEST_F(FontFetchTest, WithoutAFetchMissingFontsAreReportedAsBefore) {
   EXPECT_EQ(Errors(log, "font not found: Fonts/NotoSansCJK-JP"), 1);
 }
 
+// The page's first frame: only the Latin font's cut in the content folder. Its characters draw
+// at once from the cut, the whole font is fetched beside it, and letters beyond the cut come
+// when it lands; a failed download keeps the cut.
+class FirstFrameCutTest : public FontFetchTest {
+ protected:
+  std::string contentDir() override {
+    root_ = fs::temp_directory_path() / ("sg-fontcut-" + std::to_string(::getpid()));
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "Fonts");
+    fs::copy_file(kFonts / "NotoSans-FirstFrame.ttf", root_ / "Fonts/NotoSans-FirstFrame.ttf");
+    return root_.string();
+  }
+  void Restart() {
+    text::Fonts::Unload();
+    requests_.clear();
+    fs::remove(root_ / "Fonts/NotoSans-Regular.ttf");
+  }
+  FakeRequest* Latin() {
+    for (FakeRequest& r : requests_)
+      if (r.fileName == "NotoSans-Regular.ttf") return &r;
+    return nullptr;
+  }
+};
+
+TEST_F(FirstFrameCutTest, CutDrawsAtOnceAndTheWholeFontFollows) {
+  Text* english = Label("Play 1,234 m!", TextLanguage::English);
+  Text* russian = Label("Где", TextLanguage::Russian);
+  Vector2 box{1000, 200};
+  EXPECT_TRUE(AllReal(english->Layout(box))) << "the cut has the first frame's characters";
+  EXPECT_FALSE(AllReal(russian->Layout(box)));
+  ASSERT_NE(Latin(), nullptr) << "the whole Latin font is asked for as soon as the cut is used";
+  EXPECT_EQ(requests_.size(), 1u);
+  EXPECT_EQ(fs::path(Latin()->dest), root_ / "Fonts/NotoSans-Regular.ttf");
+  EXPECT_TRUE(text::Fonts::Arriving(FontSlot::Latin));
+  EXPECT_TRUE(text::Fonts::LettersOnTheirWay(TextLanguage::Russian));
+  EXPECT_TRUE(text::Fonts::LettersOnTheirWay(TextLanguage::French));
+  EXPECT_FALSE(text::Fonts::LettersOnTheirWay(TextLanguage::English));
+  EXPECT_FALSE(text::Fonts::LettersOnTheirWay(TextLanguage::Japanese));
+  // The same glyph numbers in both: what the cut shaped is what the whole font shapes.
+  std::vector<uint32_t> before;
+  for (const ShapedGlyph& g : english->Layout(box).glyphs) before.push_back(g.glyph);
+
+  unsigned version = text::Fonts::Version();
+  Arrive(*Latin());
+  EXPECT_GT(text::Fonts::Version(), version);
+  EXPECT_TRUE(AllReal(russian->Layout(box)));
+  std::vector<uint32_t> after;
+  for (const ShapedGlyph& g : english->Layout(box).glyphs) after.push_back(g.glyph);
+  EXPECT_EQ(before, after);
+  EXPECT_FALSE(text::Fonts::LettersOnTheirWay(TextLanguage::Russian));
+  EXPECT_EQ(requests_.size(), 1u);
+}
+
+TEST_F(FirstFrameCutTest, FailedDownloadKeepsTheCut) {
+  Restart();
+  Log::Capture log;
+  Text* english = Label("Best 42", TextLanguage::English);
+  Vector2 box{1000, 200};
+  english->Layout(box);
+  ASSERT_NE(Latin(), nullptr);
+  Latin()->done(false, "HTTP 404");
+  EXPECT_FALSE(text::Fonts::LettersOnTheirWay(TextLanguage::Russian));
+  english->MarkLayoutDirty();
+  EXPECT_TRUE(AllReal(english->Layout(box)));
+  EXPECT_FALSE(AllReal(Label("Где", TextLanguage::Russian)->Layout(box)));
+  EXPECT_EQ(Errors(log, "font download failed: NotoSans-Regular.ttf"), 1);
+  // The other fonts may be searched for a stand-in glyph now, but the failed one is not asked again.
+  int latin = 0;
+  for (const FakeRequest& r : requests_) latin += r.fileName == "NotoSans-Regular.ttf";
+  EXPECT_EQ(latin, 1);
+}
+
 }  // namespace
 }  // namespace sg::test
