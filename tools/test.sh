@@ -16,6 +16,13 @@ JOBS="$(nproc)"
 UNITY=(-DCMAKE_UNITY_BUILD="${SKYGLIDE_UNITY:-ON}" -DCMAKE_UNITY_BUILD_BATCH_SIZE=16)
 TESTS=(-DSKYGLIDE_TEST_SHARDS="$JOBS" -DSKYGLIDE_TEST_CODE_OPT=-O0)
 
+# timed CMD...: runs CMD and logs how long it took (the slow steps are found from CI's log).
+timed() {
+  local t0="${EPOCHREALTIME/./}" name="$*" us
+  "$@"
+  us=$((${EPOCHREALTIME/./} - t0))
+  printf '[time] %d.%d s: %s %s\n' $((us / 1000000)) $((us / 100000 % 10)) "${name#node tests/e2e/}" "${QUERY:-}"
+}
 step() { printf '\n== %s (%d min %02d s in)\n' "$*" $((SECONDS / 60)) $((SECONDS % 60)); }
 # ctest keeps the runners' own output in its log; show their closing lines.
 closing() { grep -hE '^\[==========\]|^\[  PASSED  \]|^\[  FAILED  \]|^headless: ' "$1/Testing/Temporary/LastTest.log" || true; }
@@ -71,40 +78,55 @@ step "web: build and browser test"
 cmake --preset web "${UNITY[@]}" >/dev/null
 cmake --build --preset web -j "$JOBS"
 # The first frame's download against its budget (web/packages.txt decides what is in it).
-bash tools/web_budget.sh
-node tests/e2e/web_smoke.mjs
-SITE="$ROOT/build/web-site" node tests/e2e/web_input.mjs
+timed bash tools/web_budget.sh
+timed node tests/e2e/web_smoke.mjs
+SITE="$ROOT/build/web-site" timed node tests/e2e/web_input.mjs
+# The page tests that take the least of the machine run beside the others, as a second lane:
+# most of a page test's time is waiting on the game's own clock. The lane serves on the next
+# port (SG_PORT or E2E_PORT + 1, when one is given); its output is shown when it ends.
+second_lane() {
+  # Two headless devices, a server restart and the page against one online service.
+  WEB=1 SITE="$ROOT/build/web-site" timed bash tests/e2e/service_devices.sh build/desktop-release build/e2e
+  # The showcase in the browser; the screenshot stays in build/e2e/ to be looked at.
+  SITE="$ROOT/build/web-site" QUERY="scene=Scenes/Showcase" SCREENSHOT="$ROOT/build/e2e/showcase-web.png" \
+    CONTEXT_LOSS=1 timed node tests/e2e/web_smoke.mjs
+  # The title in Japanese (its font downloads with the language), to be looked at.
+  SITE="$ROOT/build/web-site" QUERY="lang=ja" SCREENSHOT="$ROOT/build/e2e/web-ja.png" timed node tests/e2e/web_smoke.mjs
+  # The phone checklist: manifest, audio at the first touch, back gesture, hidden page, storage.
+  SITE="$ROOT/build/web-site" timed node tests/e2e/web_phone.mjs
+  # The offline copy: plays offline, a new build replaces it unmixed.
+  SITE="$ROOT/build/web-site" timed node tests/e2e/web_offline.mjs
+  # A second engine: Firefox ESR under Xvfb starts a run (skipped without firefox-esr).
+  SITE="$ROOT/build/web-site" timed node tests/e2e/web_firefox.mjs
+  # The title, the shop and a run before the later content has come (held back), in English and
+  # Japanese; screenshots in build/e2e/.
+  SITE="$ROOT/build/web-site" OUT="$ROOT/build/e2e" timed node tests/e2e/web_stream.mjs
+  SITE="$ROOT/build/web-site" OUT="$ROOT/build/e2e" TEST_LANG=ja timed node tests/e2e/web_stream.mjs
+}
+base_port="${SG_PORT:-${E2E_PORT:-}}"
+lane_log="$(mktemp)"
+( [ -z "$base_port" ] || export SG_PORT=$((base_port + 1)) E2E_PORT=$((base_port + 1)); second_lane ) >"$lane_log" 2>&1 &
+lane_pid=$!
 # A whole run played with touches; its screenshots stay in build/e2e/ to be looked at.
-SITE="$ROOT/build/web-site" OUT="$ROOT/build/e2e" node tests/e2e/web_run.mjs
-# The title, the shop and a run before the later content has come (held back), in English and
-# Japanese; screenshots in build/e2e/.
-SITE="$ROOT/build/web-site" OUT="$ROOT/build/e2e" node tests/e2e/web_stream.mjs
-SITE="$ROOT/build/web-site" OUT="$ROOT/build/e2e" TEST_LANG=ja node tests/e2e/web_stream.mjs
+SITE="$ROOT/build/web-site" OUT="$ROOT/build/e2e" timed node tests/e2e/web_run.mjs
 # Every screen in turn with touches, in Thai on a small phone; screenshots in build/e2e/screens/.
-SITE="$ROOT/build/web-site" OUT="$ROOT/build/e2e/screens" LANGS=th SIZES=360x640 node tests/e2e/web_screens.mjs
+SITE="$ROOT/build/web-site" OUT="$ROOT/build/e2e/screens" LANGS=th SIZES=360x640 timed node tests/e2e/web_screens.mjs
 # The first challenge played with touches, the shop's unlock, a swipe between pages, a reload.
-SITE="$ROOT/build/web-site" OUT="$ROOT/build/e2e" node tests/e2e/web_shop.mjs
+SITE="$ROOT/build/web-site" OUT="$ROOT/build/e2e" timed node tests/e2e/web_shop.mjs
 # The house ads with touches: the continue video, the title's video offer, the interstitial.
-SITE="$ROOT/build/web-site" OUT="$ROOT/build/e2e" node tests/e2e/web_ads.mjs
+SITE="$ROOT/build/web-site" OUT="$ROOT/build/e2e" timed node tests/e2e/web_ads.mjs
 # The start-up bar, three avatars (one a silhouette) and a run with gems, to be looked at.
-SITE="$ROOT/build/web-site" OUT="$ROOT/build/e2e" node tests/e2e/web_shots.mjs
+SITE="$ROOT/build/web-site" OUT="$ROOT/build/e2e" timed node tests/e2e/web_shots.mjs
 # The game service with touches, in English and Korean, and its files surviving a reload.
-SITE="$ROOT/build/web-site" OUT="$ROOT/build/e2e" node tests/e2e/web_service.mjs en ko
-# Two headless devices, a server restart and the page against one online service.
-WEB=1 SITE="$ROOT/build/web-site" bash tests/e2e/service_devices.sh build/desktop-release build/e2e
-# The showcase in the browser; the screenshot stays in build/e2e/ to be looked at.
-SITE="$ROOT/build/web-site" QUERY="scene=Scenes/Showcase" SCREENSHOT="$ROOT/build/e2e/showcase-web.png" \
-  CONTEXT_LOSS=1 node tests/e2e/web_smoke.mjs
-# The title in Japanese (its font downloads with the language), to be looked at.
-SITE="$ROOT/build/web-site" QUERY="lang=ja" SCREENSHOT="$ROOT/build/e2e/web-ja.png" node tests/e2e/web_smoke.mjs
-# The phone checklist: manifest, audio at the first touch, back gesture, hidden page, storage.
-SITE="$ROOT/build/web-site" node tests/e2e/web_phone.mjs
-# The offline copy: plays offline, a new build replaces it unmixed.
-SITE="$ROOT/build/web-site" node tests/e2e/web_offline.mjs
-# A second engine: Firefox ESR under Xvfb starts a run (skipped without firefox-esr).
-SITE="$ROOT/build/web-site" node tests/e2e/web_firefox.mjs
+SITE="$ROOT/build/web-site" OUT="$ROOT/build/e2e" timed node tests/e2e/web_service.mjs en ko
+lane_status=0
+wait "$lane_pid" || lane_status=$?
+sed 's/^/[second lane] /' "$lane_log"
+rm -f "$lane_log"
+[ "$lane_status" = 0 ] || { echo "a page test of the second lane failed"; exit 1; }
+# Alone, so that its tries are not shared with another page.
 # A page killed while it saves loads the old or the new record.
-SITE="$ROOT/build/web-site" KILL_SECONDS="${SKYGLIDE_KILL_SECONDS:-90}" node tests/e2e/web_kill.mjs
+SITE="$ROOT/build/web-site" KILL_SECONDS="${SKYGLIDE_KILL_SECONDS:-90}" timed node tests/e2e/web_kill.mjs
 
 step "unit tests in WebAssembly (node)"
 cmake --preset web-tests "${UNITY[@]}" -DSKYGLIDE_TEST_CODE_OPT=-O0 >/dev/null

@@ -19,7 +19,23 @@ for f in skyglide.js skyglide.wasm first.pack stream.pack; do
   [ -f "$WEB_BUILD/$f" ] || { echo "web_budget: $WEB_BUILD/$f is missing; build the web target first" >&2; exit 1; }
 done
 
-br() { if [ -f "$1" ]; then brotli -q 11 -c "$1" | wc -c; else echo 0; fi; }
+# Every file is compressed once, all of them side by side up front (Brotli's top quality is slow);
+# br then reads the size.
+SIZES="$(mktemp -d)"
+trap 'rm -rf "$SIZES"' EXIT
+key() { printf '%s' "$1" | md5sum | cut -c1-32; }
+{ printf '%s\n' "$ROOT/web/index.html" "$ROOT/web/boot.js" "$ROOT/content/Fonts/NotoSans-FirstFrame.ttf"
+  find "$WEB_BUILD" -maxdepth 1 -type f \( -name '*.js' -o -name '*.wasm' -o -name '*.pack' \)
+  find "$WEB_BUILD/fonts" "$WEB_BUILD/late" -type f 2>/dev/null
+} | while IFS= read -r f; do printf '%s\0%s\0' "$f" "$SIZES/$(key "$f")"; done |
+  xargs -0 -n 2 -P "$(nproc)" sh -c '[ ! -f "$1" ] || brotli -q 11 -c "$1" | wc -c >"$2"' sh
+br() {
+  local k
+  k="$SIZES/$(key "$1")"
+  if [ -f "$k" ]; then cat "$k"
+  elif [ -f "$1" ]; then brotli -q 11 -c "$1" | wc -c
+  else echo 0; fi
+}
 raw() { if [ -f "$1" ]; then wc -c <"$1"; else echo 0; fi; }
 row() { printf '%-40s %10s %10s\n' "$1" "$2" "$3"; }
 kb() { awk -v b="$1" 'BEGIN { printf "%.1f", b / 1000 }'; }

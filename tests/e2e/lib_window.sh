@@ -8,7 +8,8 @@
 #   SG_LOG_LINES   how much of the game's log a failure prints (default 20)
 # From outside, SG_DISPLAY=N (or :N) picks the X display: a server already running there is
 # used if its screen has the test's size; otherwise one is started there for the test
-# (default: any free number).
+# (default: any free number; SG_DISPLAY_FROM=N: the first free one from N on, for machines where
+# tests keep to a range).
 
 SG_W="${SG_W:-540}"
 SG_H="${SG_H:-960}"
@@ -54,7 +55,8 @@ sg_in_x() {
     fi
     exec xvfb-run -n "$display" -s "-screen 0 ${SG_W}x${SG_H}x24" bash "$0" "$@"
   fi
-  exec xvfb-run -a -s "-screen 0 ${SG_W}x${SG_H}x24" bash "$0" "$@"
+  # -n before -a: the free number is looked for from there.
+  exec xvfb-run ${SG_DISPLAY_FROM:+-n "${SG_DISPLAY_FROM#:}"} -a -s "-screen 0 ${SG_W}x${SG_H}x24" bash "$0" "$@"
 }
 
 # sg_temp VAR: a new private folder in VAR, removed when the test ends.

@@ -34,6 +34,19 @@ export function pageTarget(name) {
   return [Number(m[1]), Number(m[2]), c.width, c.height];
 }
 
+// Runs in the page: the centre of the target `name` in page pixels, or null (see pageTarget).
+export function pagePoint(name) {
+  const t = pageTarget(name);
+  if (!t) return null;
+  const r = document.getElementById('canvas').getBoundingClientRect();
+  return { x: r.left + t[0] * r.width / t[2], y: r.top + t[1] * r.height / t[3] };
+}
+
+// A page expression calling the page functions above (and pageTarget, which they use) with `args`.
+const inPage = (fn, ...args) =>
+  `(() => { const pageTarget = ${pageTarget}; const pagePoint = ${pagePoint}; ` +
+  `return (${fn})(...${JSON.stringify(args)}); })()`;
+
 // A page expression: true once the game is on its title with `button` shown.
 export function titleShownJs(button = 'start') {
   return `window.skyglide && window.skyglide.ready && Module._sg_game_state() === 0 && ` +
@@ -107,11 +120,32 @@ export async function player(page, context, { tag = '', shots = '' } = {}) {
   const where = tag ? `${tag}: ` : '';
   const canvas = page.locator('#canvas');
   const cdp = await context.newCDPSession(page);
+  // Each call into the page waits for the frame it is drawing, which under software GL on two
+  // cores takes most of a fifth of a second: the waits below check in the page and come back
+  // once, and a look reads state and targets in one call.
+  // Until `fn(...args)` (run in the page) gives a truthy value, which is returned; `what` names
+  // it in the error after `seconds`.
+  const waitIn = async (what, seconds, fn, ...args) => {
+    try {
+      const handle = await page.waitForFunction(inPage(fn, ...args), null, { timeout: seconds * 1000, polling: 100 });
+      return await handle.jsonValue();
+    } catch (err) {
+      if (err.name !== 'TimeoutError') throw err;
+      throw new Error(`${where}${what} did not come (state ${await p.state()})`);
+    }
+  };
+  // The game's state and whether each of `names` is shown, in one call.
+  const look = (names) => page.evaluate(inPage((list) => {
+    const shown = {};
+    for (const n of list) shown[n] = pageTarget(n) !== null;
+    return { state: Module._sg_game_state(), shown };
+  }, names));
   const p = {
     canvas,
     box: () => canvas.boundingBox(),
     state: () => page.evaluate(() => Module._sg_game_state()),
     distance: () => page.evaluate(() => Module._sg_distance()),
+    look,
     // A probe field's value ("unlock", "selected", ...), or null.
     probe: async (name) => {
       const line = await page.evaluate(() => Module.UTF8ToString(Module._sg_probe_line()));
@@ -119,12 +153,7 @@ export async function player(page, context, { tag = '', shots = '' } = {}) {
       return m ? m[1] : null;
     },
     // A target's centre in page pixels (the game reports drawable pixels), or null.
-    at: async (name) => {
-      const t = await page.evaluate(pageTarget, name);
-      if (!t) return null;
-      const box = await canvas.boundingBox();
-      return { x: box.x + t[0] * box.width / t[2], y: box.y + t[1] * box.height / t[3] };
-    },
+    at: (name) => page.evaluate(inPage((n) => pagePoint(n), name)),
     shown: async (name) => (await p.at(name)) !== null,
     // Until `pred` holds; `what` names it in the error.
     until: async (what, pred, seconds = 30) => {
@@ -136,35 +165,44 @@ export async function player(page, context, { tag = '', shots = '' } = {}) {
       throw new Error(`${where}${what} did not come (state ${await p.state()})`);
     },
     // Until the state is `want` (null: any) and `button` (if given) is shown.
-    waitFor: (want, button = null, seconds = 30) =>
-      p.until(`state ${want}${button ? ` with ${button} shown` : ''}`,
-        async () => (want === null || (await p.state()) === want) && (!button || (await p.shown(button))), seconds),
+    waitFor: async (want, button = null, seconds = 30) => {
+      await waitIn(`state ${want}${button ? ` with ${button} shown` : ''}`, seconds, (w, b) =>
+        window.skyglide && window.skyglide.ready && (w === null || Module._sg_game_state() === w) &&
+        (!b || pageTarget(b) !== null), want, button);
+    },
     waitGone: async (button, seconds = 30) => {
-      const end = Date.now() + seconds * 1000;
-      while (Date.now() < end) {
-        if (!(await p.shown(button))) return;
-        await page.waitForTimeout(100);
+      try {
+        await page.waitForFunction(inPage((b) => pageTarget(b) === null, button), null,
+          { timeout: seconds * 1000, polling: 100 });
+      } catch (err) {
+        if (err.name !== 'TimeoutError') throw err;
+        throw new Error(`${where}${button} still shown`);
       }
-      throw new Error(`${where}${button} still shown`);
     },
     waitProbe: async (name, want, seconds = 15) => {
-      const end = Date.now() + seconds * 1000;
-      while (Date.now() < end) {
-        if ((await p.probe(name)) === String(want)) return;
-        await page.waitForTimeout(100);
+      try {
+        await page.waitForFunction(inPage((n, w) => {
+          const line = Module.UTF8ToString(Module._sg_probe_line());
+          const m = line.match(new RegExp(`(?:^| )${n}=([^ ]+)`));
+          return m !== null && m[1] === w;
+        }, name, String(want)), null, { timeout: seconds * 1000, polling: 100 });
+      } catch (err) {
+        if (err.name !== 'TimeoutError') throw err;
+        throw new Error(`${where}${name} did not become ${want} (it is ${await p.probe(name)})`);
       }
-      throw new Error(`${where}${name} did not become ${want} (it is ${await p.probe(name)})`);
     },
     waitDistance: async (want, seconds = 40) => {
-      const end = Date.now() + seconds * 1000;
-      let at = 0;
-      while (Date.now() < end) {
-        const state = await p.state();
-        if (state !== STATE.Ingame) throw new Error(`${where}the run ended before ${want} m (at ${at} m, state ${state})`);
-        if ((at = await p.distance()) >= want) return;
-        await page.waitForTimeout(100);
-      }
-      throw new Error(`${where}the run did not reach ${want} m (at ${at} m)`);
+      // In the page: done, or the run over (its state and distance), else keep waiting.
+      const r = await page.waitForFunction(inPage((w, ingame) => {
+        const state = Module._sg_game_state(), at = Module._sg_distance();
+        if (state !== ingame) return { state, at };
+        return at >= w ? { at } : false;
+      }, want, STATE.Ingame), null, { timeout: seconds * 1000, polling: 100 })
+        .then((h) => h.jsonValue(), async (err) => {
+          if (err.name !== 'TimeoutError') throw err;
+          throw new Error(`${where}the run did not reach ${want} m (at ${await p.distance()} m)`);
+        });
+      if (r.state !== undefined) throw new Error(`${where}the run ended before ${want} m (at ${r.at} m, state ${r.state})`);
     },
     touch: (type, x, y) => cdp.send('Input.dispatchTouchEvent', {
       type, touchPoints: type === 'touchEnd' ? [] : [{ x, y, id: 1 }],
@@ -178,11 +216,15 @@ export async function player(page, context, { tag = '', shots = '' } = {}) {
     // animation): waited for up to `wait` seconds.
     tap: async (name, { wait = 3, after = 0 } = {}) => {
       let at = await p.at(name);
-      for (let i = 0; !at && i < wait * 10; i++) {
-        await page.waitForTimeout(100);
-        at = await p.at(name);
+      if (!at) {
+        try {
+          at = await (await page.waitForFunction(inPage((n) => pagePoint(n), name), null,
+            { timeout: wait * 1000, polling: 100 })).jsonValue();
+        } catch (err) {
+          if (err.name !== 'TimeoutError') throw err;
+          throw new Error(`${where}${name} is not shown (state ${await p.state()})`);
+        }
       }
-      if (!at) throw new Error(`${where}${name} is not shown (state ${await p.state()})`);
       await p.tapAt(at.x, at.y);
       if (after) await page.waitForTimeout(after);
     },
@@ -216,25 +258,33 @@ export async function player(page, context, { tag = '', shots = '' } = {}) {
     // its question comes on the way and is declined. A tap a long frame swallowed is made again.
     toTitle: async (tap = {}) => {
       await p.tap('resulttitle', tap);
-      for (let i = 0; i < 150; i++) {
-        if ((await p.state()) === STATE.Title) return;
-        if (await p.shown('cancel')) {
+      // A time limit, not a count of looks: a look takes a frame, and frames are slow here.
+      const end = Date.now() + 40_000;
+      let retap = Date.now() + 2000;
+      while (Date.now() < end) {
+        const now = await look(['cancel', 'resulttitle']);
+        if (now.state === STATE.Title) return;
+        if (now.shown.cancel) {
           console.log(`${where}the store-review question came; declined`);
           await page.waitForTimeout(500);
           await p.tap('cancel', tap);
           await p.waitGone('cancel', 5);  // it closes with an animation
-        } else if (i % 20 === 19 && (await p.shown('resulttitle'))) {
+        } else if (Date.now() > retap && now.shown.resulttitle) {
           await p.tap('resulttitle', tap);
+          retap = Date.now() + 2000;
         }
         await page.waitForTimeout(100);
       }
-      throw new Error(`${where}the title did not come within 15 s of leaving the result`);
+      throw new Error(`${where}the title did not come within 40 s of leaving the result`);
     },
     // From a run's start to its continue offer: on to `want` m and steered off there (by `dx`).
     // The pilot can also fall on its own: from 100 m on that brings the offer too; before, the
     // result, and a new run from the title (at most `runs` runs).
     toOffer: async (want, dx, { seconds = 40, runs = 3, tap = {} } = {}) => {
-      const offer = async () => (await p.shown('ok')) && (await p.shown('cancel')) && !(await p.shown('resulttitle'));
+      const offer = async () => {
+        const { shown } = await look(['ok', 'cancel', 'resulttitle']);
+        return shown.ok && shown.cancel && !shown.resulttitle;
+      };
       for (let run = 1; run <= runs; run++) {
         if (run > 1) {
           await p.toTitle(tap);
@@ -243,13 +293,17 @@ export async function player(page, context, { tag = '', shots = '' } = {}) {
           await p.tap('start', tap);
           await p.waitFor(STATE.Ingame, null, 10);
         }
-        const end = Date.now() + seconds * 1000;
-        while ((await p.state()) === STATE.Ingame && (await p.distance()) < want) {
-          if (Date.now() > end) throw new Error(`${where}the run did not reach ${want} m (at ${await p.distance()} m)`);
-          await page.waitForTimeout(100);
-        }
+        // Until the run is over or at `want` m.
+        await page.waitForFunction(inPage((w, ingame) => Module._sg_game_state() !== ingame || Module._sg_distance() >= w,
+          want, STATE.Ingame), null, { timeout: seconds * 1000, polling: 100 }).catch(async (err) => {
+          if (err.name !== 'TimeoutError') throw err;
+          throw new Error(`${where}the run did not reach ${want} m (at ${await p.distance()} m)`);
+        });
         if ((await p.state()) === STATE.Ingame) return p.steerOff(dx, 'ok', seconds);
-        await p.until('the continue offer or the result', async () => (await offer()) || (await p.shown('resulttitle')), 10);
+        await p.until('the continue offer or the result', async () => {
+          const { shown } = await look(['ok', 'cancel', 'resulttitle']);
+          return (shown.ok && shown.cancel && !shown.resulttitle) || shown.resulttitle;
+        }, 10);
         if (await offer()) return;
         console.log(`${where}the pilot fell before the continue distance in run ${run}; a new run`);
       }

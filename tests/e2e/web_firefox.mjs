@@ -56,7 +56,7 @@ const env = { ...process.env, MOZ_CRASHREPORTER_DISABLE: '1', LIBGL_ALWAYS_SOFTW
 const args = ['--no-remote', '--new-instance', '--profile', profile, url];
 const useXvfb = !process.env.DISPLAY && spawnSync('which', ['xvfb-run']).status === 0;
 const child = useXvfb
-  ? spawn('xvfb-run', ['-a', '-s', '-screen 0 540x960x24', FIREFOX, ...args], { env, stdio: 'ignore', detached: true })
+  ? spawn('xvfb-run', [...(process.env.SG_DISPLAY_FROM ? ['-n', process.env.SG_DISPLAY_FROM.replace(':', '')] : []), '-a', '-s', '-screen 0 540x960x24', FIREFOX, ...args], { env, stdio: 'ignore', detached: true })
   : spawn(FIREFOX, args, { env, stdio: 'ignore', detached: true });
 
 let ok = false;

@@ -42,6 +42,8 @@ await pageTest('web stream', { timeout: TIMEOUT_MS }, async ({ browser, server, 
   await p.tap('close');
   await p.waitFor(STATE.Title, 'start', 15);
   done.push('shop without the stream');
+  // The shop's closing hands the title its touches a moment after the title shows.
+  await page.waitForTimeout(1000);
 
   await p.tap('option');
   await p.waitFor(STATE.Option, 'optionclose', 15);
