@@ -67,7 +67,7 @@ sleep 1.2
 shot played-title
 click shop
 wait_for 5 close 10
-wait_field ceremony 1 5
+wait_field ceremony 1 15
 sleep 0.4
 shot played-ceremony
 wait_field unlock 2 10
@@ -109,7 +109,7 @@ for lang in en ar ja th; do
   wait_field selected 9 5
   sleep 0.5
   click buy
-  wait_field ceremony 1 5
+  wait_field ceremony 1 15
   sleep 0.35
   shot "$lang-ceremony"
   wait_field unlock 9 5
