@@ -62,14 +62,16 @@ for ((run = 1; run <= 5; run++)); do
   wait_for 0 start 10
 done
 [ "$(field complete)" = "1" ] || fail "five runs did not complete the first challenge"
+# Until the unlock ceremony plays or has already unlocked avatar $1: on a slow machine the probe
+# can miss a short ceremony between two reads; its picture is then left out.
+ceremony_seen() { field_is ceremony 1 || field_is unlock "$1"; }
 wait_for 0 shop 10
 sleep 1.2
 shot played-title
 click shop
 wait_for 5 close 10
-wait_field ceremony 1 15
-sleep 0.4
-shot played-ceremony
+sg_until 15 "the unlock ceremony did not start" ceremony_seen 2
+if field_is ceremony 1; then sleep 0.4; shot played-ceremony; fi
 wait_field unlock 2 10
 wait_field ceremony 0 10
 [ "$(field avatar)" = "2" ] || fail "the unlocked avatar is not worn"
@@ -109,9 +111,8 @@ for lang in en ar ja th; do
   wait_field selected 9 5
   sleep 0.5
   click buy
-  wait_field ceremony 1 15
-  sleep 0.35
-  shot "$lang-ceremony"
+  sg_until 15 "the purchase's ceremony did not start" ceremony_seen 9
+  if field_is ceremony 1; then sleep 0.35; shot "$lang-ceremony"; fi
   wait_field unlock 9 5
   [ "$(field gems)" = "500" ] || fail "the purchase did not take 1000 gems"
   wait_field ceremony 0 10
