@@ -123,6 +123,7 @@ Routine PrefetchIconsOverFrames() {
   std::vector<std::string> paths;
   for (const auto& [tid, row] : LT_AvatarUnlockTable::dicTable) paths.push_back(std::string(ShopPresenter::kIconFolder) + row.IconFileName);
   for (const std::string& path : paths) {
+    if (Waiting().count(path) || IconHere(path)) continue;  // already here: no frame spent on it
     FetchIcon(path);
     co_await NextFrame();
   }
