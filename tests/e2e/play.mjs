@@ -277,6 +277,23 @@ export async function player(page, context, { tag = '', shots = '' } = {}) {
       }
       throw new Error(`${where}the title did not come within 40 s of leaving the result`);
     },
+    // From the title into a run. A tap a long frame swallowed, or one that came while the
+    // title's buttons were still showing, is made again.
+    startRun: async (tap = {}, seconds = 20) => {
+      const end = Date.now() + seconds * 1000;
+      let retap = 0;
+      while (Date.now() < end) {
+        const now = await look(['start']);
+        if (now.state === STATE.Ingame || (retap && now.state !== STATE.Title)) return;
+        if (Date.now() > retap && now.state === STATE.Title && now.shown.start) {
+          if (retap) console.log(`${where}start pressed again (the run had not begun)`);
+          await p.tap('start', tap);
+          retap = Date.now() + 2500;
+        }
+        await page.waitForTimeout(100);
+      }
+      throw new Error(`${where}state ${STATE.Ingame} did not come within ${seconds} s of pressing start (state ${await p.state()})`);
+    },
     // From a run's start to its continue offer: on to `want` m and steered off there (by `dx`).
     // The pilot can also fall on its own: from 100 m on that brings the offer too; before, the
     // result, and a new run from the title (at most `runs` runs).
@@ -290,8 +307,7 @@ export async function player(page, context, { tag = '', shots = '' } = {}) {
           await p.toTitle(tap);
           await p.waitFor(STATE.Title, 'start', 15);
           await page.waitForTimeout(1000);
-          await p.tap('start', tap);
-          await p.waitFor(STATE.Ingame, null, 10);
+          await p.startRun(tap);
         }
         // Until the run is over or at `want` m.
         await page.waitForFunction(inPage((w, ingame) => Module._sg_game_state() !== ingame || Module._sg_distance() >= w,

@@ -54,8 +54,7 @@ await pageTest('web ads', { timeout: TIMEOUT_MS }, async ({ browser, server, bas
   await p.waitFor(STATE.Title, 'start', 60);
   await page.waitForTimeout(2500);
   await p.shot('banner');
-  await p.tap('start');
-  await p.waitFor(STATE.Ingame, null, 10);
+  await p.startRun();
   const width = (await p.box()).width;
   await p.toOffer(120, width);
   await page.waitForTimeout(800);
@@ -99,8 +98,7 @@ await pageTest('web ads', { timeout: TIMEOUT_MS }, async ({ browser, server, bas
   await p.tap('ok');
   await page.waitForTimeout(800);
   // A refused continue: the interstitial on the way back to the title.
-  await p.tap('start');
-  await p.waitFor(STATE.Ingame, null, 10);
+  await p.startRun();
   await p.toOffer(110, width);
   await page.waitForTimeout(800);
   await p.tap('cancel');

@@ -37,8 +37,7 @@ await pageTest('web online', { timeout: TIMEOUT_MS, port: PAGE_PORT }, async ({ 
     await p.shot('title');
 
     // One run: the pilot glides, a touch takes her off the track, no continue.
-    await p.tap('start');
-    await p.waitFor(STATE.Ingame, null, 10);
+    await p.startRun();
     // The pilot may fall by itself on a loaded machine: any finished run will do.
     try {
       await p.waitDistance(150, 60);

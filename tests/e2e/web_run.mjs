@@ -22,8 +22,7 @@ await pageTest('web run', { timeout: TIMEOUT_MS }, async ({ browser, server, bas
   await p.waitFor(STATE.Title, 'start', 60);
   await page.waitForTimeout(1500);
   await p.shot('title');
-  await p.tap('start');
-  await p.waitFor(STATE.Ingame, null, 10);
+  await p.startRun();
   // Small steers: a 60 px drag moves the avatar about 3 m on this screen (sensitivity × 12 m / width), more
   // than a block, and one that ends at a landing can leave the track before the pilot takes over.
   await p.drag(20);

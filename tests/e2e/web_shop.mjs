@@ -33,8 +33,7 @@ await pageTest('web shop', { timeout: TIMEOUT_MS }, async ({ browser, server, ba
   for (let run = 1; (await p.probe('complete')) !== '1'; run++) {
     check(run <= 8, 'eight runs did not complete the first challenge');
     await p.waitFor(STATE.Title, 'start', 15);
-    await p.tap('start');
-    await p.waitFor(STATE.Ingame, null, 10);
+    await p.startRun();
     const end = Date.now() + 60_000;
     while (Date.now() < end && (await p.state()) === STATE.Ingame && (await p.distance()) < 700) {
       await page.waitForTimeout(100);

@@ -53,8 +53,7 @@ await pageTest('web stream', { timeout: TIMEOUT_MS }, async ({ browser, server, 
   await p.waitFor(STATE.Title, 'start', 15);
   done.push('options without the stream');
 
-  await p.tap('start');
-  await p.waitFor(STATE.Ingame, null, 15);
+  await p.startRun();
   const frames0 = await page.evaluate(() => window.skyglide.frames());
   await page.waitForTimeout(4000);
   const frames1 = await page.evaluate(() => window.skyglide.frames());
