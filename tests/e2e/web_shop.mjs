@@ -43,17 +43,22 @@ await pageTest('web shop', { timeout: TIMEOUT_MS }, async ({ browser, server, ba
       await p.steerOff((await p.box()).width, null, 30, { from: 5 });
     }
     await p.waitFor(STATE.GameOver, null, 30);
-    // The offer comes at once when due; the result screen a second later.
-    await page.waitForTimeout(1500);
-    if (await p.shown('cancel')) {
+    // The offer comes at once when due (refused), else the result screen a second later.
+    let offer = false;
+    await p.until('the continue offer or the result', async () => {
+      const { shown } = await p.look(['ok', 'cancel', 'resulttitle']);
+      offer = shown.ok && shown.cancel && !shown.resulttitle;
+      return offer || shown.resulttitle;
+    }, 15);
+    if (offer) {
+      await page.waitForTimeout(500);
       await p.tap('cancel');
-      await page.waitForTimeout(1500);
     }
     // The result screen, and back to the title from it.
-    await p.waitFor(STATE.GameOver, 'resulttitle', 10);
+    await p.waitFor(STATE.GameOver, 'resulttitle', 15);
     await page.waitForTimeout(800);
-    await p.tap('resulttitle');
-    await p.waitFor(STATE.Title, 'start', 10);
+    await p.toTitle();
+    await p.waitFor(STATE.Title, 'start', 15);
   }
   await p.waitFor(STATE.Title, 'shop', 10);
   await page.waitForTimeout(1200);
