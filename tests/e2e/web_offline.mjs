@@ -75,8 +75,8 @@ await pageTest('web offline', { timeout: TIMEOUT_MS, site, after }, async ({ bro
   // sees after 30 s without events; but a worker with DevTools attached (as the test driver
   // attaches to every worker) never goes idle, and the new one waited past any timeout. So
   // the wait never asks the old worker anything (each question is an event for it), and once
-  // the page has nothing in flight the test stops an old worker still running, as the browser
-  // does with an idle one.
+  // the page has nothing in flight the test stops an old worker still running (once it says it
+  // holds no answer open), as the browser does with an idle one.
   const tookOver = Date.now();
   let stops = 0;
   const workers = new Map();
@@ -99,6 +99,14 @@ await pageTest('web offline', { timeout: TIMEOUT_MS, site, after }, async ({ bro
     const old = [...workers.values()].find((v) => v.status === 'activated' && v.runningStatus === 'running');
     const waiting = [...workers.values()].some((v) => v.status === 'installed');
     if (old && waiting && quietSince !== null && now - quietSince > 2000 && now - lastStop > 5000) {
+      // Only an idle one: an answer it never finishes would hold a player's update back.
+      const open = await page.evaluate(() => new Promise((resolve) => {
+        const channel = new MessageChannel();
+        channel.port1.onmessage = (e) => resolve(e.data);
+        window.oldWorker.postMessage('open', [channel.port2]);
+        setTimeout(() => resolve('(no answer)'), 5000);
+      }));
+      check(open === 0, `the old worker holds ${open} answers open while the page is quiet`);
       await cdp.send('ServiceWorker.stopWorker', { versionId: old.versionId });
       lastStop = now;
       stops++;
