@@ -32,6 +32,15 @@ await pageTest('web offline', { timeout: TIMEOUT_MS, site, after }, async ({ bro
   // Offline, the browser's own notes about failed update checks are expected.
   const { context, page } = await phonePage(browser, server, errors, { hasTouch: false,
     ignore: (t) => /Failed to (fetch|update)|ERR_INTERNET_DISCONNECTED|net::/.test(t) });
+  // In the page: a worker's answer to a question (sw.js's message handler), or a note.
+  await context.addInitScript(() => {
+    window.askWorker = (worker, question) => (worker ? new Promise((resolve) => {
+      const channel = new MessageChannel();
+      channel.port1.onmessage = (e) => resolve(e.data);
+      worker.postMessage(question, [channel.port2]);
+      setTimeout(() => resolve('(no answer)'), 5000);
+    }) : Promise.resolve('(no worker)'));
+  });
   const atTitle = () => waitTitle(page, { timeout: TIMEOUT_MS });
   const stored = (version) => page.evaluate(async (v) => {
     const c = await caches.open('skyglide-' + v);
@@ -100,12 +109,7 @@ await pageTest('web offline', { timeout: TIMEOUT_MS, site, after }, async ({ bro
     const waiting = [...workers.values()].some((v) => v.status === 'installed');
     if (old && waiting && quietSince !== null && now - quietSince > 2000 && now - lastStop > 5000) {
       // Only an idle one: an answer it never finishes would hold a player's update back.
-      const open = await page.evaluate(() => new Promise((resolve) => {
-        const channel = new MessageChannel();
-        channel.port1.onmessage = (e) => resolve(e.data);
-        window.oldWorker.postMessage('open', [channel.port2]);
-        setTimeout(() => resolve('(no answer)'), 5000);
-      }));
+      const open = await page.evaluate(() => askWorker(window.oldWorker, 'open'));
       check(open === 0, `the old worker holds ${open} answers open while the page is quiet`);
       await cdp.send('ServiceWorker.stopWorker', { versionId: old.versionId });
       lastStop = now;
@@ -114,15 +118,7 @@ await pageTest('web offline', { timeout: TIMEOUT_MS, site, after }, async ({ bro
     await page.waitForTimeout(100);
   }
   // Both builds' workers are at sw.js: the one in charge now is asked once which build it serves.
-  const served = await page.evaluate(async () => {
-    const r = await navigator.serviceWorker.getRegistration();
-    return new Promise((resolve) => {
-      const channel = new MessageChannel();
-      channel.port1.onmessage = (e) => resolve(e.data);
-      r.active.postMessage('version', [channel.port2]);
-      setTimeout(() => resolve('(no answer)'), 5000);
-    });
-  });
+  const served = await page.evaluate(async () => askWorker((await navigator.serviceWorker.getRegistration()).active, 'version'));
   check(served === newVersion, `the worker in charge serves build ${served}, not the next one`);
   if (process.env.SW_TIMES) console.log(`web offline: the next worker took over ${Date.now() - tookOver} ms after its copy was full (old worker stopped ${stops}x)`);
 
@@ -141,12 +137,7 @@ await pageTest('web offline', { timeout: TIMEOUT_MS, site, after }, async ({ bro
     // What answered this load, and what each build's copy would give a navigation.
     const state = await page.evaluate(async () => {
       const r = await navigator.serviceWorker.getRegistration();
-      const ask = (w) => w ? new Promise((resolve) => {
-        const channel = new MessageChannel();
-        channel.port1.onmessage = (e) => resolve(`${w.state} ${e.data}`);
-        w.postMessage('version', [channel.port2]);
-        setTimeout(() => resolve(`${w.state} (no answer)`), 2000);
-      }) : 'none';
+      const ask = async (w) => (w ? `${w.state} ${await askWorker(w, 'version')}` : 'none');
       const copies = [];
       for (const k of await caches.keys()) {
         const hit = await (await caches.open(k)).match('./');
