@@ -81,8 +81,8 @@ await pageTest('web offline', { timeout: TIMEOUT_MS, site, after }, async ({ bro
   // A full copy is not yet a worker in charge: its install ends, then the browser stops the
   // old worker and the new one activates. An event that reaches the old worker meanwhile (the
   // page's own fetches) starts it again, and then it must go idle first, which the browser
-  // sees after 30 s without events; but a worker with DevTools attached (as the test driver
-  // attaches to every worker) never goes idle, and the new one waited past any timeout. So
+  // sees after some 30 s without events; but here (the test driver attaches DevTools to every
+  // worker) a restarted old worker stayed running for 90 s without a single event. So
   // the wait never asks the old worker anything (each question is an event for it), and once
   // the page has nothing in flight the test stops an old worker still running (once it says it
   // holds no answer open), as the browser does with an idle one.
