@@ -48,14 +48,22 @@ self.addEventListener('activate', (event) => {
 
 // Which build this worker serves, for a page (or test) that must know whether the update has
 // taken over: both builds' workers have the same script URL.
+// And how many of its answers are still open: while one is, the browser holds the next
+// build's worker back (a test checks it before it stops an old worker).
+let open = 0;
 self.addEventListener('message', (event) => {
-  if (event.data === 'version' && event.ports[0]) event.ports[0].postMessage(VERSION);
+  if (!event.ports[0]) return;
+  if (event.data === 'version') event.ports[0].postMessage(VERSION);
+  else if (event.data === 'open') event.ports[0].postMessage(open);
 });
 
 self.addEventListener('fetch', (event) => {
   const request = event.request;
   if (request.method !== 'GET' || new URL(request.url).origin !== self.location.origin) return;
-  event.respondWith(storedFirst(event));
+  open++;
+  const answer = storedFirst(event);
+  answer.then(() => open--, () => open--);
+  event.respondWith(answer);
 });
 
 async function storedFirst(event) {

@@ -32,6 +32,15 @@ await pageTest('web offline', { timeout: TIMEOUT_MS, site, after }, async ({ bro
   // Offline, the browser's own notes about failed update checks are expected.
   const { context, page } = await phonePage(browser, server, errors, { hasTouch: false,
     ignore: (t) => /Failed to (fetch|update)|ERR_INTERNET_DISCONNECTED|net::/.test(t) });
+  // In the page: a worker's answer to a question (sw.js's message handler), or a note.
+  await context.addInitScript(() => {
+    window.askWorker = (worker, question) => (worker ? new Promise((resolve) => {
+      const channel = new MessageChannel();
+      channel.port1.onmessage = (e) => resolve(e.data);
+      worker.postMessage(question, [channel.port2]);
+      setTimeout(() => resolve('(no answer)'), 5000);
+    }) : Promise.resolve('(no worker)'));
+  });
   const atTitle = () => waitTitle(page, { timeout: TIMEOUT_MS });
   const stored = (version) => page.evaluate(async (v) => {
     const c = await caches.open('skyglide-' + v);
@@ -63,24 +72,55 @@ await pageTest('web offline', { timeout: TIMEOUT_MS, site, after }, async ({ bro
   await page.reload({ timeout: TIMEOUT_MS });
   await atTitle();
   check((await page.evaluate(() => Module.skyglideVersion)) === oldVersion, 'the reload did not come from the stored copy');
+  // The old build's worker, as this page sees it, to tell the next one from it.
+  await page.evaluate(async () => { window.oldWorker = (await navigator.serviceWorker.getRegistration()).active; });
   await page.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => r && r.update()));
   await waitForAsync(page, async (v) => (await caches.keys()).includes('skyglide-' + v) &&
     (await (await caches.open('skyglide-' + v)).keys()).length >= 10, newVersion,
   { timeout: TIMEOUT_MS, what: "the next build's copy" });
-  // A full copy is not yet a worker in charge: its install ends, then it activates. Both
-  // builds' workers are at sw.js, so the active one is asked which build it serves; a reload
-  // before it has taken over still gets the old build.
-  await waitForAsync(page, async (v) => {
+  // A full copy is not yet a worker in charge: its install ends, then the browser stops the
+  // old worker and the new one activates. An event that reaches the old worker meanwhile (the
+  // page's own fetches) starts it again, and then it must go idle first, which the browser
+  // sees after some 30 s without events; but here (the test driver attaches DevTools to every
+  // worker) a restarted old worker stayed running for 90 s without a single event. So
+  // the wait never asks the old worker anything (each question is an event for it), and once
+  // the page has nothing in flight the test stops an old worker still running (once it says it
+  // holds no answer open), as the browser does with an idle one.
+  const tookOver = Date.now();
+  let stops = 0;
+  const workers = new Map();
+  const cdp = await context.newCDPSession(page);
+  cdp.on('ServiceWorker.workerVersionUpdated', (e) => {
+    for (const v of e.versions) workers.set(v.versionId, v);
+  });
+  await cdp.send('ServiceWorker.enable');
+  const inCharge = () => page.evaluate(async () => {
     const r = await navigator.serviceWorker.getRegistration();
-    if (!r || !r.active || r.active.state !== 'activated') return false;
-    const served = await new Promise((resolve) => {
-      const channel = new MessageChannel();
-      channel.port1.onmessage = (e) => resolve(e.data);
-      r.active.postMessage('version', [channel.port2]);
-      setTimeout(() => resolve(null), 2000);
-    });
-    return served === v;
-  }, newVersion, { timeout: TIMEOUT_MS, what: "the next build's worker in charge" });
+    return !!(r && r.active && r.active !== window.oldWorker && r.active.state === 'activated');
+  });
+  // Quiet: no fetch of the game's in flight for the last 2 s (it prefetches icons one by one).
+  let quietSince = null, lastStop = 0;
+  while (!(await inCharge())) {
+    if (Date.now() > tookOver + TIMEOUT_MS) check(false, "the next build's worker in charge did not come within 90 s");
+    const now = Date.now();
+    const idle = await page.evaluate(() => skyglide.streamed && skyglide.fontsPending() === 0);
+    quietSince = idle ? (quietSince ?? now) : null;
+    const old = [...workers.values()].find((v) => v.status === 'activated' && v.runningStatus === 'running');
+    const waiting = [...workers.values()].some((v) => v.status === 'installed');
+    if (old && waiting && quietSince !== null && now - quietSince > 2000 && now - lastStop > 5000) {
+      // Only an idle one: an answer it never finishes would hold a player's update back.
+      const open = await page.evaluate(() => askWorker(window.oldWorker, 'open'));
+      check(open === 0, `the old worker holds ${open} answers open while the page is quiet`);
+      await cdp.send('ServiceWorker.stopWorker', { versionId: old.versionId });
+      lastStop = now;
+      stops++;
+    }
+    await page.waitForTimeout(100);
+  }
+  // Both builds' workers are at sw.js: the one in charge now is asked once which build it serves.
+  const served = await page.evaluate(async () => askWorker((await navigator.serviceWorker.getRegistration()).active, 'version'));
+  check(served === newVersion, `the worker in charge serves build ${served}, not the next one`);
+  if (process.env.SW_TIMES) console.log(`web offline: the next worker took over ${Date.now() - tookOver} ms after its copy was full (old worker stopped ${stops}x)`);
 
   // The load after: the new build, and only its files.
   const navigations = [];
@@ -97,12 +137,7 @@ await pageTest('web offline', { timeout: TIMEOUT_MS, site, after }, async ({ bro
     // What answered this load, and what each build's copy would give a navigation.
     const state = await page.evaluate(async () => {
       const r = await navigator.serviceWorker.getRegistration();
-      const ask = (w) => w ? new Promise((resolve) => {
-        const channel = new MessageChannel();
-        channel.port1.onmessage = (e) => resolve(`${w.state} ${e.data}`);
-        w.postMessage('version', [channel.port2]);
-        setTimeout(() => resolve(`${w.state} (no answer)`), 2000);
-      }) : 'none';
+      const ask = async (w) => (w ? `${w.state} ${await askWorker(w, 'version')}` : 'none');
       const copies = [];
       for (const k of await caches.keys()) {
         const hit = await (await caches.open(k)).match('./');

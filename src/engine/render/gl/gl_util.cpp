@@ -78,4 +78,11 @@ bool CheckErrors(const char* where) {
   return clean;
 }
 
+void FrameErrorCheck::operator()(const char* where) {
+#if defined(__EMSCRIPTEN__) && defined(NDEBUG)
+  if (frames_++ % kEveryFrames != 0) return;
+#endif
+  CheckErrors(where);
+}
+
 }  // namespace sg::gl

@@ -14,4 +14,17 @@ GLuint UploadTexture(int width, int height, const unsigned char* rgba, bool mipm
 // Logs and clears pending GL errors; returns false when there were any.
 bool CheckErrors(const char* where);
 
+// CheckErrors for a place passed every frame. In the page's release build it reads every
+// kEveryFrames-th frame only: there a read waits for the GPU process to finish every command
+// so far, which cost the start-up over a second under a 4x CPU throttle. GL errors stay set
+// until read, so none is lost, only logged a few seconds late (context loss arrives as an event).
+class FrameErrorCheck {
+ public:
+  static constexpr unsigned kEveryFrames = 300;
+  void operator()(const char* where);
+
+ private:
+  unsigned frames_ = 0;
+};
+
 }  // namespace sg::gl

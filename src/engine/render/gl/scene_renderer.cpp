@@ -234,6 +234,7 @@ struct GlSceneRenderer::Impl {
   // Shown when no camera draws: a moving marker, so a running loop never looks like a dead window.
   std::unique_ptr<GlFrameView> noCamera;
   long long frame = 0;
+  gl::FrameErrorCheck frameErrors;
   // Whole-run figures, logged when the renderer goes away (the bench reads them).
   long long drawnFrames = 0, totalDrawCalls = 0, totalStateCalls = 0;
   double renderSeconds = 0, frameSeconds = 0;
@@ -647,7 +648,7 @@ struct GlSceneRenderer::Impl {
       ++stats.drawCalls;
     }
     if (++frame % 600 == 0) Prune();
-    gl::CheckErrors("scene renderer");
+    frameErrors("scene renderer");
     last = stats;
     ++drawnFrames;
     totalDrawCalls += stats.drawCalls;

@@ -56,6 +56,7 @@ struct GlUiRenderer::Impl {
   std::unordered_map<const UiTexture*, SpriteTex> sprites;
   UiDrawList list;
   bool lost = false;
+  gl::FrameErrorCheck frameErrors;
 
   bool Create(std::string& error) {
     program = gl::BuildProgram(kUiVertex, kUiFragment, error);
@@ -244,7 +245,7 @@ void GlUiRenderer::Render() {
   glDisable(GL_SCISSOR_TEST);
   glDisable(GL_BLEND);
   glBindVertexArray(0);
-  gl::CheckErrors("UI pass");
+  m.frameErrors("UI pass");
 }
 
 }  // namespace sg
