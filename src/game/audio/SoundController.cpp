@@ -146,7 +146,7 @@ void SoundController::Play(std::string_view id, float delay) {
       source = MakeLoopSource();
       audioSourceDic_[std::string(id)] = source;
     }
-    source->SetClip(GetClip(std::string(id)));
+    source->SetClip(GetClip(id));  // no string made: on the web its buffer holds only short keys
     source->SetLoop(true);
     source->SetMute(!enableSoundEffect);
   }
@@ -245,7 +245,7 @@ void SoundController::GiveLoopsTheirClips() {
   silentLoops_.clear();
 }
 
-std::shared_ptr<AudioClip> SoundController::GetClip(const std::string& id) const {
+std::shared_ptr<AudioClip> SoundController::GetClip(std::string_view id) const {
   auto it = soundEffectDic_.find(id);
   return it == soundEffectDic_.end() ? nullptr : it->second;
 }

@@ -74,7 +74,7 @@ class SoundController : public Component {
   AudioSource* PlayBGM(const std::shared_ptr<AudioClip>& clip, float volume, float pitch);
   void StopBGM();
   // The loaded clip of `id`; null for an unknown key or a clip that failed to load.
-  std::shared_ptr<AudioClip> GetClip(const std::string& id) const;
+  std::shared_ptr<AudioClip> GetClip(std::string_view id) const;
 
   // The loop made for `id`, if one was (tests and the developer panel).
   AudioSource* LoopSource(std::string_view id) const;
