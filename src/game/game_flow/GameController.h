@@ -138,6 +138,7 @@ class GameController : public Component {
   Routine ResultAfterDelay();
   void InstallBackKey();
   void WarmPool(bool* done);
+  Routine MakeRunEndScreens();
   void WireBlockSubscriptions();
   void WireRunSubscriptions();
   void WireScoring();
