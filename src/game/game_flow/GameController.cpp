@@ -255,7 +255,7 @@ void GameController::GameResult() {
   data.gemCount += bonus;
   data.playCount = data.playCount + 1;
   onGameResult.Invoke();
-  ShowResultScreen(*this, resultScreen_);
+  ShowResultScreen(*this);
   Show(Finder::Find("canvas_ui/ingame"), false);
   AchievementController::OnRunDistance(CurrentPlayerDistance);
   LogController::count_distance_game(static_cast<float>(CurrentPlayerDistance));

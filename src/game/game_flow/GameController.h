@@ -138,7 +138,6 @@ class GameController : public Component {
   Routine ResultAfterDelay();
   void InstallBackKey();
   void WarmPool(bool* done);
-  Routine MakeRunEndScreens();
   void WireBlockSubscriptions();
   void WireRunSubscriptions();
   void WireScoring();
@@ -154,9 +153,6 @@ class GameController : public Component {
   static void Show(GameObject* panel, bool show);
 
   std::shared_ptr<Material> baseBlock_, centerBlock_, outerBlock_;
-  // The screens of a run's end, made at load and kept hidden between runs.
-  Ref<GamePopup> continueOffer_;
-  Ref<GameObject> resultScreen_;
   bool wired_ = false;
   bool testModeSeen_ = false;
   Coroutine resultDelay_;

@@ -85,10 +85,7 @@ Routine GameController::AdsSetUp(bool* done) {
 }
 
 void GameController::OpenContinueOffer() {
-  if (!continueOffer_) continueOffer_ = GamePopup::KeptPopup_TwoButton();
-  GamePopup* popup = continueOffer_ ? continueOffer_->Reuse() : nullptr;
-  // The kept offer already open (a second game over) or made from an older design: a new copy.
-  if (!popup) popup = GamePopup::Popup_TwoButton();
+  GamePopup* popup = GamePopup::Popup_TwoButton();
   if (!popup) {
     // Without the offer there is nothing to wait for: the run ends as if it was refused.
     Log::Error("GameController: the continue offer could not be shown; going to the result");

@@ -17,7 +17,6 @@
 #include "game/services/HouseAdPresenter.h"
 #include "game/ui/GamePopup.h"
 #include "game/ui/GameResultPresenter.h"
-#include "game/ui/RunPresenters.h"
 #include "game/world/BlockController.h"
 #include "game/world/EnvironmentController.h"
 #include "game/world/GemController.h"
@@ -43,19 +42,11 @@ constexpr int kRoutineFramesPerSize = 4;
 constexpr std::size_t kRoutineLargestFrame = 1024;
 }  // namespace
 
-Routine GameController::MakeRunEndScreens() {
-  co_await NextFrame();
-  if (!continueOffer_) continueOffer_ = GamePopup::KeptPopup_TwoButton();
-  co_await NextFrame();
-  if (!resultScreen_) resultScreen_ = MakeResultScreen();
-}
-
 void GameController::WarmPool(bool* done) {
-  // The screens of a run's end are made once and kept (one a frame, beside the pool's
-  // slices); the other popups and the ads' panels are new copies each time, but their
-  // designs are read here rather than from disk in the frame that shows them.
-  StartCoroutine(MakeRunEndScreens());
-  for (const char* path : {GamePopup::kOneButtonPath, HouseAdPresenter::kVideoPath, HouseAdPresenter::kInterstitialPath})
+  // The screens of a run's end are new copies each time, but their designs are read once
+  // here rather than from disk in the frame that shows them.
+  for (const char* path : {GamePopup::kTwoButtonPath, GamePopup::kOneButtonPath, GameResultPresenter::kPath,
+                           HouseAdPresenter::kVideoPath, HouseAdPresenter::kInterstitialPath})
     Resources::Load<Prefab>(path);
   // Routines a run starts (blends, count-ups, delays) find their records and frames waiting.
   Routines::Reserve(kRoutineChains, kRoutineFramesPerSize, kRoutineLargestFrame);

@@ -42,48 +42,6 @@ void GamePopup::ReadFields(FieldReader& r) {
 GamePopup* GamePopup::Popup_OneButton() { return Create(kOneButtonPath); }
 GamePopup* GamePopup::Popup_TwoButton() { return Create(kTwoButtonPath); }
 
-GamePopup* GamePopup::KeptPopup_TwoButton() {
-  auto prefab = Resources::Load<Prefab>(kTwoButtonPath);
-  GamePopup* popup = prefab ? Create(kTwoButtonPath) : nullptr;
-  if (!popup) return nullptr;
-  popup->design_.prefab = prefab;
-  popup->kept_ = true;
-  if (TweenPlay* group = popup->tweenGroup.get()) group->isCompleteThenDestroy = false;
-  Design& d = popup->design_;
-  if (Text* t = popup->title.get()) d.title = t->text();
-  if (Text* t = popup->text.get()) d.text = t->text();
-  if (Text* t = popup->delayCloseTimeText.get()) d.countdown = t->text();
-  if (GameObject* root = popup->delayCloseIconRoot.get()) d.countdownShown = root->activeSelf();
-  d.autoClose = popup->enableAutoClose;
-  d.delayClose = popup->delayCloseTime;
-  d.indicator = popup->indicator;
-  popup->gameObject()->SetActive(false);
-  return popup;
-}
-
-GamePopup* GamePopup::Reuse() {
-  if (!kept_ || isOpen || Resources::Load<Prefab>(kTwoButtonPath) != design_.prefab.lock()) return nullptr;
-  // Still running its closing animation: hidden now, so the next Open starts it over.
-  if (gameObject()->activeSelf()) gameObject()->SetActive(false);
-  transform()->SetAsLastSibling();
-  onOk = nullptr;
-  onCancel = nullptr;
-  auto restore = [](const Ref<Text>& label, const std::string& designed) {
-    if (Text* t = label.get()) t->AssignText(designed);
-  };
-  restore(title, design_.title);
-  restore(text, design_.text);
-  restore(delayCloseTimeText, design_.countdown);
-  if (GameObject* root = delayCloseIconRoot.get()) root->SetActive(design_.countdownShown);
-  if (GameObject* icon = noadIconRoot.get()) icon->SetActive(false);
-  enableAutoClose = design_.autoClose;
-  delayCloseTime = design_.delayClose;
-  indicator = design_.indicator;
-  SetPressable(true);
-  IsReady = true;
-  return this;
-}
-
 GameObject* GamePopup::CreatePopupObject(std::string_view path, Transform* parent) {
   // Popups are never pooled: each is a fresh copy that goes away when it closes.
   GameObjectManager* pool = GameObjectManager::Instance();
@@ -126,12 +84,12 @@ void GamePopup::Awake() {
 }
 
 GamePopup* GamePopup::SetTitle(std::string_view value) {
-  if (Text* label = title.get()) label->AssignText(value);
+  if (Text* label = title.get()) label->SetText(std::string(value));
   return this;
 }
 
 GamePopup* GamePopup::SetText(std::string_view value) {
-  if (Text* label = text.get()) label->AssignText(value);
+  if (Text* label = text.get()) label->SetText(std::string(value));
   return this;
 }
 

@@ -8,7 +8,6 @@
 #pragma once
 
 #include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -18,7 +17,6 @@
 namespace sg {
 
 class Button;
-class Prefab;
 class Text;
 class TweenPlay;
 class GameObject;
@@ -49,16 +47,6 @@ class GamePopup : public Component {
   // A new popup under "Canvas_Ui"; null when the design is missing or has no GamePopup.
   static GamePopup* Popup_OneButton();
   static GamePopup* Popup_TwoButton();
-  // A popup made now, hidden, and kept for reuse: its closing animation hides it instead
-  // of destroying it, and Reuse() brings it back. Made at load, the frame that opens it
-  // builds nothing.
-  static GamePopup* KeptPopup_TwoButton();
-  // A kept popup, closed, back as a new copy of its design starts: designed texts,
-  // countdown, icon, indicator and auto-close, no actions, pressable, drawn above the
-  // screens made since. Null when it is open, not a kept one, or its design has been
-  // replaced since it was made (a new copy shows the design as it is now).
-  GamePopup* Reuse();
-  bool kept() const { return kept_; }
 
   GamePopup* SetTitle(std::string_view value);
   GamePopup* SetText(std::string_view value);
@@ -89,17 +77,6 @@ class GamePopup : public Component {
   void SetPressable(bool on);
 
   bool ownsTweenGroup_ = false;
-  // A kept popup's design, as its copy was made (see Reuse).
-  struct Design {
-    std::string title, text, countdown;
-    bool autoClose = true;
-    float delayClose = 0;
-    bool countdownShown = false;
-    Ref<GameObject> indicator;
-    std::weak_ptr<Prefab> prefab;  // what it was made from
-  };
-  bool kept_ = false;
-  Design design_;
 };
 
 }  // namespace sg

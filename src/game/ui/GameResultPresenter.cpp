@@ -94,7 +94,6 @@ void GameResultPresenter::Awake() {
 }
 
 void GameResultPresenter::OnEnable() {
-  leaving_ = false;  // the screen is kept: each showing takes one press again
   figures_ = FiguresOfRun();
   // Counted up from 0 so the player sees what the run paid; the last frame shows the exact figures.
   const std::pair<int, Ref<Text>> labels[] = {{figures_.gems, ingameGemText},

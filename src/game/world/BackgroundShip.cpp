@@ -1,7 +1,5 @@
 #include "game/world/BackgroundShip.h"
 
-#include <vector>
-
 #include "engine/core/log.h"
 #include "engine/resources/component_registry.h"
 #include "engine/resources/prefab.h"
@@ -9,7 +7,6 @@
 #include "engine/scene/game_object.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/transform.h"
-#include "engine/tween/tween_animation.h"
 #include "game/game_flow/GameController.h"
 #include "game/util/Format.h"
 
@@ -32,68 +29,24 @@ void BackgroundShipController::Start() {
   gc->gameState.Subscribe(this, [this](const GameState& s) {
     if (s == GameState::Title) ShowNextShip();
   });
-  StartCoroutine(MakeShipsAhead());
 }
 
-int BackgroundShipController::madeCount() const {
-  int n = 0;
-  for (const Ref<GameObject>& s : ships_) n += s ? 1 : 0;
-  return n;
-}
-
-GameObject* BackgroundShipController::Ship(int n) {
-  if (GameObject* made = ships_[n].get()) return made;
-  if (missing_[n]) return nullptr;
-  std::string path = ShipPath(n + 1);
+void BackgroundShipController::ShowNextShip() {
+  if (GameObject* old = ship_.get()) DestroyImmediate(old);
+  ship_ = nullptr;
+  std::string path = ShipPath(currentIndex_ + 1);
+  currentIndex_ = (currentIndex_ + 1) % count;
   std::string error;
   auto prefab = Resources::Load<Prefab>(path, &error);
   if (!prefab) {
     // The title then shows no ship this time; the next entry tries the next one.
     Log::Warning(Format("background ship {0} missing ({1})", path, error));
-    return nullptr;
+    return;
   }
   GameObject* go = Instantiate(prefab, transform());
-  if (!go) return nullptr;
+  if (!go) return;
   Transform* parent = root ? root->transform() : transform();
   go->transform()->SetParent(parent, false);
-  ships_[n] = go;
-  return go;
-}
-
-Routine BackgroundShipController::MakeShipsAhead() {
-  for (int n = 0; n < count; ++n) {
-    co_await NextFrame();
-    if (ships_[n] || missing_[n]) continue;
-    if (GameObject* go = Ship(n)) {
-      if (go != ship_.get()) go->SetActive(false);
-    } else {
-      missing_[n] = true;  // warned once here; the title tries it again when its turn comes
-    }
-  }
-}
-
-void BackgroundShipController::ShowNextShip() {
-  if (GameObject* old = ship_.get()) {
-    // Its bob waits, paused, for its next turn, which starts it over as a new ship would.
-    std::vector<TweenAnimation*> animations;
-    old->GetComponentsInChildren(animations, true);
-    for (TweenAnimation* a : animations) a->DOPause();
-    old->SetActive(false);
-  }
-  ship_ = nullptr;
-  int n = currentIndex_;
-  currentIndex_ = (currentIndex_ + 1) % count;
-  missing_[n] = false;
-  GameObject* go = Ship(n);
-  if (!go) return;
-  go->SetActive(true);
-  // A ship made ahead starts its bob when it first shows, as a new one does.
-  if (shownBefore_[n]) {
-    std::vector<TweenAnimation*> animations;
-    go->GetComponentsInChildren(animations, true);
-    for (TweenAnimation* a : animations) a->DORestart();
-  }
-  shownBefore_[n] = true;
   ship_ = go;
 }
 

@@ -7,7 +7,6 @@
 #include "engine/math/math.h"
 #include "engine/scene/component.h"
 #include "engine/scene/object.h"
-#include "engine/time/routine.h"
 
 namespace sg {
 
@@ -18,8 +17,6 @@ class BackgroundShipController : public Component {
 
   int currentIndex() const { return currentIndex_; }
   GameObject* currentShip() const { return ship_.get(); }
-  // Ships made so far; each is made once and hidden while another shows.
-  int madeCount() const;
   // The resource of ship n (1-based).
   static std::string ShipPath(int n);
 
@@ -29,16 +26,8 @@ class BackgroundShipController : public Component {
 
  private:
   void ShowNextShip();
-  // Ship n (0-based), made now if it was not yet; null when its design is missing (logged).
-  GameObject* Ship(int n);
-  // The ships not shown yet are made one a title frame after the first, so coming back to
-  // the title shows a ship already there.
-  Routine MakeShipsAhead();
 
   Ref<GameObject> ship_;
-  Ref<GameObject> ships_[count];
-  bool missing_[count] = {};
-  bool shownBefore_[count] = {};
   int currentIndex_ = 0;
 };
 

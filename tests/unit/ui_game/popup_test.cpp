@@ -7,12 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "engine/input/input.h"
 #include "engine/input/input_script.h"
 #include "engine/resources/prefab.h"
-#include "engine/resources/resources.h"
 #include "engine/scene/game_object.h"
 #include "engine/time/time.h"
 #include "engine/ui/text.h"
@@ -181,57 +178,6 @@ TEST_F(PopupTest, OkRunsOnceClosesAndThePopupIsGoneAfterItsAnimation) {
   EXPECT_TRUE(go && go->activeSelf());  // still animating out
   Frames(60);
   EXPECT_FALSE(go);
-}
-
-// A kept popup: hidden when made, hidden (not destroyed) after its closing animation, and
-// each Reuse brings back its design as a new copy has it, drawn above what came since.
-TEST_F(PopupTest, AKeptPopupHidesAfterClosingAndComesBackAsItsDesignOnTop) {
-  GamePopup* fresh = GamePopup::Popup_TwoButton();
-  ASSERT_NE(fresh, nullptr);
-  GamePopup* popup = GamePopup::KeptPopup_TwoButton();
-  ASSERT_NE(popup, nullptr);
-  EXPECT_TRUE(popup->kept());
-  EXPECT_FALSE(fresh->kept());
-  EXPECT_EQ(fresh->Reuse(), nullptr) << "only a kept popup is reused";
-  Ref<GameObject> go = popup->gameObject();
-  EXPECT_FALSE(go->activeSelf()) << "made hidden";
-  const std::string title = popup->title->text(), text = popup->text->text();
-  DestroyImmediate(fresh->gameObject());
-  for (int use = 0; use < 2; ++use) {
-    SCOPED_TRACE(use);
-    GameObject* later = GameObject::Create("later", canvas->transform());  // a screen made since
-    ASSERT_EQ(popup->Reuse(), popup);
-    EXPECT_EQ(canvas->transform()->children().back(), popup->transform());
-    EXPECT_EQ(popup->title->text(), title);
-    EXPECT_EQ(popup->text->text(), text);
-    EXPECT_FALSE(Shown(popup->noadIconRoot));
-    EXPECT_TRUE(popup->enableAutoClose);
-    EXPECT_EQ(popup->delayCloseTime, 0);
-    EXPECT_TRUE(popup->okButton->interactable);
-    EXPECT_TRUE(popup->IsReady);
-    int oks = 0, cancels = 0;
-    popup->OnCancelSubscribe([&] { ++cancels; });
-    popup->SetTitle("T")->SetText("Body")->EnableAutoClose(false)->VisibleNoadIcon(true)->Open(3);
-    EXPECT_TRUE(go->activeSelf());
-    EXPECT_EQ(popup->Reuse(), nullptr) << "open";
-    EXPECT_EQ(popup->delayCloseTimeText->text(), "3");
-    popup->okButton->Press();  // no action of the last use is left
-    EXPECT_EQ(oks, 0);
-    EXPECT_TRUE(popup->isOpen) << "auto-close off for this use";
-    popup->cancelButton->Press();
-    EXPECT_EQ(cancels, 1);
-    popup->Close();
-    Frames(60);
-    ASSERT_TRUE(go) << "kept, not destroyed";
-    EXPECT_FALSE(go->activeSelf());
-    DestroyImmediate(later);
-  }
-  // A design replaced since it was made: a new copy has to show it.
-  auto other = Prefab::FromJson(nlohmann::json::parse(R"({"name": "GamePopup_TwoButton"})"),
-                                "Prefabs_UI/GamePopup_TwoButton");
-  Resources::detail::Store(typeid(Prefab), "Prefabs_UI/GamePopup_TwoButton", other);
-  EXPECT_EQ(popup->Reuse(), nullptr);
-  Resources::ClearCache();
 }
 
 TEST_F(PopupTest, WithoutAutoCloseAPressRunsTheActionAndStaysOpen) {

@@ -313,33 +313,6 @@ TEST_F(ScreensTest, TheResultShowsTheRunsFiguresCountedUp) {
   }
 }
 
-// The result screen is made once: each run's end shows the same one again, above the screens
-// made since, and its button works again.
-TEST_F(ScreensTest, EveryRunsEndShowsTheOneResultScreenOnTop) {
-  GameObject* canvas = Finder::Find("Canvas_Ui");
-  ASSERT_NE(canvas, nullptr);
-  const long long made = GameObjectManager::Instance()->GetFigures().made;
-  Ref<GameObject> first;
-  for (int run = 0; run < 3; ++run) {
-    SCOPED_TRACE(run);
-    GameObject* later = GameObject::Create("later", canvas->transform());
-    gc->GameStart();
-    gc->GameResult();
-    auto* result = scene().FindObjectOfType<GameResultPresenter>();
-    ASSERT_NE(result, nullptr);
-    if (run == 0) first = result->gameObject();
-    EXPECT_EQ(result->gameObject(), first.get());
-    EXPECT_EQ(canvas->transform()->children().back(), result->transform());
-    Frames(60);
-    result->gotoTitleButton->Press();
-    EXPECT_EQ(gc->gameState.Value(), GameState::Title);
-    Frames(60);
-    EXPECT_FALSE(first->activeSelf());
-    DestroyImmediate(later);
-  }
-  EXPECT_EQ(GameObjectManager::Instance()->GetFigures().made, made) << "no new copy";
-}
-
 TEST_F(ScreensTest, ReviewMilestonesFireOnceEachAndTheLastOneAsks) {
   const char* prefs[] = {"store_review_first_booster", "store_review_difficulty_15", "store_review_difficulty_25",
                          "store_review_difficulty_33"};

@@ -29,7 +29,6 @@
 #include "game/world/GameObjectManager.h"
 #include "game/world/ObjectScrollController.h"
 #include "game/world/SkyComponents.h"
-#include "engine/tween/tween_animation.h"
 #include "support/alloc_counter.h"
 #include "support/engine_fixture.h"
 #include "support/main_scene_fixture.h"
@@ -340,37 +339,6 @@ TEST_F(BackgroundShipTest, EachTitleEntryShowsTheNextShipAndWrapsAfterSix) {
   int count = 0;
   for (Transform* t : ships->root->transform()->children()) count += t->gameObject()->activeSelf() ? 1 : 0;
   EXPECT_EQ(count, 1);
-}
-
-// Each ship is made once (the ones not shown yet a title frame ahead) and shown again in
-// its turn, its bob starting over from where the design puts it.
-TEST_F(BackgroundShipTest, TheShipsAreMadeOnceAndEachTurnStartsItsBobOver) {
-  auto* ships = scene().FindObjectOfType<BackgroundShipController>();
-  ASSERT_TRUE(ships);
-  Frames(BackgroundShipController::count + 1);
-  EXPECT_EQ(ships->madeCount(), BackgroundShipController::count) << "made ahead on the title";
-  std::vector<GameObject*> firstRound;
-  std::vector<Vector3> shownAt;
-  for (int i = 0; i < 2 * BackgroundShipController::count; ++i) {
-    gc->gameState = GameState::Shop;
-    Frames(1);
-    gc->gameState = GameState::Title;
-    GameObject* ship = ships->currentShip();
-    ASSERT_TRUE(ship);
-    std::vector<TweenAnimation*> bobs;
-    ship->GetComponentsInChildren(bobs);
-    ASSERT_FALSE(bobs.empty());
-    Vector3 at = bobs[0]->transform()->localPosition();
-    if (i < BackgroundShipController::count) {
-      firstRound.push_back(ship);
-      shownAt.push_back(at);
-    } else {
-      EXPECT_EQ(ship, firstRound[static_cast<size_t>(i) % firstRound.size()]) << "the same ship again";
-      EXPECT_EQ(at, shownAt[static_cast<size_t>(i) % shownAt.size()]) << "its bob starts over";
-    }
-    Frames(100);  // part of a bob
-  }
-  EXPECT_EQ(ships->root->transform()->childCount(), BackgroundShipController::count);
 }
 
 // The ships fly in the sky behind the title: on the screen none of them may sit behind one
