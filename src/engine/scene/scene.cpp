@@ -100,6 +100,24 @@ void Scene::ActivateComponent(Component* c) {
   }
 }
 
+void Scene::Awaken(GameObject* root) {
+  if (!root || root->dying_) return;
+  HandleId h = root->handle();
+  // Awake may add components or children, or destroy what it is on: sizes are re-read.
+  for (size_t i = 0; i < root->components_.size(); ++i) {
+    Component* c = root->components_[i].get();
+    if (c->awoken_ || c->dying_) continue;
+    c->awoken_ = true;
+    c->Awake();
+    if (!Survived(h, root) || root->dying_) return;
+  }
+  auto& kids = root->transform_->children_;
+  for (size_t i = 0; i < kids.size(); ++i) {
+    Awaken(kids[i]->gameObject());
+    if (!Survived(h, root) || root->dying_) return;
+  }
+}
+
 void Scene::MarkHookLive(Component* c, bool live) {
   if (c->updateIndex_ >= 0 && static_cast<size_t>(c->updateIndex_) < hookLive_.size())
     hookLive_[static_cast<size_t>(c->updateIndex_)] = live ? 1 : 0;

@@ -54,6 +54,12 @@ class Scene {
   void Destroy(Object* o);
   void DestroyImmediate(Object* o);
 
+  // Runs Awake now on every component at or below `root` that has not had it, active or
+  // not; OnEnable still waits for the object to be shown. A hidden screen woken at load
+  // does its first-time work (lists, handlers, watchers) there instead of in the frame
+  // that first shows it.
+  void Awaken(GameObject* root);
+
   // Frame slots, called by the engine loop.
   void RunStarts();
   void RunFixedUpdate();

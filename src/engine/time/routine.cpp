@@ -226,6 +226,21 @@ Coroutine Routines::Start(Component* host, Routine r) {
   return Coroutine{id};
 }
 
+void Routines::Reserve(int chains, int framesPerSize, std::size_t largestFrame) {
+  Scheduler& s = sched();
+  while (static_cast<int>(s.spare.size()) < chains) s.spare.push_back(std::make_unique<RoutineChain>());
+  const std::size_t last = std::min(FrameClass(largestFrame), kFrameClasses - 1);
+  for (std::size_t c = 1; c <= last; ++c) {
+    int have = 0;
+    for (FreeFrame* f = g_freeFrames[c]; f; f = f->next) ++have;
+    for (; have < framesPerSize; ++have) {
+      auto* f = static_cast<FreeFrame*>(::operator new(c * kFrameStep));
+      f->next = g_freeFrames[c];
+      g_freeFrames[c] = f;
+    }
+  }
+}
+
 void Routines::Stop(Coroutine handle) {
   if (!handle) return;
   for (auto& c : sched().chains)

@@ -148,6 +148,10 @@ class Routines {
   static void StopAll(Component* host);
   static bool IsRunning(Coroutine handle);
   static int RunningCount();
+  // Makes `chains` routine records and `framesPerSize` frames of every size up to
+  // `largestFrame` bytes ahead (at load): the first routine of a size that a run's frames
+  // start then takes one of those instead of allocating.
+  static void Reserve(int chains, int framesPerSize, std::size_t largestFrame);
 
   // Frame loop slots.
   static void ResumeFixedStep();

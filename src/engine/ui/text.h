@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "engine/math/math.h"
 #include "engine/scene/component.h"
@@ -38,6 +39,13 @@ class Text : public Component, public ColorTarget {
   void SetText(std::string t) {
     if (t == text_) return;
     text_ = std::move(t);
+    ++version_;
+  }
+  // The same, copied into the label's own buffer: a label that takes turns between a few
+  // texts keeps its room instead of allocating at each change.
+  void AssignText(std::string_view t) {
+    if (t == text_) return;
+    text_.assign(t.data(), t.size());
     ++version_;
   }
   Color color() const { return color_; }

@@ -135,18 +135,37 @@ void SoundController::Play(std::string_view id, float delay) {
   auto it = audioSourceDic_.find(id);
   if (it != audioSourceDic_.end()) source = it->second.get();
   if (!source) {
-    source = gameObject()->AddComponent<AudioSource>();
-    source->playOnAwake = false;
-    source->SetClip(GetClip(std::string(id)));
+    auto spare = spareLoops_.find(id);
+    if (spare != spareLoops_.end() && spare->second && it == audioSourceDic_.end()) {
+      // The node moves from one map to the other: nothing is allocated.
+      auto node = spareLoops_.extract(spare);
+      source = node.mapped().get();
+      audioSourceDic_.insert(std::move(node));
+    } else {
+      if (spare != spareLoops_.end()) spareLoops_.erase(spare);
+      source = MakeLoopSource();
+      audioSourceDic_[std::string(id)] = source;
+    }
+    source->SetClip(GetClip(id));  // no string made: on the web its buffer holds only short keys
     source->SetLoop(true);
     source->SetMute(!enableSoundEffect);
-    audioSourceDic_[std::string(id)] = source;
   }
   if (delay > 0)
     source->PlayDelayed(delay);
   else
     source->Play();
   if (!source->clip() && silentLoops_.find(id) == silentLoops_.end()) silentLoops_.emplace(id);
+}
+
+AudioSource* SoundController::MakeLoopSource() {
+  AudioSource* source = gameObject()->AddComponent<AudioSource>();
+  source->playOnAwake = false;
+  return source;
+}
+
+void SoundController::PrepareLoop(std::string_view id) {
+  if (audioSourceDic_.find(id) != audioSourceDic_.end() || spareLoops_.find(id) != spareLoops_.end()) return;
+  spareLoops_.emplace(std::string(id), MakeLoopSource());
 }
 
 void SoundController::Stop(std::string_view id) {
@@ -226,7 +245,7 @@ void SoundController::GiveLoopsTheirClips() {
   silentLoops_.clear();
 }
 
-std::shared_ptr<AudioClip> SoundController::GetClip(const std::string& id) const {
+std::shared_ptr<AudioClip> SoundController::GetClip(std::string_view id) const {
   auto it = soundEffectDic_.find(id);
   return it == soundEffectDic_.end() ? nullptr : it->second;
 }

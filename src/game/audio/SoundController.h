@@ -64,6 +64,9 @@ class SoundController : public Component {
   void PlayOneShot(std::string_view id, float delay = 0);
   // Starts the loop of `id` from its beginning, after `delay` seconds when > 0.
   void Play(std::string_view id, float delay = 0);
+  // Makes the loop of `id` ahead, silent and unseen until its first Play, which then
+  // adds no component (a run's first boost or wind).
+  void PrepareLoop(std::string_view id);
   void Stop(std::string_view id);
   // Starts the music if it is not playing.
   AudioSource* PlayBGM();
@@ -71,7 +74,7 @@ class SoundController : public Component {
   AudioSource* PlayBGM(const std::shared_ptr<AudioClip>& clip, float volume, float pitch);
   void StopBGM();
   // The loaded clip of `id`; null for an unknown key or a clip that failed to load.
-  std::shared_ptr<AudioClip> GetClip(const std::string& id) const;
+  std::shared_ptr<AudioClip> GetClip(std::string_view id) const;
 
   // The loop made for `id`, if one was (tests and the developer panel).
   AudioSource* LoopSource(std::string_view id) const;
@@ -82,6 +85,7 @@ class SoundController : public Component {
 
  private:
   AudioSource* EnsureSource(Ref<AudioSource>& source, const char* what);
+  AudioSource* MakeLoopSource();
   void LoadEffects();
   static Routine DecodeMusicOverFrames(Ref<SoundController> self);
   void GiveLoopsTheirClips();
@@ -89,6 +93,7 @@ class SoundController : public Component {
   void ApplySoundEffect(bool on);
 
   std::map<std::string, Ref<AudioSource>, std::less<>> audioSourceDic_;
+  std::map<std::string, Ref<AudioSource>, std::less<>> spareLoops_;  // made by PrepareLoop, not played yet
   std::map<std::string, std::shared_ptr<AudioClip>, std::less<>> soundEffectDic_;
   std::set<std::string, std::less<>> silentLoops_;  // playing before their clip had arrived
   WatchHandle bgmWatch_, soundEffectWatch_;

@@ -23,6 +23,7 @@
 #include "game/persistence/GameSaveFile.h"
 #include "game/services/LogController.h"
 #include "game/ui/GamePopup.h"
+#include "game/ui/ScreenUtil.h"
 #include "game/util/Extension.h"
 #include "game/util/Finder.h"
 #include "game/world/GameObjectManager.h"
@@ -70,10 +71,9 @@ int RewardFor(const CrossPromotionTable* row, int countToday) {
 
 namespace {
 
-GameController* FindGameController() {
-  Scene* s = Scene::Current();
-  return s ? s->FindObjectOfType<GameController>(true) : nullptr;
-}
+// Kept, not searched for: a walk over the whole scene (the pool's instances included)
+// costs milliseconds, and the title asks at every entry.
+GameController* FindGameController() { return screen::Controller(); }
 
 // The still icon first, so an animation that cannot be read leaves it showing. True while
 // the icon is still on its way (the web page's later package): the badge waits for it.

@@ -118,6 +118,9 @@ void PlayerController::Awake() {
 // wired before the first step instead.
 void PlayerController::Start() {
   currentCollisionEnterObjectName.reserve(64);  // set at every landing, in a run's frames
+  autoPlayTransformList.reserve(static_cast<size_t>(PilotSearchSteps()) + 1);  // one search row's hits
+  if (SoundController* s = SoundController::Instance())
+    for (const char* loop : {"booster_loop", "speed_wind_loop"}) s->PrepareLoop(loop);
   gameController_ = gameObject()->scene()->FindObjectOfType<GameController>(true);
   GameObjectManager* pool = GameObjectManager::Instance();
   Transform* fxRoot = Finder::Find("player/root") ? Finder::Find("player/root")->transform() : rootTransform.get();
@@ -349,8 +352,7 @@ void PlayerController::AutoPlayStep(float dt) {
   Vector3 down = -transform()->up();
   RaycastHit hit;
   for (int r = 1; r <= 9 && autoPlayTransformList.empty(); ++r) {
-    // Whole half-unit steps from the left edge; the right edge only when reached exactly.
-    int steps = static_cast<int>(std::floor((2 * e) / 0.5f + 1e-4f));
+    int steps = PilotSearchSteps();
     for (int i = 0; i <= steps; ++i) {
       float x = -e + 0.5f * static_cast<float>(i);
       if (Physics::Raycast({x, pos.y + 10, pos.z + static_cast<float>(r)}, down, 30, mask, hit))

@@ -3,6 +3,7 @@
 // contacts that grade landings and change the speed, and the worn model.
 #pragma once
 
+#include <cmath>
 #include <map>
 #include <memory>
 #include <string>
@@ -106,6 +107,9 @@ class PlayerController : public Component {
   void AutoPlayStep(float dt);
   // How late and how far off a pilot of pilotSkill aims.
   float PilotReactionSeconds() const { return (1 - pilotSkill) * 0.45f; }
+  // The pilot's probes across the track: whole half-unit steps from the left edge, the
+  // right edge only when reached exactly.
+  int PilotSearchSteps() const { return static_cast<int>(std::floor((2 * movementBoundsExtendX) / 0.5f + 1e-4f)); }
   float PilotAimErrorMetres() const { return (1 - pilotSkill) * 1.6f; }
 
   void Awake() override;

@@ -8,6 +8,7 @@
 #include "engine/render/camera.h"
 #include "engine/resources/component_registry.h"
 #include "engine/scene/game_object.h"
+#include "engine/scene/scene.h"
 #include "engine/time/routine.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
@@ -39,6 +40,12 @@ Routine ShowAfter(Ref<GameObject> go, float seconds) {
   co_await WaitSeconds(seconds);
   if (GameObject* g = go.get()) g->SetActive(true);
 }
+
+// What a run shows later (the pause button after a second, the badges) wakes with the
+// panel, so its first show in a run's steady frames does no first-time work.
+void WakeHidden(GameObject* go) {
+  if (go && go->scene()) go->scene()->Awaken(go);
+}
 }  // namespace
 
 // ---- pause button -----------------------------------------------------------------
@@ -48,6 +55,7 @@ void IngamePresenter::Awake() {
   screen::OnPress(this, "stop", [] {
     if (GameController* c = screen::Controller()) c->GamePause();
   });
+  WakeHidden(stop_.get());
 }
 
 // A tap right at the start of a run, or right after a continue, cannot pause.
@@ -153,6 +161,7 @@ void GameComboBonusPresenter::Awake() {
   }
   badge->SetActive(false);
   SceneExtension::SetComponent<TweenPlay>(badge->transform());
+  WakeHidden(badge);
   WatchEveryFixedStep(
       this,
       [] {
@@ -198,6 +207,7 @@ void GameFlyBonusPresenter::Awake() {
     return;
   }
   group_ = SceneExtension::SetComponent<TweenPlay>(badge->transform());
+  WakeHidden(badge);
   EveryFrame(this, [this] {
     GameController* c = screen::Controller();
     TweenPlay* group = group_.get();

@@ -18,11 +18,16 @@ GameObject* ToggleActive(GameObject* go) {
   return go;
 }
 
+namespace {
+// An effect's systems, with room made at start-up: no effect of a run, the first
+// included, grows it.
+std::vector<ParticleSystem*> g_effectSystems = WithRoom<ParticleSystem*>(32);
+}  // namespace
+
 void PlayEffect(GameObject* fx) {
   if (!fx) return;
   fx->SetActive(true);
-  // An effect's systems: the first effect of a run does not grow the list.
-  static std::vector<ParticleSystem*> systems = WithRoom<ParticleSystem*>(32);
+  std::vector<ParticleSystem*>& systems = g_effectSystems;
   systems.clear();
   fx->GetComponentsInChildren(systems);
   for (ParticleSystem* p : systems) p->Play();

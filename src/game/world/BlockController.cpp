@@ -62,6 +62,15 @@ void BlockController::Awake() {
   std::sort(checkpointDifficultyList.begin(), checkpointDifficultyList.end());
 }
 
+void BlockController::AddWarmItems(std::vector<GameObjectManager::WarmItem>& items,
+                                   const std::vector<std::pair<std::shared_ptr<Prefab>, int>>& blockCounts) {
+  if (!fireworks_) return;
+  int most = 0;
+  for (const auto& [prefab, count] : blockCounts)
+    if (prefab && IsCheckpoint(prefab->name())) most = std::max(most, count);
+  items.push_back({fireworks_, most, {}});
+}
+
 void BlockController::OnBlockCreated(GameObject* block) {
   if (!block || !IsCheckpoint(block->name())) return;
   int count = 0;

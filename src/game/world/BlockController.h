@@ -10,6 +10,7 @@
 #include "engine/scene/component.h"
 #include "engine/resources/prefab.h"
 #include "engine/scene/object.h"
+#include "game/world/GameObjectManager.h"
 
 namespace sg {
 
@@ -22,6 +23,11 @@ class BlockController : public Component {
   // Live checkpoint block -> its fireworks; a flat list, a handful at most.
   std::vector<std::pair<const GameObject*, Ref<GameObject>>> effectDic;
   std::vector<int> checkpointDifficultyList;
+
+  // The fireworks for the checkpoints a run can hold at once, given the spawner's warm
+  // counts: every instance of one checkpoint template may be placed within its level.
+  void AddWarmItems(std::vector<GameObjectManager::WarmItem>& items,
+                    const std::vector<std::pair<std::shared_ptr<Prefab>, int>>& blockCounts);
 
   void Awake() override;
   void ReadFields(FieldReader& r) override;

@@ -60,7 +60,10 @@ void ObjectScrollController::Awake() {
     for (int i = rt->childCount() - 1; i >= 0; --i) DestroyImmediate(rt->GetChild(i)->gameObject());
   }
   accumulatePosition_ = startOffsetPosition;
-  installList_.reserve(16);
+  // The band's rows, and the root they hang from, have room from the start: placing a row grows neither.
+  const size_t room = std::max<size_t>(16, static_cast<size_t>(BandRows()));
+  installList_.reserve(room);
+  if (GameObject* root = installRoot.get()) root->transform()->ReserveChildren(room);
   currentDifficultyPrefabList_.reserve(prefabList.size());
 
   // Bound to this component's life, not to its enabled flag: the levels and
@@ -158,12 +161,15 @@ void ObjectScrollController::SelectCandidates(int level) {
   currentDifficulty = level;
 }
 
+int ObjectScrollController::BandRows() const {
+  if (!(distancePerObject.z > 0) || !std::isfinite(preloadDistance)) return 0;
+  return static_cast<int>(std::ceil(std::max(0.0f, preloadDistance) / distancePerObject.z)) + 3;
+}
+
 std::vector<std::pair<std::shared_ptr<Prefab>, int>> ObjectScrollController::WarmCounts() {
   std::vector<std::pair<std::shared_ptr<Prefab>, int>> counts;
-  if (!(distancePerObject.z > 0) || !std::isfinite(preloadDistance) || prefabList.empty()) return counts;
-  // Rows from one spacing behind the target to the end of the band, and the one placed
-  // in the frame before the last goes back.
-  int rows = static_cast<int>(std::ceil(std::max(0.0f, preloadDistance) / distancePerObject.z)) + 3;
+  int rows = BandRows();
+  if (rows <= 0 || prefabList.empty()) return counts;
   int tags = maxDifficulty;
   if (tags <= 0) {
     // Levels past the last tagged one take the fallback candidates: one tag more covers them.

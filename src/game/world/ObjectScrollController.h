@@ -58,6 +58,9 @@ class ObjectScrollController : public Component {
   // How many instances of each template a run can hold at once: enough that every row
   // of the band finds a waiting one among its level's candidates (for warming the pool).
   std::vector<std::pair<std::shared_ptr<Prefab>, int>> WarmCounts();
+  // Rows from one spacing behind the target to the end of the band, and the one placed in
+  // the frame before the last goes back: the most a run holds placed at once (0 without spacing).
+  int BandRows() const;
 
   void Awake() override;
   void Update() override { UpdateScroll(); }

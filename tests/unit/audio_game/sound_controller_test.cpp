@@ -327,6 +327,41 @@ TEST_F(SoundControllerTest, ADisabledOneShotSourcePlaysNothingAndAMissingOneIsMa
   EXPECT_TRUE(own->soundEffectAudioSource->isPlaying());
 }
 
+// A loop made ahead is unseen until it plays (no source to find, a stop says nothing); its
+// first play then adds no component and allocates nothing, and plays as one made then does.
+TEST_F(SoundControllerTest, ALoopMadeAheadStaysUnseenAndItsFirstPlayAllocatesNothing) {
+  SoundController* sc = Make();
+  sc->enableSoundEffect = false;  // the mute is set at the first play
+  Frames(1);
+  sc->PrepareLoop("speed_wind_loop");
+  sc->PrepareLoop("speed_wind_loop");
+  std::vector<AudioSource*> sources;
+  sc->gameObject()->GetComponents(sources);
+  const size_t count = sources.size();
+  EXPECT_EQ(sc->LoopSource("speed_wind_loop"), nullptr);
+  {
+    Log::Capture log;
+    sc->Stop("speed_wind_loop");
+    EXPECT_FALSE(log.Contains("Stop Sound:speed_wind_loop"));
+  }
+  const size_t before = AllocCount();
+  sc->Play("speed_wind_loop");
+  EXPECT_EQ(AllocCount(), before);
+  AudioSource* loop = sc->LoopSource("speed_wind_loop");
+  ASSERT_TRUE(loop);
+  sources.clear();
+  sc->gameObject()->GetComponents(sources);
+  EXPECT_EQ(sources.size(), count);
+  EXPECT_TRUE(loop->isPlaying());
+  EXPECT_TRUE(loop->loop());
+  EXPECT_TRUE(loop->mute());
+  EXPECT_EQ(loop->clip(), sc->GetClip("speed_wind_loop"));
+  sc->PrepareLoop("speed_wind_loop");  // already made: nothing new
+  sources.clear();
+  sc->gameObject()->GetComponents(sources);
+  EXPECT_EQ(sources.size(), count);
+}
+
 TEST_F(SoundControllerTest, OneShotsAllocateNothingOnceTheClipsAreLoaded) {
   SoundController* sc = Make();
   const std::vector<std::string> keys = {"grounda", "groundb", "get_gem", "jumpup", "ground", "groundc"};

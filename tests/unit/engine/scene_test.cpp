@@ -79,6 +79,39 @@ TEST_F(SceneGraphTest, InactiveObjectWakesOnlyWhenActivated) {
   EXPECT_TRUE(child->activeSelf());
 }
 
+// Awaken: Awake now for a hidden subtree (components an Awake adds included, each once);
+// OnEnable and Start still wait for the show, and a later show does not wake them again.
+TEST_F(SceneGraphTest, AwakenWakesAHiddenSubtreeOnceAndLeavesTheRestToTheShow) {
+  struct Adder : Recorder {
+    Adder() { id = "P"; }
+    void Awake() override {
+      Recorder::Awake();
+      AddRecorder(gameObject(), "added");
+    }
+  };
+  GameObject* panel = GameObject::Create("panel");
+  panel->SetActive(false);
+  panel->AddComponent<Adder>();
+  GameObject* badge = GameObject::Create("badge", panel->transform());
+  badge->SetActive(false);
+  AddRecorder(badge, "B");
+  EXPECT_TRUE(g_calls.empty());
+  panel->scene()->Awaken(panel);
+  panel->scene()->Awaken(panel);
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"Awake P", "Awake added", "Awake B"}));
+  OneStepFrame();
+  EXPECT_EQ(g_calls.size(), 3u) << "hidden: no frame hooks";
+  g_calls.clear();
+  panel->SetActive(true);
+  badge->SetActive(true);
+  OneStepFrame();
+  // Frame hooks run in the order the components were attached ("added" came with the wake).
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"OnEnable P", "OnEnable added", "OnEnable B", "Start P", "Start added",
+                                               "Start B", "FixedUpdate P", "FixedUpdate B", "FixedUpdate added",
+                                               "Update P", "Update B", "Update added", "LateUpdate P", "LateUpdate B",
+                                               "LateUpdate added"}));
+}
+
 TEST_F(SceneGraphTest, DisabledComponentGetsNoFrameHooks) {
   GameObject* go = GameObject::Create("obj");
   Recorder* r = AddRecorder(go, "A");

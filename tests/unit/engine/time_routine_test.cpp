@@ -5,6 +5,7 @@
 
 #include "engine/time/routine.h"
 #include "engine/time/time.h"
+#include "support/alloc_counter.h"
 #include "support/engine_fixture.h"
 
 namespace sg::test {
@@ -177,6 +178,29 @@ TEST_F(TimeTest, RoutineThatDestroysItsOwnHost) {
   Frames(4);
   EXPECT_EQ(after, 1);
   EXPECT_EQ(Routines::RunningCount(), 0);
+}
+
+// A routine whose frame is about 800 bytes: its locals live across the wait.
+Routine BigFrame(int* done) {
+  volatile char scratch[800];
+  scratch[0] = 1;
+  co_await NextFrame();
+  *done += scratch[0];
+}
+
+// Reserved at load, routines of a size not yet started (three at a time) start and end in
+// the frames after it without allocating.
+TEST_F(TimeTest, ReservedRecordsAndFramesLetRoutinesStartWithoutAllocating) {
+  Host* host = GameObject::Create("host")->AddComponent<Host>();
+  Routines::Reserve(16, 3, 1024);
+  int done = 0;
+  const size_t before = AllocCount();
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < 3; ++i) Routines::Start(host, BigFrame(&done));
+    Frames(2);
+  }
+  EXPECT_EQ(AllocCount(), before);
+  EXPECT_EQ(done, 6);
 }
 
 }  // namespace

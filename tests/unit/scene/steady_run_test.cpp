@@ -1,6 +1,7 @@
 // The steady frames of a run on the real scene: the pool was filled before the
-// title opened, so the first minutes of the first run build no instance, and
-// few of its frames allocate (bench/run_bench --trace-steady names them).
+// title opened and what a run shows later was made ready at load, so the first
+// minutes of the first run build no instance and none of their steady frames
+// allocates (bench/run_bench --trace-steady names whoever does).
 #include <gtest/gtest.h>
 
 #include "app/modules.h"
@@ -16,7 +17,7 @@ namespace {
 
 using SteadyRunTest = AutoPlaySceneTest;
 
-TEST_F(SteadyRunTest, TheFirstRunBuildsNoInstanceAndItsFramesRarelyAllocate) {
+TEST_F(SteadyRunTest, TheFirstRunBuildsNoInstanceAndItsSteadyFramesNeverAllocate) {
   ASSERT_TRUE(SceneManager::LoadSceneNow("Scenes/Main"));
   auto* gc = scene().FindObjectOfType<GameController>();
   ASSERT_NE(gc, nullptr);
@@ -28,7 +29,7 @@ TEST_F(SteadyRunTest, TheFirstRunBuildsNoInstanceAndItsFramesRarelyAllocate) {
 
   // Two minutes of the run (or until it ends: this seed falls at 116 s). Counted are its steady
   // frames: a second or more after the start, and still in the run after the frame (the frame
-  // that ends it opens the continue offer, a popup made per use). The warm-up made what they use
+  // that ends it opens the continue offer and writes its log lines). The warm-up made what they use
   // (pool instances, sky maps, designs, checkpoint lines); a per-frame allocation or the spawner
   // building blocks is what this catches (before the warm-up: over 200 frames a minute).
   int frames = 0, allocating[2] = {0, 0};
@@ -42,10 +43,10 @@ TEST_F(SteadyRunTest, TheFirstRunBuildsNoInstanceAndItsFramesRarelyAllocate) {
   // One model may come: a fresh record unlocks its next avatar in this run, and the avatar's
   // new model is made when it changes (the blocks, gems and effects all come from the warm-up).
   EXPECT_LE(pool->GetFigures().made - made, 1) << "the run built instances the warm-up did not make";
-  // The first minute has first uses (7 frames on this seed natively): the first
-  // show of an in-run banner (its components wake), the first flash of a piece not from the pool,
-  // the first play of a looping sound.
-  EXPECT_LE(allocating[0], 10) << "steady frames with heap allocations in the run's first minute";
+  // The first minute's first uses were done at load: the in-run badges and the pause button
+  // woke with their panel, the scene's own track pieces have their flash materials and physics,
+  // the looping sounds their sources, routines their frames, the band's lists their room.
+  EXPECT_EQ(allocating[0], 0) << "steady frames with heap allocations in the run's first minute";
   // The second minute: none. The game service's once-a-minute save and a checkpoint's lines are
   // made without allocating, and the lists a run fills have room from the start.
   EXPECT_EQ(allocating[1], 0) << "steady frames with heap allocations in the run's second minute";
