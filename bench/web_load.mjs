@@ -41,7 +41,12 @@ async function load(page, cdp, url) {
     null, { timeout: 180_000, polling: 20 });
   const ms = await handle.jsonValue();
   cdp.off('Network.loadingFinished', onDone);
-  return { ms, bytes };
+  // The loading screen may still lie over the shown button (a tap reaches Play once it goes);
+  // a build without the export reads as clear at once.
+  const clear = await (await page.waitForFunction(
+    '!Module._sg_screen_covered || !Module._sg_screen_covered() ? performance.now() : false',
+    null, { timeout: 180_000, polling: 20 })).jsonValue();
+  return { ms, bytes, clear };
 }
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
@@ -58,7 +63,7 @@ try {
   const phone = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
   // ONLY=text keeps the profiles whose name holds it (ONLY=CPU: the CPU throttle alone).
   for (const profile of PROFILES.filter((p) => !process.env.ONLY || p.name.includes(process.env.ONLY))) {
-    const times = [], sizes = [];
+    const times = [], sizes = [], clears = [];
     for (let i = 0; i < RUNS; i++) {
       const context = await browser.newContext(phone);
       const page = await context.newPage();
@@ -67,9 +72,10 @@ try {
       const r = await load(page, cdp, base + '?nosw');
       times.push(r.ms);
       sizes.push(r.bytes);
+      clears.push(r.clear);
       await context.close();
     }
-    rows.push([profile.name, median(times), median(sizes), times]);
+    rows.push([profile.name, median(times), median(sizes), times, median(clears)]);
     console.error(`web load: ${profile.name}: ${times.map((t) => Math.round(t)).join(', ')} ms`);
   }
   // A repeat visit on slow 4G: the first visit (unthrottled) leaves the offline copy.
@@ -101,8 +107,8 @@ try {
 }
 
 const pad = (s, n) => String(s).padEnd(n);
-console.log(`${pad('profile (network, CPU)', 46)} ${pad('navigation -> Play', 20)} ${pad('on the wire', 12)} runs (ms)`);
-for (const [name, ms, bytes, all] of rows) {
+console.log(`${pad('profile (network, CPU)', 46)} ${pad('navigation -> Play', 20)} ${pad('on the wire', 12)} ${pad('loading screen gone', 20)} runs (ms)`);
+for (const [name, ms, bytes, all, clear] of rows) {
   console.log(`${pad(name, 46)} ${pad((ms / 1000).toFixed(2) + ' s', 20)} ${pad((bytes / 1e6).toFixed(2) + ' MB', 12)} ` +
-    all.map((t) => Math.round(t)).join(', '));
+    `${pad(clear === undefined ? '' : (clear / 1000).toFixed(2) + ' s', 20)} ` + all.map((t) => Math.round(t)).join(', '));
 }

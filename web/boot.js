@@ -59,13 +59,18 @@
     });
   }
 
+  // The start-up's milestones for the page's own timeline (bench/web_startup.mjs reads them).
+  const mark = (what) => { if (performance.mark) performance.mark('sg: ' + what); };
+
   // --- content packages (web/packages.txt, packed by tools/web_pack.py) ------------------
   // "SGPK", the index length (u32, little-endian), the JSON index [[path, offset, size]...],
   // then the files.
-  function fetchPack(name) {
+  // `readWhen` (a promise) holds back reading the body: the request goes out at once, the
+  // bytes reach the main thread only then.
+  function fetchPack(name, readWhen) {
     return fetch(versioned(name)).then((r) => {
       if (!r.ok) throw new Error(name + ': HTTP ' + r.status);
-      return r.arrayBuffer();
+      return readWhen ? readWhen.then(() => r.arrayBuffer()) : r.arrayBuffer();
     }).then((buf) => {
       const head = new DataView(buf, 0, 8);
       if (buf.byteLength < 8 || head.getUint32(0, false) !== 0x5347504b) throw new Error(name + ': not a content package');
@@ -109,6 +114,7 @@
     Promise.all([firstPack, extraPack]).then(([first, extra]) => {
       writePack(first);
       if (extra) writePack(extra);
+      mark('first.pack written');
       rt('removeRunDependency')('sg-content');
     }).catch((err) => {
       console.warn('skyglide: content download failed:', err);
@@ -116,22 +122,41 @@
     });
   }
 
-  // The rest of the content comes after the first frame, so it never holds the title back;
-  // the game takes each file up when it lands (Resources::WhenStreamed). A failed download
-  // is tried again a little later (a phone going through a tunnel).
+  // Resolves once the loading screen is gone (or has shown for 20 s): a slow phone's start-up
+  // frames are the title's own, without later content landing in them.
+  function afterLoadingScreen() {
+    const giveUpAt = performance.now() + 20000;
+    return new Promise((resolve) => {
+      const poll = () => {
+        if (!Module._sg_screen_covered() || performance.now() > giveUpAt) resolve();
+        else requestAnimationFrame(poll);
+      };
+      poll();
+    });
+  }
+
+  // The rest of the content is asked for after the first frame and lands once the loading
+  // screen has gone, so it never holds the title back; the game takes each file up when it
+  // lands (Resources::WhenStreamed). A failed download is tried again a little later (a
+  // phone going through a tunnel).
   function streamAfterFirstFrame() {
     let delay = 1000;
-    const attempt = () => fetchPack('stream.pack').then((pack) => {
+    let landWhen = null;
+    const attempt = () => fetchPack('stream.pack', landWhen).then((pack) => {
       writePack(pack);
       Module._sg_stream_landed();
       skyglide.streamed = true;
+      mark('stream landed');
     }).catch((err) => {
       console.warn('skyglide: later content download failed, trying again:', err);
       setTimeout(attempt, delay);
       delay = Math.min(delay * 2, 30000);
     });
     const waitFrame = () => {
-      if (skyglide.frames() > 0) attempt(); else requestAnimationFrame(waitFrame);
+      if (skyglide.frames() === 0) { requestAnimationFrame(waitFrame); return; }
+      mark('first frame');
+      landWhen = afterLoadingScreen();
+      attempt();
     };
     waitFrame();
   }
@@ -234,8 +259,10 @@
     // The game logs to stderr at every level; keep it out of console.error so that only
     // real failures read as errors.
     print: (text) => console.log(text),
+    // Information lines go to console.log: a warning takes a stack trace along, which costs
+    // a slow phone milliseconds a line at start-up.
     printErr: (text) => {
-      console.warn(text);
+      if (text.startsWith('[I] ')) console.log(text); else console.warn(text);
       // The game's start-up failed (web_main.cpp).
       if (text.startsWith('skyglide: WebGL 2 context')) showNoWebGL2();
       else if (text.startsWith('skyglide: ')) showStatus('Skyglide could not start: ' + text.slice(10), true);
@@ -243,6 +270,7 @@
     setStatus: (text) => { if (!skyglide.ready) showStatus(text ? text.replace(/\.\.\./, '…') : 'Loading…'); },
     skyglideSync: syncData,
     onRuntimeInitialized: () => {
+      mark('runtime ready, main next');
       skyglide.ready = true;
       showStatus('');
       armBackTrap();

@@ -11,6 +11,7 @@
 #include "app/modules.h"
 #include "app/probe.h"
 #include "app/run_common.h"
+#include "engine/render/lighting.h"
 #include "engine/time/time.h"
 #include "game/persistence/GameSaveFile.h"
 
@@ -48,6 +49,10 @@ EM_BOOL OnAnimationFrame(double, void*) {
 extern "C" EMSCRIPTEN_KEEPALIVE int sg_frame_count() {
   return g_engine ? static_cast<int>(g_engine->framesRun()) : 0;
 }
+
+// The loading screen still hides the view: the page lands its later downloads after it, so
+// the start-up's frames are the title's own.
+extern "C" EMSCRIPTEN_KEEPALIVE int sg_screen_covered() { return sg::RenderSettings::SceneCovered() ? 1 : 0; }
 
 // The frame times kept (see g_frameTimes): how many were written in all, and the n-th of them
 // (-1 once overwritten by newer ones).

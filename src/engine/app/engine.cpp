@@ -270,6 +270,7 @@ void Engine::Step(double realDt) {
   t.realNow += realDt;
   t.realtimeFixed = options_.headless;
   ++t.frameCount;
+  Resources::PumpLateFetches();
   HandleEvents();
   // The game does not run in the background: a minimised window or a hidden page
   // only listens for its way back (the mixer pauses itself on the same event).

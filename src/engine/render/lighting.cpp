@@ -62,6 +62,12 @@ void RenderSettings::Reset() {
   fogEndDistance = 300.0f;
   ambientLight = {0.21f, 0.23f, 0.26f, 1.0f};
   skybox.reset();
+  screenCover = {};
+}
+
+bool RenderSettings::SceneCovered() {
+  GameObject* cover = screenCover.get();
+  return cover && cover->activeInHierarchy();
 }
 
 float RenderSettings::FogFactor(float d) {

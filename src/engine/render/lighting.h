@@ -44,6 +44,10 @@ struct RenderSettings {
   static inline float fogEndDistance = 300.0f;
   static inline Color ambientLight{0.21f, 0.23f, 0.26f, 1.0f};
   static inline std::shared_ptr<Material> skybox;
+  // An opaque screen over the whole view (a loading screen): while it is shown the scene
+  // under it is not drawn at all, only cleared.
+  static inline Ref<GameObject> screenCover;
+  static bool SceneCovered();
   // Back to the defaults above (scene loads and tests).
   static void Reset();
   // How much of the fog colour a point at `distance` takes, 0..1.

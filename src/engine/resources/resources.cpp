@@ -5,10 +5,13 @@
 #include "platform/stream.h"
 
 #include <algorithm>
+#include <deque>
 #include <filesystem>
 #include <map>
 
 #include "engine/core/log.h"
+#include "engine/render/lighting.h"
+#include "engine/time/time.h"
 
 namespace fs = std::filesystem;
 
@@ -65,13 +68,43 @@ void SetRoot(std::string dir) {
 }
 const std::string& Root() { return state().root; }
 
-bool FetchLate(std::string_view path, std::string_view extension, std::function<void(bool ok)> done) {
-  std::string rel = std::string(path) + std::string(extension);
+namespace {
+struct HeldFetch {
+  std::string rel;
+  std::function<void(bool ok)> done;
+};
+std::deque<HeldFetch>& held() {
+  static std::deque<HeldFetch> q;
+  return q;
+}
+
+bool StartFetch(const std::string& rel, std::function<void(bool ok)> done) {
   std::string dest = state().root + "/" + rel;
   return platform::FetchFileAsync("late/" + rel, dest, [done = std::move(done), rel](bool ok, const std::string& error) {
     if (!ok) Log::Warning("Resources: download of " + rel + " failed (" + error + ")");
     if (done) done(ok);
   });
+}
+}  // namespace
+
+bool FetchLate(std::string_view path, std::string_view extension, std::function<void(bool ok)> done) {
+  std::string rel = std::string(path) + std::string(extension);
+  // Only the page fetches (elsewhere every file is on disk, and the caller reads it now).
+  // Before the first frame nobody knows yet whether a loading screen will cover it.
+  if (platform::ContentGeneration() != 0 &&
+      (Time::frameCount() == 0 || RenderSettings::SceneCovered() || !held().empty())) {
+    held().push_back({std::move(rel), std::move(done)});
+    return true;
+  }
+  return StartFetch(rel, std::move(done));
+}
+
+void PumpLateFetches() {
+  std::deque<HeldFetch>& q = held();
+  if (q.empty() || RenderSettings::SceneCovered()) return;
+  HeldFetch next = std::move(q.front());
+  q.pop_front();
+  if (!StartFetch(next.rel, next.done) && next.done) next.done(false);
 }
 
 bool Streaming() { return platform::ContentStreaming(); }

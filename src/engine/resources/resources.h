@@ -52,6 +52,10 @@ void ClearCache();
 // calls `done(ok)` later on the main thread; false (and no call) when this platform has every
 // file on disk already or cannot fetch.
 bool FetchLate(std::string_view path, std::string_view extension, std::function<void(bool ok)> done);
+// While a loading screen covers the view (RenderSettings::SceneCovered), late files are
+// asked for only once it has gone, one a frame (the engine pumps them): a slow phone's
+// start-up frames stay the title's own.
+void PumpLateFetches();
 
 // The web page fetches a second package right after its first frame (web/packages.txt): until
 // it lands, its files read as missing. Streaming() is true while it is on its way;

@@ -1,5 +1,6 @@
 #include "game/ui/IntroPresenter.h"
 
+#include "engine/render/lighting.h"
 #include "engine/resources/component_registry.h"
 #include "engine/scene/game_object.h"
 #include "engine/ui/graphic.h"
@@ -21,6 +22,8 @@ void IntroPresenter::CopyFieldsFrom(const Component& other) {
 
 void IntroPresenter::Awake() {
   if (GameObject* r = root.get()) r->SetActive(true);
+  // The loading screen is opaque and fills the view: nothing under it is drawn while it shows.
+  RenderSettings::screenCover = root;
 }
 
 void IntroPresenter::FixedUpdate() {

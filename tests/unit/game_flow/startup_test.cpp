@@ -6,6 +6,9 @@
 
 #include "app/modules.h"
 #include "engine/app/scene_manager.h"
+#include "engine/render/lighting.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/time/time.h"
 #include "game/data/DataTables.h"
 #include "game/game_flow/GameController.h"
@@ -48,6 +51,18 @@ TEST_F(StartUpTest, ProgressRisesInItsStepsThenFillsAndEnds) {
   GameObject* intro = Finder::Find("Canvas_Ui/Intro/Screen");
   ASSERT_NE(intro, nullptr);
   EXPECT_TRUE(intro->activeSelf());
+  // The scene is not drawn under the intro: only right while it is a plain opaque screen
+  // over the whole canvas.
+  EXPECT_TRUE(RenderSettings::SceneCovered());
+  auto* screen = intro->GetComponent<Image>();
+  auto* rect = dynamic_cast<RectTransform*>(intro->transform());
+  ASSERT_TRUE(screen && rect);
+  EXPECT_EQ(screen->color.a, 1.0f);
+  EXPECT_TRUE(screen->sprite().empty());
+  EXPECT_EQ(rect->anchorMin, Vector2(0, 0));
+  EXPECT_EQ(rect->anchorMax, Vector2(1, 1));
+  EXPECT_EQ(rect->sizeDelta, Vector2(0, 0));
+  EXPECT_EQ(intro->transform()->localScale(), Vector3::one());
   std::vector<float> seen = ProgressValues();
   std::vector<float> expected = {0, 0.1f, 0.25f, 0.3f, 0.35f, 0.4f, 0.45f, 0.5f};
   for (float v = 0.55f; v < 1.0f + 1e-3f; v += 0.05f) expected.push_back(v);
@@ -57,6 +72,7 @@ TEST_F(StartUpTest, ProgressRisesInItsStepsThenFillsAndEnds) {
   EXPECT_TRUE(GameController::LoadedApp);
   Frames(2);
   EXPECT_FALSE(intro->activeSelf()) << "the intro goes when start-up is over";
+  EXPECT_FALSE(RenderSettings::SceneCovered()) << "the scene draws again with the title";
   EXPECT_TRUE(log.Contains("게임 데이터 로드"));
   EXPECT_TRUE(log.Contains("게임 저장 데이터 로드"));
   EXPECT_NE(LT_UpgradeTable::Get(1), nullptr);

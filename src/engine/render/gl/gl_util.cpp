@@ -1,53 +1,68 @@
 #include "engine/render/gl/gl_util.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "engine/core/log.h"
 
 namespace sg::gl {
 
-namespace {
-GLuint Compile(GLenum type, const char* src, std::string& error) {
-  GLuint s = glCreateShader(type);
-  glShaderSource(s, 1, &src, nullptr);
-  glCompileShader(s);
-  GLint ok = 0;
-  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[1024] = {};
-    glGetShaderInfoLog(s, sizeof log, nullptr, log);
-    error = std::string(type == GL_VERTEX_SHADER ? "vertex shader: " : "fragment shader: ") + log;
-    glDeleteShader(s);
-    return 0;
+bool BuildPrograms(const ProgramSource* sources, size_t count, GLuint* out, std::string& error) {
+  struct Parts {
+    GLuint vs, fs;
+  };
+  std::vector<Parts> parts(count);
+  for (size_t i = 0; i < count; ++i) {
+    parts[i].vs = glCreateShader(GL_VERTEX_SHADER);
+    parts[i].fs = glCreateShader(GL_FRAGMENT_SHADER);
+    glShaderSource(parts[i].vs, 1, &sources[i].vertex, nullptr);
+    glShaderSource(parts[i].fs, 1, &sources[i].fragment, nullptr);
+    glCompileShader(parts[i].vs);
+    glCompileShader(parts[i].fs);
   }
-  return s;
+  for (size_t i = 0; i < count; ++i) {
+    out[i] = glCreateProgram();
+    glAttachShader(out[i], parts[i].vs);
+    glAttachShader(out[i], parts[i].fs);
+    glLinkProgram(out[i]);
+  }
+  auto prefix = [sources](size_t i) { return sources[i].what ? std::string(sources[i].what) + ": " : std::string(); };
+  bool ok = true;
+  for (size_t i = 0; i < count && ok; ++i) {
+    GLint linked = 0;
+    glGetProgramiv(out[i], GL_LINK_STATUS, &linked);
+    if (linked) continue;
+    ok = false;
+    // Only a failed link says which stage was at fault.
+    char log[1024] = {};
+    GLint compiled = 0;
+    for (GLuint s : {parts[i].vs, parts[i].fs}) {
+      glGetShaderiv(s, GL_COMPILE_STATUS, &compiled);
+      if (compiled) continue;
+      glGetShaderInfoLog(s, sizeof log, nullptr, log);
+      error = prefix(i) + (s == parts[i].vs ? "vertex shader: " : "fragment shader: ") + log;
+      break;
+    }
+    if (compiled) {
+      glGetProgramInfoLog(out[i], sizeof log, nullptr, log);
+      error = prefix(i) + "link: " + log;
+    }
+  }
+  for (size_t i = 0; i < count; ++i) {
+    glDeleteShader(parts[i].vs);
+    glDeleteShader(parts[i].fs);
+    if (!ok) {
+      glDeleteProgram(out[i]);
+      out[i] = 0;
+    }
+  }
+  return ok;
 }
-}  // namespace
 
 GLuint BuildProgram(const char* vertexSource, const char* fragmentSource, std::string& error) {
-  GLuint vs = Compile(GL_VERTEX_SHADER, vertexSource, error);
-  if (!vs) return 0;
-  GLuint fs = Compile(GL_FRAGMENT_SHADER, fragmentSource, error);
-  if (!fs) {
-    glDeleteShader(vs);
-    return 0;
-  }
-  GLuint p = glCreateProgram();
-  glAttachShader(p, vs);
-  glAttachShader(p, fs);
-  glLinkProgram(p);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
-  GLint ok = 0;
-  glGetProgramiv(p, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    char log[1024] = {};
-    glGetProgramInfoLog(p, sizeof log, nullptr, log);
-    error = std::string("link: ") + log;
-    glDeleteProgram(p);
-    return 0;
-  }
-  return p;
+  const ProgramSource source{vertexSource, fragmentSource, nullptr};
+  GLuint p = 0;
+  return BuildPrograms(&source, 1, &p, error) ? p : 0;
 }
 
 GLuint UploadTexture(int width, int height, const unsigned char* rgba, bool mipmaps, bool repeat) {

@@ -3,12 +3,24 @@
 
 #include <GLES3/gl3.h>
 
+#include <cstddef>
 #include <string>
 
 namespace sg::gl {
 
 // Compiles and links a vertex + fragment pair; 0 with the driver's message on failure.
 GLuint BuildProgram(const char* vertexSource, const char* fragmentSource, std::string& error);
+
+struct ProgramSource {
+  const char* vertex;
+  const char* fragment;
+  const char* what;  // named in the error (null: not named)
+};
+// Several programs at once: all are compiled and linked before any status is asked for, so
+// the driver (in a browser, its GPU process) works through them together and the status
+// queries wait once instead of three times a program. Fills `out` (count entries); on a
+// failure deletes what it made and gives "what: message".
+bool BuildPrograms(const ProgramSource* sources, size_t count, GLuint* out, std::string& error);
 // An RGBA8 2D texture from tightly packed pixels (bottom row first is not assumed).
 GLuint UploadTexture(int width, int height, const unsigned char* rgba, bool mipmaps, bool repeat);
 // Logs and clears pending GL errors; returns false when there were any.

@@ -243,19 +243,18 @@ struct GlSceneRenderer::Impl {
   explicit Impl(platform::Backend& b) : backend(b) {}
 
   bool Build(std::string& error) {
-    auto make = [&](Program& p, const char* vs, const std::string& fs, const char* what) {
-      p.id = gl::BuildProgram(vs, fs.c_str(), error);
-      if (!p.id) {
-        error = std::string(what) + ": " + error;
-        return false;
-      }
-      p.Locate();
-      return true;
-    };
-    if (!make(standard, kMeshVertex, Fragment(kStandardFragmentBody), "Standard")) return false;
-    if (!make(unlit, kMeshVertex, Fragment(kUnlitFragmentBody), "Unlit")) return false;
-    if (!make(sky, kSkyVertex, kSkyFragment, "Skybox/CubeBlend")) return false;
-    if (!make(particles, kParticleVertex, kParticleFragment, "Particles/Additive")) return false;
+    const std::string standardFs = Fragment(kStandardFragmentBody), unlitFs = Fragment(kUnlitFragmentBody);
+    const gl::ProgramSource sources[] = {{kMeshVertex, standardFs.c_str(), "Standard"},
+                                         {kMeshVertex, unlitFs.c_str(), "Unlit"},
+                                         {kSkyVertex, kSkyFragment, "Skybox/CubeBlend"},
+                                         {kParticleVertex, kParticleFragment, "Particles/Additive"}};
+    Program* programs[] = {&standard, &unlit, &sky, &particles};
+    GLuint ids[4] = {};
+    if (!gl::BuildPrograms(sources, 4, ids, error)) return false;
+    for (int i = 0; i < 4; ++i) {
+      programs[i]->id = ids[i];
+      programs[i]->Locate();
+    }
     const float corners[] = {-0.5f, -0.5f, 0.5f, -0.5f, 0.5f, 0.5f, -0.5f, -0.5f, 0.5f, 0.5f, -0.5f, 0.5f};
     glGenVertexArrays(1, &particleVao);
     glBindVertexArray(particleVao);
@@ -633,6 +632,18 @@ struct GlSceneRenderer::Impl {
     int w = 0, h = 0;
     backend.DrawableSize(w, h);
     if (w <= 0 || h <= 0) return;
+    if (RenderSettings::SceneCovered()) {
+      // Every pixel is the cover's: no camera draws (a slow phone's start-up frames are
+      // spent under the loading screen), the view is only cleared for it.
+      glViewport(0, 0, w, h);
+      glDisable(GL_SCISSOR_TEST);
+      glDepthMask(GL_TRUE);
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      ++drawnFrames;
+      renderSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      last = stats;
+      return;
+    }
     Camera::AllCameras(cameras);
     for (Camera* cam : cameras)
       if (cam->isActiveAndEnabled()) RenderCamera(cam, w, h);
