@@ -59,6 +59,8 @@ await pageTest('web stream', { timeout: TIMEOUT_MS }, async ({ browser, server, 
   await p.tap('optionclose');
   await p.waitFor(STATE.Title, 'start', 15);
   done.push('options without the stream');
+  // As after the shop: the options' closing still holds the touches a moment.
+  await page.waitForTimeout(1000);
 
   await p.tap('start');
   await p.waitFor(STATE.Ingame, null, 15);
