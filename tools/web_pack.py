@@ -20,6 +20,8 @@ JSON files inside a pack lose their indentation (json.dumps of what json.loads r
 PNGs inside a pack keep their pixels uncompressed (stored deflate blocks): the pack travels
 Brotli-compressed, and Brotli over the filtered pixels of the flat UI sprites beats deflate
 (~12 KB less for the first frame; the page decodes them faster too, for a few MB more memory).
+An RGBA image whose every pixel is gray ships as gray and alpha (the same pixels once decoded
+to four channels, ~3 KB less for the first frame).
 
 A pack is "SGPK", the length of its index (4 bytes, little-endian), the index (JSON: a list
 of [path, offset, size] with offsets counted from the end of the index) and the files' bytes.
@@ -211,7 +213,15 @@ def png_stored(data):
         length, kind = struct.unpack('>I4s', data[pos:pos + 8])
         chunks.append((kind, data[pos + 8:pos + 8 + length]))
         pos += 12 + length
-    pixels = zlib.compress(zlib.decompress(b''.join(b for k, b in chunks if k == b'IDAT')), 0)
+    pixels = zlib.decompress(b''.join(b for k, b in chunks if k == b'IDAT'))
+    header = dict(chunks).get(b'IHDR')
+    # Only a bare image: chunks such as bKGD or sBIT are laid out per colour type.
+    bare = {k for k, _ in chunks} <= {b'IHDR', b'IDAT', b'IEND'}
+    gray = gray_alpha(header, pixels) if header and bare else None
+    if gray is not None:
+        header, pixels = gray
+        chunks = [(k, header if k == b'IHDR' else b) for k, b in chunks]
+    pixels = zlib.compress(pixels, 0)
     out, placed = bytearray(data[:8]), False
     for kind, body in chunks:
         if kind == b'IDAT':
@@ -220,6 +230,29 @@ def png_stored(data):
             body, placed = pixels, True
         out += struct.pack('>I', len(body)) + kind + body + struct.pack('>I', zlib.crc32(kind + body) & 0xffffffff)
     return bytes(out)
+
+
+def gray_alpha(header, pixels):
+    """The IHDR and unfiltered rows of an 8-bit RGBA image as gray and alpha, when every pixel
+    is gray (the UI sprites are white shapes in their alpha) and every row is stored unfiltered;
+    None otherwise. The decoder asked for four channels gives back the same pixels; Brotli
+    packs the two channels ~15 % smaller than the four."""
+    w, h, depth, ctype, comp, filt, interlace = struct.unpack('>IIBBBBB', header)
+    stride = w * 4 + 1
+    if depth != 8 or ctype != 6 or interlace or len(pixels) != stride * h:
+        return None
+    out = bytearray()
+    for y in range(h):
+        row = pixels[y * stride:(y + 1) * stride]
+        if row[0] != 0:
+            return None
+        r, g, b, a = row[1::4], row[2::4], row[3::4], row[4::4]
+        if r != g or r != b:
+            return None
+        la = bytearray(w * 2)
+        la[0::2], la[1::2] = r, a
+        out += b'\0' + la
+    return struct.pack('>IIBBBBB', w, h, 8, 4, comp, filt, interlace), bytes(out)
 
 
 def write_pack(path, root, files, jpeg, columns):

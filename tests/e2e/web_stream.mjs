@@ -39,8 +39,15 @@ await pageTest('web stream', { timeout: TIMEOUT_MS }, async ({ browser, server, 
   await p.waitFor(STATE.Shop, 'close', 15);
   await page.waitForTimeout(1200);
   await p.shot('held-shop');
+  // The other avatars' models come with the stream: a preview of one keeps the old model
+  // until then, and the title shows the worn avatar after the shop closes.
+  await p.tap('slot1');
+  await p.waitProbe('selected', 2, 5);
+  await page.waitForTimeout(1200);
+  await p.shot('held-shop-other');
   await p.tap('close');
   await p.waitFor(STATE.Title, 'start', 15);
+  check((await p.probe('avatar')) === '1', `the title wears avatar ${await p.probe('avatar')} after a preview`);
   done.push('shop without the stream');
   // The shop's closing hands the title its touches a moment after the title shows.
   await page.waitForTimeout(1000);
@@ -52,6 +59,8 @@ await pageTest('web stream', { timeout: TIMEOUT_MS }, async ({ browser, server, 
   await p.tap('optionclose');
   await p.waitFor(STATE.Title, 'start', 15);
   done.push('options without the stream');
+  // As after the shop: the options' closing still holds the touches a moment.
+  await page.waitForTimeout(1000);
 
   await p.startRun();
   const frames0 = await page.evaluate(() => window.skyglide.frames());

@@ -19,6 +19,8 @@
 #include "engine/render/particle_system.h"
 #include "engine/render/renderer.h"
 #include "engine/resources/component_registry.h"
+#include "engine/resources/prefab.h"
+#include "engine/resources/resources.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/layers.h"
 #include "engine/scene/scene.h"
@@ -612,6 +614,15 @@ Routine PlayerController::ChangeCharacter(int characterTID) {
   const int serial = ++characterChangeSerial_;
   if (ObjectRotationY* rot = objectRotationY_.get()) rot->SetEnabled(false);
   loadedCharacter_ = false;
+  const LT_UpgradeTable* row = LT_UpgradeTable::Get(characterTID);
+  const std::string prefabPath = row ? Format("Character/Cha/{0}", row->PrefabName) : std::string();
+  if (row && Resources::Streaming() && !Resources::Load<Prefab>(prefabPath)) {
+    // The page's later package brings the other avatars: the old model stays until it lands.
+    // Taken as the lobby's avatar already, so that a change back to the old one is no repeat.
+    currentLobbyCharacterTID = characterTID;
+    co_await WaitWhile([] { return Resources::Streaming(); });
+    if (serial != characterChangeSerial_) co_return;
+  }
   if (firstCharacterScene) {
     co_await WaitSeconds(0.5);
     firstCharacterScene = false;
@@ -626,10 +637,8 @@ Routine PlayerController::ChangeCharacter(int characterTID) {
     animator.Reset();
   }
   GameObject* cam = Finder::Find("main camera");
-  if (const LT_UpgradeTable* row = LT_UpgradeTable::Get(characterTID)) {
-    GameObject* model = pool ? pool->CreateGameObject(Format("Character/Cha/{0}", row->PrefabName),
-                                                      rotationTransform.get(), true)
-                             : nullptr;
+  if (row) {
+    GameObject* model = pool ? pool->CreateGameObject(prefabPath, rotationTransform.get(), true) : nullptr;
     if (model) {
       animator = model->GetComponentInChildren<Animator>();
       if (Animator* a = animator.get()) {
