@@ -51,6 +51,7 @@ struct GlUiRenderer::Impl {
   struct PageTex {
     GLuint tex = 0;
     unsigned version = 0;
+    int finalRows = 0;  // the atlas's final rows when last copied: those above are on the GPU
   };
   std::vector<PageTex> pages;
   struct SpriteTex {
@@ -135,11 +136,22 @@ struct GlUiRenderer::Impl {
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
       p.version = atlas.pageVersion(page);
+      p.finalRows = atlas.pageFinalRows(page);
     } else if (p.version != atlas.pageVersion(page)) {
+      // New glyphs went at or below the shelf open at the last copy: only those rows go (a
+      // whole page is a megabyte through the page's command buffer for each new glyph).
+      int from = p.finalRows, to = atlas.pageUsedRows(page);
+      if (atlas.pageFinalRows(page) < from) {  // a rebuilt atlas
+        from = 0;
+        to = n;
+      }
       glBindTexture(GL_TEXTURE_2D, p.tex);
       glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, n, n, GL_RED, GL_UNSIGNED_BYTE, atlas.pagePixels(page));
+      if (to > from)
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, from, n, to - from, GL_RED, GL_UNSIGNED_BYTE,
+                        atlas.pagePixels(page) + static_cast<size_t>(from) * n);
       p.version = atlas.pageVersion(page);
+      p.finalRows = atlas.pageFinalRows(page);
     }
     return p.tex;
   }
