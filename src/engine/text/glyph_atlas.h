@@ -28,6 +28,13 @@ class GlyphAtlas {
   int pageCount() const { return static_cast<int>(pages_.size()); }
   const uint8_t* pagePixels(int page) const { return pages_[static_cast<size_t>(page)].pixels.data(); }
   unsigned pageVersion(int page) const { return pages_[static_cast<size_t>(page)].version; }
+  // Glyphs go on a page's open shelf or below it: rows above the shelf never change again, and
+  // rows from pageUsedRows on are still empty. A copy of the page need only take the rows between.
+  int pageFinalRows(int page) const { return pages_[static_cast<size_t>(page)].shelfY; }
+  int pageUsedRows(int page) const {
+    const Page& p = pages_[static_cast<size_t>(page)];
+    return p.shelfY + p.shelfH;
+  }
   size_t glyphCount() const { return glyphs_.size(); }
   // Forgets every glyph and page (the GL side drops its textures when the page count shrinks).
   void Clear();

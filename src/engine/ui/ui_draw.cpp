@@ -43,9 +43,13 @@ struct UiBuilder {
 
   Vector2 ToPixels(Vector2 canvasPoint) const { return {canvasPoint.x * scale, screenH - canvasPoint.y * scale}; }
 
-  void Begin(UiBatch::Source src, const UiTexture* tex, int page) {
+  UiVertex::Mode mode = UiVertex::Plain;  // of the vertices that follow
+
+  // Quads go into the last batch while it has their clip and its sprite and glyph page are
+  // theirs or still unset; only a change of clip, sprite or page starts a batch.
+  void Begin(UiVertex::Mode m, const UiTexture* tex, int page) {
+    mode = m;
     UiBatch key;
-    key.source = src;
     key.texture = tex;
     key.glyphPage = page;
     key.clip = clip.on;
@@ -57,9 +61,13 @@ struct UiBuilder {
     }
     if (!out.batches.empty()) {
       UiBatch& b = out.batches.back();
-      if (b.source == key.source && b.texture == key.texture && b.glyphPage == key.glyphPage && b.clip == key.clip &&
-          (!b.clip || (b.clipX == key.clipX && b.clipY == key.clipY && b.clipW == key.clipW && b.clipH == key.clipH)))
+      if (b.clip == key.clip &&
+          (!b.clip || (b.clipX == key.clipX && b.clipY == key.clipY && b.clipW == key.clipW && b.clipH == key.clipH)) &&
+          (!tex || !b.texture || b.texture == tex) && (page < 0 || b.glyphPage < 0 || b.glyphPage == page)) {
+        if (tex) b.texture = tex;
+        if (page >= 0) b.glyphPage = page;
         return;
+      }
     }
     key.firstIndex = static_cast<uint32_t>(out.indices.size());
     out.batches.push_back(key);
@@ -67,7 +75,7 @@ struct UiBuilder {
 
   uint32_t Vertex(Vector2 px, Vector2 uv, Color c) {
     Color32 k = Color32::From(Tinted(c));
-    out.vertices.push_back({px.x, px.y, uv.x, uv.y, k.r, k.g, k.b, k.a});
+    out.vertices.push_back({px.x, px.y, uv.x, uv.y, k.r, k.g, k.b, k.a, mode});
     return static_cast<uint32_t>(out.vertices.size() - 1);
   }
   void Tri(uint32_t a, uint32_t b, uint32_t c) {
@@ -87,7 +95,7 @@ struct UiBuilder {
     if (img->awaitingSprite()) return;
     const UiTexture* tex = img->texture().get();
     if (tex) out.textures.push_back(img->texture());
-    Begin(tex ? UiBatch::Source::Sprite : UiBatch::Source::White, tex, 0);
+    Begin(tex ? UiVertex::Sprite : UiVertex::Plain, tex, -1);
     Rect uv = img->uvRect();
     // Canvas box (y up) and uv (bottom-left origin) to fill in place.
     float fill = Mathf::Clamp01(img->fillAmount);
@@ -198,7 +206,7 @@ struct UiBuilder {
       float x0 = std::round(origin.x) + static_cast<float>(a.left),
             y0 = std::round(origin.y) - static_cast<float>(a.top);
       Color c = g.tagged ? Color{g.color.r, g.color.g, g.color.b, g.color.a * base.a} : base;
-      Begin(UiBatch::Source::GlyphPage, nullptr, a.page);
+      Begin(UiVertex::Glyph, nullptr, a.page);
       constexpr float inv = 1.0f / GlyphAtlas::kPageSize;
       Quad(x0, y0, x0 + a.w, y0 + a.h, a.x * inv, a.y * inv, (a.x + a.w) * inv, (a.y + a.h) * inv, c);
     }

@@ -9,6 +9,7 @@
 
 #include "engine/resources/resources.h"
 #include "engine/text/fonts.h"
+#include "engine/text/glyph_atlas.h"
 #include "engine/ui/text.h"
 #include "support/engine_fixture.h"
 
@@ -300,6 +301,37 @@ TEST_F(TextLayoutTest, ShowcaseLabelsShapeInTheirOwnLanguages) {
     ++n;
   }
   EXPECT_EQ(n, 16);
+}
+
+// The UI pass copies only a page's rows between the final and the used ones after new glyphs:
+// rows above the final ones must never change and rows from the used ones on must be empty.
+TEST_F(TextLayoutTest, NewGlyphsLandBetweenThePagesFinalAndUsedRows) {
+  GlyphAtlas& atlas = GlyphAtlas::Get();
+  atlas.Clear();
+  constexpr int n = GlyphAtlas::kPageSize;
+  for (int size = 12; size <= 60; size += 4) {
+    SCOPED_TRACE(size);
+    const int pages = atlas.pageCount();
+    std::vector<std::vector<uint8_t>> before;
+    std::vector<int> finalRows;
+    for (int p = 0; p < pages; ++p) {
+      before.emplace_back(atlas.pagePixels(p), atlas.pagePixels(p) + n * n);
+      finalRows.push_back(atlas.pageFinalRows(p));
+    }
+    for (uint32_t glyph = 30; glyph < 60; ++glyph) atlas.Find(FontSlot::Latin, glyph, size);
+    for (int p = 0; p < atlas.pageCount(); ++p) {
+      const uint8_t* px = atlas.pagePixels(p);
+      if (p < pages) {
+        EXPECT_TRUE(std::equal(px, px + finalRows[p] * n, before[p].data())) << "page " << p;
+      }
+      const int used = atlas.pageUsedRows(p);
+      ASSERT_LE(used, n);
+      EXPECT_TRUE(std::all_of(px + used * n, px + n * n, [](uint8_t v) { return v == 0; })) << "page " << p;
+    }
+  }
+  // Shelves were closed on the way, so the check above covered final rows.
+  EXPECT_GT(atlas.pageFinalRows(0), 100);
+  atlas.Clear();
 }
 
 }  // namespace

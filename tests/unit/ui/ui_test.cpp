@@ -321,23 +321,27 @@ TEST_F(ScrollTest, DrawListClipsTheListAndBatchesGlyphs) {
       EXPECT_EQ(b.clipW, 400);
       EXPECT_EQ(b.clipH, 400);
     }
-    if (b.source == UiBatch::Source::GlyphPage) ++glyphBatches;
+    if (b.glyphPage >= 0) ++glyphBatches;
   }
   EXPECT_GE(clipped, 1);       // the list item inside the mask
   EXPECT_EQ(glyphBatches, 1);  // two fonts, one atlas page
   EXPECT_GT(GlyphAtlas::Get().glyphCount(), 0u);
   // The label's glyph quads sit inside its box.
   Rect box = dynamic_cast<RectTransform*>(label->transform()->Find("Label"))->CanvasRect();
+  int glyphVertices = 0;
   for (const UiBatch& b : list.batches) {
-    if (b.source != UiBatch::Source::GlyphPage) continue;
     for (uint32_t i = b.firstIndex; i < b.firstIndex + b.indexCount; ++i) {
       const UiVertex& v = list.vertices[list.indices[i]];
+      if (v.mode != UiVertex::Glyph) continue;
+      ++glyphVertices;
+      EXPECT_GE(b.glyphPage, 0);
       EXPECT_GE(v.x, box.x);
       EXPECT_LE(v.x, box.x + box.width);
       EXPECT_GE(1920 - v.y, box.y);
       EXPECT_LE(1920 - v.y, box.y + box.height);
     }
   }
+  EXPECT_GT(glyphVertices, 0);
 }
 
 TEST_F(UiTest, FilledImagesCoverTheirFraction) {
@@ -539,6 +543,52 @@ TEST_F(UiTest, SlicedImagesKeepTheirCornersAtAnyAspect) {
     double area = 0;
     for (const DrawnQuad& d : q) area += (d.x1 - d.x0) * (d.y1 - d.y0);
     EXPECT_NEAR(area, c.w * c.h, 1);
+    scene().DestroyImmediate(root);
+  }
+}
+
+TEST_F(UiTest, QuadsShareADrawUntilTheSpriteOrGlyphPageChanges) {
+  // Nodes drawn in order: P and C are sprites, T a two-glyph label, W a plain colour.
+  struct Case {
+    const char* nodes;
+    std::vector<int> quadsPerDraw;
+  } cases[] = {
+      {"PTWP", {5}},     // a button, its label, a plain bar, the same sprite again: one draw
+      {"PTCT", {3, 3}},  // another sprite starts a draw; the label after it goes along
+      {"WTWC", {5}},     // plain quads and text take the next sprite's draw
+      {"PCP", {1, 1, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.nodes);
+    std::vector<json> nodes;
+    float x = 0;
+    for (const char* n = c.nodes; *n; ++n, x += 200) {
+      json node = json::parse(*n == 'T' ? R"({"components": [{"type": "Text", "text": "Hi"}]})"
+                                        : R"({"components": [{"type": "Image"}]})");
+      if (*n == 'P') node["components"][0]["sprite"] = "Textures/UI/Pill";
+      if (*n == 'C') node["components"][0]["sprite"] = "Textures/UI/Circle";
+      node["name"] = std::string(1, *n) + std::to_string(static_cast<int>(x));
+      node["rect"] = BoxRect(x, 100, 180, 100);
+      nodes.push_back(node);
+    }
+    GameObject* root = Make(Canvas(nodes));
+    UiDrawList list;
+    BuildUiDrawList(list);
+    std::vector<int> drawn;
+    for (const UiBatch& b : list.batches) {
+      if (b.indexCount == 0) continue;
+      drawn.push_back(static_cast<int>(b.indexCount / 6));
+      // Each vertex samples what its draw holds.
+      for (uint32_t i = b.firstIndex; i < b.firstIndex + b.indexCount; ++i) {
+        const UiVertex& v = list.vertices[list.indices[i]];
+        if (v.mode == UiVertex::Glyph) {
+          EXPECT_GE(b.glyphPage, 0);
+        } else if (v.mode == UiVertex::Sprite) {
+          EXPECT_NE(b.texture, nullptr);
+        }
+      }
+    }
+    EXPECT_EQ(drawn, c.quadsPerDraw);
     scene().DestroyImmediate(root);
   }
 }

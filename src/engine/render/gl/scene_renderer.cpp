@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <unordered_map>
 #include <vector>
 
@@ -164,12 +165,38 @@ Matrix4x4 RotationOnly(const Matrix4x4& m) {
   return r;
 }
 
+// A uniform keeps its value in its program between draws and frames: a value sent again is
+// skipped (each WebGL call costs the page's frame). A fresh Program knows nothing sent.
+struct SentVec {
+  bool known = false;
+  float v[4] = {};
+  bool Changed(float a, float b = 0, float c = 0, float d = 0) {
+    if (known && v[0] == a && v[1] == b && v[2] == c && v[3] == d) return false;
+    known = true;
+    v[0] = a, v[1] = b, v[2] = c, v[3] = d;
+    return true;
+  }
+};
+struct SentMatrix {
+  bool known = false;
+  Matrix4x4 m;
+  bool Changed(const Matrix4x4& n) {
+    if (known && std::memcmp(m.data(), n.data(), sizeof(float) * 16) == 0) return false;
+    known = true;
+    m = n;
+    return true;
+  }
+};
+
 struct Program {
   GLuint id = 0;
   GLint viewProj = -1, cameraPos = -1, mainTex = -1, lightDir = -1, lightColor = -1, ambient = -1, fogColor = -1,
         fog = -1;
   GLint rotation = -1, cube = -1, cubeNext = -1, blend = -1, tint = -1, exposure = -1;
   GLint view = -1, proj = -1, softDisc = -1;
+  SentMatrix viewProjSent, rotationSent, viewSent, projSent;
+  SentVec cameraPosSent, lightDirSent, lightColorSent, ambientSent, fogColorSent, fogSent, mainTexSent;
+  SentVec blendSent, tintSent, exposureSent, cubeSent, cubeNextSent, softDiscSent;
   void Locate() {
     auto u = [&](const char* n) { return glGetUniformLocation(id, n); };
     viewProj = u("uViewProj");
@@ -205,11 +232,20 @@ struct GpuTexture {
   GLuint id = 0;
 };
 
-void Uniform(GLint loc, Color c) {
-  if (loc >= 0) glUniform4f(loc, c.r, c.g, c.b, c.a);
+void Uniform(GLint loc, SentVec& sent, Color c) {
+  if (loc >= 0 && sent.Changed(c.r, c.g, c.b, c.a)) glUniform4f(loc, c.r, c.g, c.b, c.a);
 }
-void Uniform(GLint loc, const Matrix4x4& m) {
-  if (loc >= 0) glUniformMatrix4fv(loc, 1, GL_FALSE, m.data());
+void Uniform(GLint loc, SentMatrix& sent, const Matrix4x4& m) {
+  if (loc >= 0 && sent.Changed(m)) glUniformMatrix4fv(loc, 1, GL_FALSE, m.data());
+}
+void Uniform(GLint loc, SentVec& sent, Vector3 v) {
+  if (loc >= 0 && sent.Changed(v.x, v.y, v.z)) glUniform3f(loc, v.x, v.y, v.z);
+}
+void Uniform(GLint loc, SentVec& sent, float f) {
+  if (loc >= 0 && sent.Changed(f)) glUniform1f(loc, f);
+}
+void UniformSampler(GLint loc, SentVec& sent, int unit) {
+  if (loc >= 0 && sent.Changed(static_cast<float>(unit))) glUniform1i(loc, unit);
 }
 
 }  // namespace
@@ -412,30 +448,32 @@ struct GlSceneRenderer::Impl {
     Vector3 position;
   };
 
-  void BindFrameUniforms(const Program& p, const CameraState& cs) {
+  void BindFrameUniforms(Program& p, const CameraState& cs) {
     glUseProgram(p.id);
     ++stats.programSwitches;
-    Uniform(p.viewProj, cs.viewProj);
-    if (p.cameraPos >= 0) glUniform3f(p.cameraPos, cs.position.x, cs.position.y, cs.position.z);
+    Uniform(p.viewProj, p.viewProjSent, cs.viewProj);
+    Uniform(p.cameraPos, p.cameraPosSent, cs.position);
     Light* light = Light::Main();
     Vector3 dir = light ? light->direction() : Vector3{0, -1, 0};
     Color lc = light ? light->color * light->intensity : Color::black();
-    if (p.lightDir >= 0) glUniform3f(p.lightDir, dir.x, dir.y, dir.z);
-    if (p.lightColor >= 0) glUniform3f(p.lightColor, lc.r, lc.g, lc.b);
+    Uniform(p.lightDir, p.lightDirSent, dir);
+    Uniform(p.lightColor, p.lightColorSent, Vector3{lc.r, lc.g, lc.b});
     Color a = RenderSettings::ambientLight;
-    if (p.ambient >= 0) glUniform3f(p.ambient, a.r, a.g, a.b);
-    Uniform(p.fogColor, RenderSettings::fogColor);
-    if (p.fog >= 0)
-      glUniform4f(p.fog, RenderSettings::fog ? static_cast<float>(RenderSettings::fogMode) : 0.0f,
-                  RenderSettings::fogDensity, RenderSettings::fogStartDistance, RenderSettings::fogEndDistance);
-    if (p.mainTex >= 0) glUniform1i(p.mainTex, 0);
+    Uniform(p.ambient, p.ambientSent, Vector3{a.r, a.g, a.b});
+    Uniform(p.fogColor, p.fogColorSent, RenderSettings::fogColor);
+    const float fogMode = RenderSettings::fog ? static_cast<float>(RenderSettings::fogMode) : 0.0f;
+    if (p.fog >= 0 && p.fogSent.Changed(fogMode, RenderSettings::fogDensity, RenderSettings::fogStartDistance,
+                                        RenderSettings::fogEndDistance))
+      glUniform4f(p.fog, fogMode, RenderSettings::fogDensity, RenderSettings::fogStartDistance,
+                  RenderSettings::fogEndDistance);
+    UniformSampler(p.mainTex, p.mainTexSent, 0);
   }
 
   // One instanced draw per batch. Texture and vertex array go only when they change: each
   // WebGL call costs the page's frame.
   void DrawList(const std::vector<MeshBatch>& list, const CameraState& cs) {
     if (list.empty()) return;
-    const Program* current = nullptr;
+    Program* current = nullptr;
     // Nothing is known bound at a list's start (a failed upload's name 0 still binds).
     constexpr GLuint kUnknown = ~0u;
     GLuint boundTexture = kUnknown, boundVao = kUnknown;
@@ -444,7 +482,7 @@ struct GlSceneRenderer::Impl {
     // Every material binds on unit 0 (the sky, drawn between lists, leaves it active).
     glActiveTexture(GL_TEXTURE0);
     for (const MeshBatch& b : list) {
-      const Program& p = b.program == EMeshProgram::Unlit ? unlit : standard;
+      Program& p = b.program == EMeshProgram::Unlit ? unlit : standard;
       if (&p != current) {
         BindFrameUniforms(p, cs);
         current = &p;
@@ -488,23 +526,24 @@ struct GlSceneRenderer::Impl {
     if (!skyCube) skyCube = Mesh::Cube();
     glUseProgram(sky.id);
     ++stats.programSwitches;
-    Uniform(sky.viewProj, cs.proj * RotationOnly(cs.view));
+    Uniform(sky.viewProj, sky.viewProjSent, cs.proj * RotationOnly(cs.view));
     // "_Rotation" is a matrix from the sky box controller, or degrees about y in a plain material.
     Matrix4x4 rot = mat->HasMatrix("_Rotation") ? mat->GetMatrix("_Rotation")
                                                 : Matrix4x4::TRS(Vector3{}, Quaternion::Euler(0, mat->GetFloat("_Rotation"), 0),
                                                                  Vector3{1, 1, 1});
-    Uniform(sky.rotation, rot);
-    glUniform1f(sky.blend, mat->GetFloat("_Blend"));
-    Uniform(sky.tint, mat->HasProperty("_Color")  ? mat->GetColor("_Color")
-                      : mat->HasProperty("_Tint") ? mat->GetColor("_Tint")
-                                                  : Color::white());
-    glUniform1f(sky.exposure, mat->HasProperty("_Exposure") ? mat->GetFloat("_Exposure") : 1.0f);
+    Uniform(sky.rotation, sky.rotationSent, rot);
+    Uniform(sky.blend, sky.blendSent, mat->GetFloat("_Blend"));
+    Uniform(sky.tint, sky.tintSent,
+            mat->HasProperty("_Color")  ? mat->GetColor("_Color")
+            : mat->HasProperty("_Tint") ? mat->GetColor("_Tint")
+                                        : Color::white());
+    Uniform(sky.exposure, sky.exposureSent, mat->HasProperty("_Exposure") ? mat->GetFloat("_Exposure") : 1.0f);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_CUBE_MAP, TextureName(a));
-    glUniform1i(sky.cube, 0);
+    UniformSampler(sky.cube, sky.cubeSent, 0);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_CUBE_MAP, TextureName(b));
-    glUniform1i(sky.cubeNext, 1);
+    UniformSampler(sky.cubeNext, sky.cubeNextSent, 1);
     glActiveTexture(GL_TEXTURE0);
     GpuMesh* g = Upload(skyCube);
     glDepthMask(GL_FALSE);
@@ -525,9 +564,9 @@ struct GlSceneRenderer::Impl {
     if (systems.empty()) return;
     glUseProgram(particles.id);
     ++stats.programSwitches;
-    Uniform(particles.view, cs.view);
-    Uniform(particles.proj, cs.proj);
-    glUniform1i(particles.mainTex, 0);
+    Uniform(particles.view, particles.viewSent, cs.view);
+    Uniform(particles.proj, particles.projSent, cs.proj);
+    UniformSampler(particles.mainTex, particles.mainTexSent, 0);
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE);
     glDepthMask(GL_FALSE);
@@ -550,12 +589,13 @@ struct GlSceneRenderer::Impl {
       }
       glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), instanceData.data());
       Material* m = ps->sharedMaterial().get();
-      Uniform(particles.tint, m && m->HasProperty("_TintColor") ? m->GetColor("_TintColor")
-                              : m                               ? m->GetColor("_Color")
-                                                                : Color::white());
+      Uniform(particles.tint, particles.tintSent,
+              m && m->HasProperty("_TintColor") ? m->GetColor("_TintColor")
+              : m                               ? m->GetColor("_Color")
+                                                : Color::white());
       auto tex = m ? m->GetTexture("_MainTex") : nullptr;
       bool textured = tex && dynamic_cast<Texture2D*>(tex.get());
-      glUniform1f(particles.softDisc, textured ? 0.0f : 1.0f);
+      Uniform(particles.softDisc, particles.softDiscSent, textured ? 0.0f : 1.0f);
       glActiveTexture(GL_TEXTURE0);
       glBindTexture(GL_TEXTURE_2D, TextureName(textured ? tex : Texture2D::white()));
       glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(list.size()));

@@ -16,12 +16,15 @@ const char* kUiVertex = R"(#version 300 es
 in vec2 a_pos;
 in vec2 a_uv;
 in vec4 a_color;
+in float a_mode;
 uniform vec2 u_screen;
 out vec2 v_uv;
 out vec4 v_color;
+flat out int v_mode;
 void main() {
   v_uv = a_uv;
   v_color = a_color;
+  v_mode = int(a_mode);
   gl_Position = vec4(a_pos.x / u_screen.x * 2.0 - 1.0, 1.0 - a_pos.y / u_screen.y * 2.0, 0.0, 1.0);
 }
 )";
@@ -30,22 +33,25 @@ const char* kUiFragment = R"(#version 300 es
 precision mediump float;
 in vec2 v_uv;
 in vec4 v_color;
-uniform sampler2D u_tex;
-uniform int u_coverage;
+flat in int v_mode;  // UiVertex::Mode
+uniform sampler2D u_tex;    // unit 0: the batch's sprite
+uniform sampler2D u_glyph;  // unit 1: the batch's glyph page
 out vec4 o_color;
 void main() {
   vec4 t = texture(u_tex, v_uv);
-  o_color = u_coverage == 1 ? vec4(v_color.rgb, v_color.a * t.r) : v_color * t;
+  float coverage = texture(u_glyph, v_uv).r;
+  o_color = v_mode == 1 ? vec4(v_color.rgb, v_color.a * coverage) : v_mode == 2 ? v_color : v_color * t;
 }
 )";
 }  // namespace
 
 struct GlUiRenderer::Impl {
   GLuint program = 0, vao = 0, vbo = 0, ibo = 0, white = 0;
-  GLint screenLoc = -1, coverageLoc = -1, texLoc = -1;
+  GLint screenLoc = -1;
   struct PageTex {
     GLuint tex = 0;
     unsigned version = 0;
+    int finalRows = 0;  // the atlas's final rows when last copied: those above are on the GPU
   };
   std::vector<PageTex> pages;
   struct SpriteTex {
@@ -62,8 +68,10 @@ struct GlUiRenderer::Impl {
     program = gl::BuildProgram(kUiVertex, kUiFragment, error);
     if (!program) return false;
     screenLoc = glGetUniformLocation(program, "u_screen");
-    coverageLoc = glGetUniformLocation(program, "u_coverage");
-    texLoc = glGetUniformLocation(program, "u_tex");
+    glUseProgram(program);
+    glUniform1i(glGetUniformLocation(program, "u_tex"), 0);
+    glUniform1i(glGetUniformLocation(program, "u_glyph"), 1);
+    glUseProgram(0);
     glGenVertexArrays(1, &vao);
     glGenBuffers(1, &vbo);
     glGenBuffers(1, &ibo);
@@ -71,7 +79,7 @@ struct GlUiRenderer::Impl {
     glBindBuffer(GL_ARRAY_BUFFER, vbo);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
     GLint pos = glGetAttribLocation(program, "a_pos"), uv = glGetAttribLocation(program, "a_uv"),
-          col = glGetAttribLocation(program, "a_color");
+          col = glGetAttribLocation(program, "a_color"), mode = glGetAttribLocation(program, "a_mode");
     const auto stride = static_cast<GLsizei>(sizeof(UiVertex));
     glEnableVertexAttribArray(static_cast<GLuint>(pos));
     glVertexAttribPointer(static_cast<GLuint>(pos), 2, GL_FLOAT, GL_FALSE, stride,
@@ -82,6 +90,9 @@ struct GlUiRenderer::Impl {
     glEnableVertexAttribArray(static_cast<GLuint>(col));
     glVertexAttribPointer(static_cast<GLuint>(col), 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
                           reinterpret_cast<void*>(offsetof(UiVertex, r)));
+    glEnableVertexAttribArray(static_cast<GLuint>(mode));
+    glVertexAttribPointer(static_cast<GLuint>(mode), 1, GL_UNSIGNED_BYTE, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(UiVertex, mode)));
     glBindVertexArray(0);
     const unsigned char px[4] = {255, 255, 255, 255};
     white = gl::UploadTexture(1, 1, px, false, false);
@@ -126,11 +137,22 @@ struct GlUiRenderer::Impl {
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
       p.version = atlas.pageVersion(page);
+      p.finalRows = atlas.pageFinalRows(page);
     } else if (p.version != atlas.pageVersion(page)) {
+      // New glyphs went at or below the shelf open at the last copy: only those rows go (a
+      // whole page is a megabyte through the page's command buffer for each new glyph).
+      int from = p.finalRows, to = atlas.pageUsedRows(page);
+      if (atlas.pageFinalRows(page) < from) {  // a rebuilt atlas
+        from = 0;
+        to = n;
+      }
       glBindTexture(GL_TEXTURE_2D, p.tex);
       glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, n, n, GL_RED, GL_UNSIGNED_BYTE, atlas.pagePixels(page));
+      if (to > from)
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, from, n, to - from, GL_RED, GL_UNSIGNED_BYTE,
+                        atlas.pagePixels(page) + static_cast<size_t>(from) * n);
       p.version = atlas.pageVersion(page);
+      p.finalRows = atlas.pageFinalRows(page);
     }
     return p.tex;
   }
@@ -187,15 +209,12 @@ void GlUiRenderer::Render() {
   backend_.DrawableSize(dw, dh);
   const float sx = static_cast<float>(dw) / m.list.screenWidth, sy = static_cast<float>(dh) / m.list.screenHeight;
   // Textures first: uploading binds, and a glyph page may have grown while building.
+  // Per batch: its sprite (unit 0) and its glyph page (unit 1, 0 for none).
   std::vector<GLuint>& bound = scratch_;
   bound.clear();
   for (const UiBatch& b : m.list.batches) {
-    GLuint tex = m.white;
-    if (b.source == UiBatch::Source::GlyphPage)
-      tex = m.Page(b.glyphPage);
-    else if (b.source == UiBatch::Source::Sprite && b.texture)
-      tex = m.Sprite(b.texture);
-    bound.push_back(tex);
+    bound.push_back(b.texture ? m.Sprite(b.texture) : m.white);
+    bound.push_back(b.glyphPage >= 0 ? m.Page(b.glyphPage) : 0);
   }
 
   glViewport(0, 0, dw, dh);
@@ -205,8 +224,6 @@ void GlUiRenderer::Render() {
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glUseProgram(m.program);
   glUniform2f(m.screenLoc, static_cast<float>(m.list.screenWidth), static_cast<float>(m.list.screenHeight));
-  glUniform1i(m.texLoc, 0);
-  glActiveTexture(GL_TEXTURE0);
   glBindVertexArray(m.vao);
   glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.list.vertices.size() * sizeof(UiVertex)),
@@ -214,11 +231,19 @@ void GlUiRenderer::Render() {
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.list.indices.size() * sizeof(uint32_t)),
                m.list.indices.data(), GL_STREAM_DRAW);
-  // Neighbouring batches often share their clip, mode and texture: each is sent when it
-  // changes only (each WebGL call costs the page's frame). Nothing is known at the start.
-  int scissorOn = -1, coverage = -1;
-  GLuint texture = 0;
-  bool textureKnown = false;
+  // Neighbouring batches often share their clip and a texture: each is sent when it changes
+  // only (each WebGL call costs the page's frame). Nothing is known at the start.
+  int scissorOn = -1;
+  constexpr GLuint kUnknown = ~0u;
+  GLuint unitTexture[2] = {kUnknown, kUnknown};
+  int activeUnit = -1;
+  auto bind = [&](int unit, GLuint tex) {
+    if (unitTexture[unit] == tex) return;
+    if (activeUnit != unit) glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+    activeUnit = unit;
+    glBindTexture(GL_TEXTURE_2D, tex);
+    unitTexture[unit] = tex;
+  };
   for (size_t i = 0; i < m.list.batches.size(); ++i) {
     const UiBatch& b = m.list.batches[i];
     if (b.indexCount == 0) continue;
@@ -232,16 +257,15 @@ void GlUiRenderer::Render() {
       glDisable(GL_SCISSOR_TEST);
       scissorOn = 0;
     }
-    int cov = b.source == UiBatch::Source::GlyphPage ? 1 : 0;
-    if (cov != coverage) glUniform1i(m.coverageLoc, cov);
-    coverage = cov;
-    if (!textureKnown || bound[i] != texture) glBindTexture(GL_TEXTURE_2D, bound[i]);
-    texture = bound[i];
-    textureKnown = true;
+    // A batch without text keeps whatever page unit 1 holds: none of its vertices reads it.
+    if (bound[2 * i + 1]) bind(1, bound[2 * i + 1]);
+    bind(0, bound[2 * i]);
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.indexCount), GL_UNSIGNED_INT,
                    reinterpret_cast<void*>(static_cast<uintptr_t>(b.firstIndex) * sizeof(uint32_t)));
     ++lastBatches_;
   }
+  // The scene's passes bind on unit 0 and expect it active.
+  if (activeUnit != 0) glActiveTexture(GL_TEXTURE0);
   glDisable(GL_SCISSOR_TEST);
   glDisable(GL_BLEND);
   glBindVertexArray(0);
