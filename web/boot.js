@@ -248,6 +248,12 @@
   }
 
   // --- the runtime ---------------------------------------------------------------------
+  let infoLines = [];
+  function flushInfoLines() {
+    if (!infoLines.length) return;
+    console.log(infoLines.join('\n'));
+    infoLines = [];
+  }
   window.Module = {
     canvas: canvas,
     arguments: argumentsFromQuery(),
@@ -260,9 +266,16 @@
     // real failures read as errors.
     print: (text) => console.log(text),
     // Information lines go to console.log: a warning takes a stack trace along, which costs
-    // a slow phone milliseconds a line at start-up.
+    // a slow phone milliseconds a line at start-up. A frame's lines go in one call (the pilot
+    // logs on every step; each call costs far more than its line, most of all when inspected);
+    // anything else goes at once, after the lines before it.
     printErr: (text) => {
-      if (text.startsWith('[I] ')) console.log(text); else console.warn(text);
+      if (text.startsWith('[I] ')) {
+        if (infoLines.push(text) === 1) setTimeout(flushInfoLines, 0);
+      } else {
+        flushInfoLines();
+        console.warn(text);
+      }
       // The game's start-up failed (web_main.cpp).
       if (text.startsWith('skyglide: WebGL 2 context')) showNoWebGL2();
       else if (text.startsWith('skyglide: ')) showStatus('Skyglide could not start: ' + text.slice(10), true);
