@@ -87,11 +87,12 @@ bool StartFetch(const std::string& rel, std::function<void(bool ok)> done) {
 }
 }  // namespace
 
-bool FetchLate(std::string_view path, std::string_view extension, std::function<void(bool ok)> done) {
+bool FetchLate(std::string_view path, std::string_view extension, std::function<void(bool ok)> done,
+               LateFetch when) {
   std::string rel = std::string(path) + std::string(extension);
   // Only the page fetches (elsewhere every file is on disk, and the caller reads it now).
   // Before the first frame nobody knows yet whether a loading screen will cover it.
-  if (platform::ContentGeneration() != 0 &&
+  if (when == LateFetch::AfterCover && platform::ContentGeneration() != 0 &&
       (Time::frameCount() == 0 || RenderSettings::SceneCovered() || !held().empty())) {
     held().push_back({std::move(rel), std::move(done)});
     return true;

@@ -47,11 +47,16 @@ std::string Locate(std::string_view path, const std::vector<std::string>& extens
 std::vector<std::string> List(std::string_view folder);
 void ClearCache();
 
+// A late file for what a screen shows now goes at once; the others wait for the loading
+// screen to go (below).
+enum class LateFetch { AfterCover, Now };
+
 // Large resources that the web page leaves out of its first download (the music) sit next to
 // the page under "late/<path><extension>". Starts fetching one into the content folder and
 // calls `done(ok)` later on the main thread; false (and no call) when this platform has every
 // file on disk already or cannot fetch.
-bool FetchLate(std::string_view path, std::string_view extension, std::function<void(bool ok)> done);
+bool FetchLate(std::string_view path, std::string_view extension, std::function<void(bool ok)> done,
+               LateFetch when = LateFetch::AfterCover);
 // While a loading screen covers the view (RenderSettings::SceneCovered), late files are
 // asked for only once it has gone, one a frame (the engine pumps them): a slow phone's
 // start-up frames stay the title's own.

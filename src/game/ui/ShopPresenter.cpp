@@ -90,7 +90,7 @@ bool IconHere(const std::string& path) {
   static const std::vector<std::string> png = {".png"};
   return !Resources::Locate(path, png).empty();
 }
-void FetchIcon(const std::string& path) {
+void FetchIcon(const std::string& path, Resources::LateFetch when) {
   if (Waiting().count(path) || IconHere(path)) return;
   Waiting()[path];
   bool coming = Resources::FetchLate(path, ".png", [path](bool ok) {
@@ -98,7 +98,7 @@ void FetchIcon(const std::string& path) {
     if (!ok || node.empty()) return;
     for (Ref<Image>& r : node.mapped())
       if (Image* i = r.get(); i && Wanted()[i] == path) i->SetSprite(path);
-  });
+  }, when);
   if (!coming) Waiting().erase(path);
 }
 void ShowIcon(Image* icon, const std::string& path) {
@@ -108,7 +108,8 @@ void ShowIcon(Image* icon, const std::string& path) {
     icon->SetSprite(path);
     return;
   }
-  FetchIcon(path);
+  // Shown now (the title's next avatar, a shop slot): not behind the other late files.
+  FetchIcon(path, Resources::LateFetch::Now);
   auto it = Waiting().find(path);
   if (it != Waiting().end()) it->second.push_back(icon);
 }
@@ -124,7 +125,7 @@ Routine PrefetchIconsOverFrames() {
   for (const auto& [tid, row] : LT_AvatarUnlockTable::dicTable) paths.push_back(std::string(ShopPresenter::kIconFolder) + row.IconFileName);
   for (const std::string& path : paths) {
     if (Waiting().count(path) || IconHere(path)) continue;  // already here: no frame spent on it
-    FetchIcon(path);
+    FetchIcon(path, Resources::LateFetch::AfterCover);
     co_await NextFrame();
   }
 }
