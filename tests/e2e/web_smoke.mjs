@@ -11,7 +11,7 @@ import { chromium } from 'playwright-core';
 import { failer } from './play.mjs';
 import { ROOT, findChromium, serve, siteDir } from './site.mjs';
 
-const FRAMES = 60;
+const FRAMES = Number(process.env.FRAMES || 60);
 const TIMEOUT_MS = 60_000;
 
 const fail = failer('web smoke');
