@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/render/lighting.h"
 #include "engine/scene/scene.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
@@ -121,6 +122,8 @@ int ProbeGameState() {
 }
 
 bool ProbeButton(ProbeTarget target, float& x, float& y) {
+  // Under the loading screen a tap cannot reach any button yet.
+  if (RenderSettings::SceneCovered()) return false;
   GameObject* go = Button(target);
   if (!go || !go->activeInHierarchy()) return false;
   auto* rt = dynamic_cast<RectTransform*>(go->transform());
