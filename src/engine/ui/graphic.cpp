@@ -18,6 +18,7 @@
 #endif
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/core/log.h"
@@ -60,6 +61,21 @@ void Image::SetTexture(std::shared_ptr<UiTexture> texture) {
   uv_ = {0, 0, 1, 1};
 }
 
+namespace {
+// "x,y,w,h" (anything may follow the fourth number). strtof, not a scanf: the page carries no
+// scanf family for this one reader.
+bool ReadRect(const char* s, float (&v)[4]) {
+  for (int i = 0; i < 4; ++i) {
+    if (i > 0 && *s++ != ',') return false;
+    char* end = nullptr;
+    v[i] = std::strtof(s, &end);
+    if (end == s) return false;
+    s = end;
+  }
+  return true;
+}
+}  // namespace
+
 void Image::SetSprite(const std::string& path) {
   sprite_ = path;
   awaitingSprite_ = false;
@@ -72,7 +88,7 @@ void Image::SetSprite(const std::string& path) {
   if (size_t hash = path.find('#'); hash != std::string::npos) {
     file = path.substr(0, hash);
     float v[4] = {0, 0, 0, 0};
-    if (std::sscanf(path.c_str() + hash + 1, "%f,%f,%f,%f", &v[0], &v[1], &v[2], &v[3]) == 4 && v[2] > 0 && v[3] > 0) {
+    if (ReadRect(path.c_str() + hash + 1, v) && v[2] > 0 && v[3] > 0) {
       sub = {v[0], v[1], v[2], v[3]};
       hasSub = true;
     } else {

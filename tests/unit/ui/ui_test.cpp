@@ -344,6 +344,40 @@ TEST_F(ScrollTest, DrawListClipsTheListAndBatchesGlyphs) {
   EXPECT_GT(glyphVertices, 0);
 }
 
+// "path#x,y,w,h" draws a rectangle of the texture (pixels, y from the top); a rectangle that
+// can't be read warns and the whole texture is drawn.
+TEST_F(UiTest, ASpriteRectangleAfterTheHashPicksPartOfTheTexture) {
+  struct Case {
+    const char* rect;  // after "Textures/UI/Circle#" (128x128)
+    bool read;
+    Rect uv;
+  } cases[] = {
+      {"0,0,64,32", true, {0, 0.75f, 0.5f, 0.25f}},
+      {"32,64,32,64", true, {0.25f, 0, 0.25f, 0.5f}},
+      {"16.5, 0,3.2e1, 64", true, {16.5f / 128, 0.5f, 0.25f, 0.5f}},
+      {"0,0,64,64 and more", true, {0, 0.5f, 0.5f, 0.5f}},
+      {"0,0,64", false, {0, 0, 1, 1}},
+      {"0,0,0,64", false, {0, 0, 1, 1}},
+      {"0,0,64,-1", false, {0, 0, 1, 1}},
+      {"0 ,0,64,64", false, {0, 0, 1, 1}},
+      {"0;0;64;64", false, {0, 0, 1, 1}},
+      {"x,0,64,64", false, {0, 0, 1, 1}},
+      {"", false, {0, 0, 1, 1}},
+  };
+  for (const Case& c : cases) {
+    Log::Capture log;
+    Image* image = GameObject::Create("sprite")->AddComponent<Image>();
+    image->SetSprite(std::string("Textures/UI/Circle#") + c.rect);
+    ASSERT_TRUE(image->texture()) << c.rect;
+    EXPECT_EQ(log.Contains(LogLevel::Warning, "bad sprite rectangle"), !c.read) << c.rect;
+    Rect uv = image->uvRect();
+    EXPECT_FLOAT_EQ(uv.x, c.uv.x) << c.rect;
+    EXPECT_FLOAT_EQ(uv.y, c.uv.y) << c.rect;
+    EXPECT_FLOAT_EQ(uv.width, c.uv.width) << c.rect;
+    EXPECT_FLOAT_EQ(uv.height, c.uv.height) << c.rect;
+  }
+}
+
 TEST_F(UiTest, FilledImagesCoverTheirFraction) {
   struct Case {
     const char* method;
