@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
@@ -369,7 +370,10 @@ TEST_F(UiTest, ASpriteRectangleAfterTheHashPicksPartOfTheTexture) {
     Image* image = GameObject::Create("sprite")->AddComponent<Image>();
     image->SetSprite(std::string("Textures/UI/Circle#") + c.rect);
     ASSERT_TRUE(image->texture()) << c.rect;
-    EXPECT_EQ(log.Contains(LogLevel::Warning, "bad sprite rectangle"), !c.read) << c.rect;
+    bool warned = std::any_of(log.lines().begin(), log.lines().end(), [](const LogLine& l) {
+      return l.level == LogLevel::Warning && l.text.find("bad sprite rectangle") != std::string::npos;
+    });
+    EXPECT_EQ(warned, !c.read) << c.rect;
     Rect uv = image->uvRect();
     EXPECT_FLOAT_EQ(uv.x, c.uv.x) << c.rect;
     EXPECT_FLOAT_EQ(uv.y, c.uv.y) << c.rect;
