@@ -6,6 +6,7 @@
 #include "engine/resources/component_registry.h"
 #include "engine/scene/game_object.h"
 #include "engine/time/time.h"
+#include "platform/small_sort.h"
 
 namespace sg {
 
@@ -87,7 +88,7 @@ std::shared_ptr<AnimatorController> AnimatorController::FromJson(const nlohmann:
             curve.keys.push_back({k[0].get<float>(), {k[1].get<float>(), k[2].get<float>(), k[3].get<float>()}});
           }
           if (curve.keys.empty()) throw std::runtime_error("state " + st.name + ": a curve without keys");
-          std::stable_sort(curve.keys.begin(), curve.keys.end(), [](auto& a, auto& b) { return a.time < b.time; });
+          SmallStableSort(curve.keys.begin(), curve.keys.end(), [](auto& a, auto& b) { return a.time < b.time; });
           st.motion.curves.push_back(std::move(curve));
         }
       }
