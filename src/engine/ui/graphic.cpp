@@ -1,21 +1,8 @@
 #include "engine/ui/graphic.h"
 
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#if defined(__clang__)
-#pragma clang diagnostic push
-#pragma clang diagnostic ignored "-Wunused-function"
-#else
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#endif
+// The one stb_image build of the engine (render/texture.cpp) decodes the sprites too.
+#define STBI_NO_STDIO
 #include <stb/stb_image.h>
-#if defined(__clang__)
-#pragma clang diagnostic pop
-#else
-#pragma GCC diagnostic pop
-#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +19,12 @@ namespace sg {
 std::shared_ptr<UiTexture> UiTexture::LoadFile(const std::string& file, std::string& error) {
   auto bytes = Resources::ReadWholeFile(file, error);
   if (!bytes) return nullptr;
+  // Sprites are PNG only: that decoder also reads JPEG.
+  static constexpr unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  if (bytes->size() < sizeof kPngSignature || std::memcmp(bytes->data(), kPngSignature, sizeof kPngSignature) != 0) {
+    error = "not a PNG image (unknown image type)";
+    return nullptr;
+  }
   int w = 0, h = 0, n = 0;
   unsigned char* px = stbi_load_from_memory(reinterpret_cast<const unsigned char*>(bytes->data()),
                                             static_cast<int>(bytes->size()), &w, &h, &n, 4);

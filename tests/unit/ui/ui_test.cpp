@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <unistd.h>
 
 #include "engine/app/application.h"
 #include "engine/input/input.h"
@@ -15,6 +17,8 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_draw.h"
+#include "engine/ui/ui_texture.h"
+#include "engine/render/texture.h"
 #include "engine/ui/widgets.h"
 #include "support/engine_fixture.h"
 
@@ -343,6 +347,39 @@ TEST_F(ScrollTest, DrawListClipsTheListAndBatchesGlyphs) {
     }
   }
   EXPECT_GT(glyphVertices, 0);
+}
+
+// A sprite is a PNG, decoded to the same pixels as a scene texture; anything else is refused
+// with the reason.
+TEST(UiTextureTest, APngDecodesAndAnythingElseIsRefused) {
+  const std::string png = SKYGLIDE_SOURCE_DIR "/content/Textures/UI/Circle.png";
+  std::string error;
+  auto sprite = UiTexture::LoadFile(png, error);
+  ASSERT_TRUE(sprite) << error;
+  auto texture = Texture2D::LoadFile(png, error);
+  ASSERT_TRUE(texture) << error;
+  EXPECT_EQ(sprite->width, texture->width());
+  EXPECT_EQ(sprite->height, texture->height());
+  EXPECT_EQ(sprite->rgba, texture->pixels());
+
+  std::ifstream in(png, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // A JPEG's start, a PNG signature cut short, text, and a PNG whose data is cut off.
+  struct Case {
+    std::string bytes;
+    const char* error;
+  } cases[] = {{std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00", 11), "not a PNG image (unknown image type)"},
+               {bytes.substr(0, 6), "not a PNG image (unknown image type)"},
+               {"{\"not\": \"an image\"}", "not a PNG image (unknown image type)"},
+               {bytes.substr(0, 40), "not a PNG image ("}};
+  auto file = std::filesystem::temp_directory_path() / ("sg-sprite-" + std::to_string(::getpid()));
+  for (const Case& c : cases) {
+    std::ofstream(file, std::ios::binary) << c.bytes;
+    error.clear();
+    EXPECT_FALSE(UiTexture::LoadFile(file.string(), error));
+    EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+  }
+  std::filesystem::remove(file);
 }
 
 // "path#x,y,w,h" draws a rectangle of the texture (pixels, y from the top); a rectangle that
