@@ -3,8 +3,8 @@
 # of the first frame. Fails when a first frame passes its budget.
 #   tools/web_budget.sh [--report] [WEB_BUILD]    (default build/web; build the web target first)
 #     --report   print the table only, never fail (tools/web_size.sh)
-# Budgets (KB of 1000 bytes, Brotli): first frame in English <= WEB_BUDGET_FIRST_KB (660: the
-# design's 700 less headroom, so growth shows before it reaches it; it measures ~620),
+# Budgets (KB of 1000 bytes, Brotli): first frame in English <= WEB_BUDGET_FIRST_KB (655: the
+# design's 700 less headroom, so growth shows before it reaches it; it measures ~613),
 # in any language <= WEB_BUDGET_LANG_KB (1500), all fonts and the music <= WEB_BUDGET_MEDIA_KB (3000).
 set -euo pipefail
 
@@ -12,7 +12,7 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 REPORT_ONLY=0
 if [ "${1:-}" = "--report" ]; then REPORT_ONLY=1; shift; fi
 WEB_BUILD="${1:-${WEB_BUILD:-$ROOT/build/web}}"
-FIRST_KB="${WEB_BUDGET_FIRST_KB:-660}"
+FIRST_KB="${WEB_BUDGET_FIRST_KB:-655}"
 LANG_KB="${WEB_BUDGET_LANG_KB:-1500}"
 MEDIA_KB="${WEB_BUDGET_MEDIA_KB:-3000}"
 command -v brotli >/dev/null || { echo "web_budget: brotli is missing (tools/setup.sh installs it)" >&2; exit 1; }

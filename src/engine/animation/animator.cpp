@@ -6,17 +6,34 @@
 #include "engine/resources/component_registry.h"
 #include "engine/scene/game_object.h"
 #include "engine/time/time.h"
+#include "platform/small_sort.h"
 
 namespace sg {
 
 namespace {
 
+using nlohmann::json;
+
+// Out-of-line readers and one error builder: a description is read once, and inline copies of
+// json::value() and of string concatenation at every field were most of this loader's code.
+[[noreturn]] void Fail(std::initializer_list<std::string_view> parts) {
+  std::string why;
+  for (std::string_view p : parts) why += p;
+  throw std::runtime_error(why);
+}
+float Num(const json& j, const char* key, float fallback) { return j.value(key, fallback); }
+bool Flag(const json& j, const char* key, bool fallback) { return j.value(key, fallback); }
+std::string Str(const json& j, const char* key, const std::string& fallback) { return j.value(key, fallback); }
+std::string Name(const json& j, const char* key) { return j.at(key).get<std::string>(); }
+// A list member, or an empty list when it is absent.
+json List(const json& j, const char* key) { return j.value(key, json::array()); }
+
 template <class E>
-E ParseEnum(const nlohmann::json& j, const char* what, std::initializer_list<std::pair<const char*, E>> names) {
+E ParseEnum(const json& j, const char* what, std::initializer_list<std::pair<const char*, E>> names) {
   std::string s = j.get<std::string>();
   for (auto& [n, e] : names)
     if (s == n) return e;
-  throw std::runtime_error(std::string(what) + ": unknown value \"" + s + "\"");
+  Fail({what, ": unknown value \"", s, "\""});
 }
 
 }  // namespace
@@ -49,9 +66,9 @@ int AnimatorController::FindParameter(std::string_view name) const {
 std::shared_ptr<AnimatorController> AnimatorController::FromJson(const nlohmann::json& j, std::string& error) {
   auto c = std::make_shared<AnimatorController>();
   try {
-    for (auto& p : j.value("parameters", nlohmann::json::array())) {
+    for (auto& p : List(j, "parameters")) {
       AnimatorParameterInfo info;
-      info.name = p.at("name").get<std::string>();
+      info.name = Name(p, "name");
       info.type = ParseEnum<EAnimatorParameterType>(p.at("type"), "parameter type",
                                                     {{"Float", EAnimatorParameterType::Float},
                                                      {"Int", EAnimatorParameterType::Int},
@@ -61,79 +78,78 @@ std::shared_ptr<AnimatorController> AnimatorController::FromJson(const nlohmann:
         auto& d = p["default"];
         info.defaultValue = d.is_boolean() ? (d.get<bool>() ? 1.0f : 0.0f) : d.get<float>();
       }
-      if (c->FindParameter(info.name) >= 0) throw std::runtime_error("parameter " + info.name + " declared twice");
+      if (c->FindParameter(info.name) >= 0) Fail({"parameter ", info.name, " declared twice"});
       c->parameters.push_back(std::move(info));
     }
     for (auto& s : j.at("states")) {
       AnimatorState st;
-      st.name = s.at("name").get<std::string>();
-      st.speed = s.value("speed", 1.0f);
-      if (c->FindState(st.name) >= 0) throw std::runtime_error("state " + st.name + " declared twice");
+      st.name = Name(s, "name");
+      st.speed = Num(s, "speed", 1.0f);
+      if (c->FindState(st.name) >= 0) Fail({"state ", st.name, " declared twice"});
       if (s.contains("motion")) {
         auto& m = s["motion"];
-        st.motion.length = m.value("length", 1.0f);
-        st.motion.loop = m.value("loop", true);
-        if (st.motion.length <= 0) throw std::runtime_error("state " + st.name + ": motion length must be positive");
-        for (auto& cv : m.value("curves", nlohmann::json::array())) {
+        st.motion.length = Num(m, "length", 1.0f);
+        st.motion.loop = Flag(m, "loop", true);
+        if (st.motion.length <= 0) Fail({"state ", st.name, ": motion length must be positive"});
+        for (auto& cv : List(m, "curves")) {
           TransformCurve curve;
-          curve.path = cv.value("path", "");
+          curve.path = Str(cv, "path", "");
           curve.property = ParseEnum<EAnimatedProperty>(cv.at("property"), "curve property",
                                                         {{"position", EAnimatedProperty::Position},
                                                          {"rotation", EAnimatedProperty::Rotation},
                                                          {"scale", EAnimatedProperty::Scale}});
           for (auto& k : cv.at("keys")) {
-            if (!k.is_array() || k.size() != 4)
-              throw std::runtime_error("state " + st.name + ": a key is [time, x, y, z]");
+            if (!k.is_array() || k.size() != 4) Fail({"state ", st.name, ": a key is [time, x, y, z]"});
             curve.keys.push_back({k[0].get<float>(), {k[1].get<float>(), k[2].get<float>(), k[3].get<float>()}});
           }
-          if (curve.keys.empty()) throw std::runtime_error("state " + st.name + ": a curve without keys");
-          std::stable_sort(curve.keys.begin(), curve.keys.end(), [](auto& a, auto& b) { return a.time < b.time; });
+          if (curve.keys.empty()) Fail({"state ", st.name, ": a curve without keys"});
+          SmallStableSort(curve.keys.begin(), curve.keys.end(), [](auto& a, auto& b) { return a.time < b.time; });
           st.motion.curves.push_back(std::move(curve));
         }
       }
       c->states.push_back(std::move(st));
     }
-    if (c->states.empty()) throw std::runtime_error("no states");
-    std::string def = j.value("defaultState", c->states[0].name);
+    if (c->states.empty()) Fail({"no states"});
+    std::string def = Str(j, "defaultState", c->states[0].name);
     c->defaultState = c->FindState(def);
-    if (c->defaultState < 0) throw std::runtime_error("defaultState " + def + " is not a state");
-    for (auto& t : j.value("transitions", nlohmann::json::array())) {
+    if (c->defaultState < 0) Fail({"defaultState ", def, " is not a state"});
+    for (auto& t : List(j, "transitions")) {
       AnimatorTransition tr;
-      std::string from = t.value("from", "Any"), to = t.at("to").get<std::string>();
+      std::string from = Str(t, "from", "Any"), to = Name(t, "to");
       tr.from = from == "Any" ? -1 : c->FindState(from);
       tr.to = c->FindState(to);
-      if (from != "Any" && tr.from < 0) throw std::runtime_error("transition from unknown state " + from);
-      if (tr.to < 0) throw std::runtime_error("transition to unknown state " + to);
-      tr.hasExitTime = t.value("hasExitTime", false);
-      tr.exitTime = t.value("exitTime", 1.0f);
-      tr.duration = std::max(0.0f, t.value("duration", 0.0f));
-      tr.canTransitionToSelf = t.value("canTransitionToSelf", true);
-      for (auto& cj : t.value("conditions", nlohmann::json::array())) {
+      if (from != "Any" && tr.from < 0) Fail({"transition from unknown state ", from});
+      if (tr.to < 0) Fail({"transition to unknown state ", to});
+      tr.hasExitTime = Flag(t, "hasExitTime", false);
+      tr.exitTime = Num(t, "exitTime", 1.0f);
+      tr.duration = std::max(0.0f, Num(t, "duration", 0.0f));
+      tr.canTransitionToSelf = Flag(t, "canTransitionToSelf", true);
+      for (auto& cj : List(t, "conditions")) {
         AnimatorCondition cond;
-        std::string pname = cj.at("parameter").get<std::string>();
+        std::string pname = Name(cj, "parameter");
         cond.parameter = c->FindParameter(pname);
-        if (cond.parameter < 0) throw std::runtime_error("condition on unknown parameter " + pname);
-        cond.mode = ParseEnum<EAnimatorConditionMode>(cj.value("mode", nlohmann::json("If")), "condition mode",
+        if (cond.parameter < 0) Fail({"condition on unknown parameter ", pname});
+        cond.mode = ParseEnum<EAnimatorConditionMode>(cj.value("mode", json("If")), "condition mode",
                                                       {{"If", EAnimatorConditionMode::If},
                                                        {"IfNot", EAnimatorConditionMode::IfNot},
                                                        {"Greater", EAnimatorConditionMode::Greater},
                                                        {"Less", EAnimatorConditionMode::Less},
                                                        {"Equals", EAnimatorConditionMode::Equals},
                                                        {"NotEqual", EAnimatorConditionMode::NotEqual}});
-        cond.threshold = cj.value("threshold", 0.0f);
+        cond.threshold = Num(cj, "threshold", 0.0f);
         auto type = c->parameters[cond.parameter].type;
         bool flag = type == EAnimatorParameterType::Bool || type == EAnimatorParameterType::Trigger;
         bool flagMode = cond.mode == EAnimatorConditionMode::If || cond.mode == EAnimatorConditionMode::IfNot;
-        if (flag != flagMode) throw std::runtime_error("condition mode does not fit parameter " + pname);
+        if (flag != flagMode) Fail({"condition mode does not fit parameter ", pname});
         if (type == EAnimatorParameterType::Trigger && cond.mode == EAnimatorConditionMode::IfNot)
-          throw std::runtime_error("trigger " + pname + " can only be tested with If");
+          Fail({"trigger ", pname, " can only be tested with If"});
         if (type == EAnimatorParameterType::Float &&
             (cond.mode == EAnimatorConditionMode::Equals || cond.mode == EAnimatorConditionMode::NotEqual))
-          throw std::runtime_error("float " + pname + " cannot be tested with Equals or NotEqual");
+          Fail({"float ", pname, " cannot be tested with Equals or NotEqual"});
         tr.conditions.push_back(cond);
       }
       if (tr.conditions.empty() && !tr.hasExitTime)
-        throw std::runtime_error("transition " + from + " -> " + to + " has neither conditions nor exit time");
+        Fail({"transition ", from, " -> ", to, " has neither conditions nor exit time"});
       c->transitions.push_back(std::move(tr));
     }
   } catch (const std::exception& e) {

@@ -97,14 +97,20 @@ bool ParseCommandLine(int argc, char** argv, EngineOptions& o, std::string& erro
     } else if (a == "--size") {
       const char* v = value("--size");
       if (!v) return false;
-      int w = 0, h = 0;
-      char tail = 0;
-      if (std::sscanf(v, "%dx%d%c", &w, &h, &tail) != 2 || w < 64 || h < 64 || w > 8192 || h > 8192) {
+      char* x = nullptr;
+      char* end = nullptr;
+      long w = std::strtol(v, &x, 10), h = 0;
+      bool read = x != v && *x == 'x';
+      if (read) {
+        h = std::strtol(x + 1, &end, 10);
+        read = end != x + 1 && *end == 0;
+      }
+      if (!read || w < 64 || h < 64 || w > 8192 || h > 8192) {
         error = std::string("--size needs WIDTHxHEIGHT in pixels (64 to 8192), not '") + v + "'";
         return false;
       }
-      o.width = w;
-      o.height = h;
+      o.width = static_cast<int>(w);
+      o.height = static_cast<int>(h);
     } else if (a == "--data-dir" || a == "--lang" || a == "--screenshot" || a == "--content" || a == "--scene" ||
                a == "--probe" || a == "--game-service" || a == "--service" || a == "--cloud") {
       const char* v = value(a.c_str());

@@ -1,23 +1,11 @@
 #include "engine/ui/graphic.h"
 
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#if defined(__clang__)
-#pragma clang diagnostic push
-#pragma clang diagnostic ignored "-Wunused-function"
-#else
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#endif
+// The one stb_image build of the engine (render/texture.cpp) decodes the sprites too.
+#define STBI_NO_STDIO
 #include <stb/stb_image.h>
-#if defined(__clang__)
-#pragma clang diagnostic pop
-#else
-#pragma GCC diagnostic pop
-#endif
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/core/log.h"
@@ -31,6 +19,12 @@ namespace sg {
 std::shared_ptr<UiTexture> UiTexture::LoadFile(const std::string& file, std::string& error) {
   auto bytes = Resources::ReadWholeFile(file, error);
   if (!bytes) return nullptr;
+  // Sprites are PNG only: that decoder also reads JPEG.
+  static constexpr unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  if (bytes->size() < sizeof kPngSignature || std::memcmp(bytes->data(), kPngSignature, sizeof kPngSignature) != 0) {
+    error = "not a PNG image (unknown image type)";
+    return nullptr;
+  }
   int w = 0, h = 0, n = 0;
   unsigned char* px = stbi_load_from_memory(reinterpret_cast<const unsigned char*>(bytes->data()),
                                             static_cast<int>(bytes->size()), &w, &h, &n, 4);
@@ -60,6 +54,21 @@ void Image::SetTexture(std::shared_ptr<UiTexture> texture) {
   uv_ = {0, 0, 1, 1};
 }
 
+namespace {
+// "x,y,w,h" (anything may follow the fourth number). strtof, not a scanf: the page carries no
+// scanf family for this one reader.
+bool ReadRect(const char* s, float (&v)[4]) {
+  for (int i = 0; i < 4; ++i) {
+    if (i > 0 && *s++ != ',') return false;
+    char* end = nullptr;
+    v[i] = std::strtof(s, &end);
+    if (end == s) return false;
+    s = end;
+  }
+  return true;
+}
+}  // namespace
+
 void Image::SetSprite(const std::string& path) {
   sprite_ = path;
   awaitingSprite_ = false;
@@ -72,7 +81,7 @@ void Image::SetSprite(const std::string& path) {
   if (size_t hash = path.find('#'); hash != std::string::npos) {
     file = path.substr(0, hash);
     float v[4] = {0, 0, 0, 0};
-    if (std::sscanf(path.c_str() + hash + 1, "%f,%f,%f,%f", &v[0], &v[1], &v[2], &v[3]) == 4 && v[2] > 0 && v[3] > 0) {
+    if (ReadRect(path.c_str() + hash + 1, v) && v[2] > 0 && v[3] > 0) {
       sub = {v[0], v[1], v[2], v[3]};
       hasSub = true;
     } else {

@@ -62,33 +62,34 @@ bool ParseFloat(std::string_view cell, float& out) {
   return true;
 }
 
-template <class Row>
+// A column reads its cell into a row of its table's type (behind the void*): one loader for
+// every table, not one copy per row type.
 struct Column {
   const char* name;
   const char* kind;  // what the cell must hold, for the error line
-  bool (*read)(Row& row, const std::string& cell);
+  bool (*read)(void* row, const std::string& cell);
 };
 
 template <class Row, int Row::*M>
-bool IntCell(Row& row, const std::string& cell) {
-  return ParseInt(cell, row.*M);
+bool IntCell(void* row, const std::string& cell) {
+  return ParseInt(cell, static_cast<Row*>(row)->*M);
 }
 template <class Row, float Row::*M>
-bool FloatCell(Row& row, const std::string& cell) {
-  return ParseFloat(cell, row.*M);
+bool FloatCell(void* row, const std::string& cell) {
+  return ParseFloat(cell, static_cast<Row*>(row)->*M);
 }
 template <class Row, std::string Row::*M>
-bool TextCell(Row& row, const std::string& cell) {
-  row.*M = cell;
+bool TextCell(void* row, const std::string& cell) {
+  static_cast<Row*>(row)->*M = cell;
   return true;
 }
 
 #define SG_INT(R, f) \
-  Column<R> { #f, "an integer", &IntCell < R, &R::f> }
+  Column { #f, "an integer", &IntCell < R, &R::f> }
 #define SG_FLOAT(R, f) \
-  Column<R> { #f, "a number", &FloatCell < R, &R::f> }
+  Column { #f, "a number", &FloatCell < R, &R::f> }
 #define SG_TEXT(R, f) \
-  Column<R> { #f, "", &TextCell < R, &R::f> }
+  Column { #f, "", &TextCell < R, &R::f> }
 
 std::string Quote(std::string_view cell) {
   std::string q = "\"";
@@ -97,11 +98,19 @@ std::string Quote(std::string_view cell) {
   return q;
 }
 
-// Fills `dicTable` from the table's file. A data error stops this table at the
-// offending row; rows before it stay loaded.
-template <class Row, class Map, size_t N>
-bool LoadTable(const LoadTextDel& loadTextDel, const Column<Row> (&columns)[N], Map& dicTable) {
-  const char* table = Row::TableName;
+// Where a table's rows go: `row` is filled cell by cell, then `keep` moves it into the table
+// (false when its TID is there already) and `clear` readies it for the next line.
+struct RowSink {
+  void* row;
+  void* table;
+  bool (*keep)(void* table, void* row);
+  void (*clear)(void* row);
+};
+
+// Fills a table from its file. A data error stops this table at the offending row; rows
+// before it stay loaded.
+bool LoadRows(const LoadTextDel& loadTextDel, const char* table, const Column* columns, size_t n,
+              const RowSink& sink) {
   if (!loadTextDel) return false;
   std::optional<std::string> text = loadTextDel(table);
   if (!text) return false;
@@ -115,23 +124,22 @@ bool LoadTable(const LoadTextDel& loadTextDel, const Column<Row> (&columns)[N], 
     if (lineIndex >= static_cast<size_t>(GameDataGenerator::columnInfoMax) && !line.empty()) {
       std::string where = std::string(table) + " line " + std::to_string(lineIndex + 1);
       std::vector<std::string> cells = GameDataGenerator::SplitString(line);
-      if (cells.size() < N) {
-        Log::Error(where + ": " + std::to_string(cells.size()) + " cells, " + std::to_string(N) +
+      if (cells.size() < n) {
+        Log::Error(where + ": " + std::to_string(cells.size()) + " cells, " + std::to_string(n) +
                    " needed; table load stopped");
         return true;
       }
-      Row row;
-      for (size_t i = 0; i < N; ++i) {
-        const Column<Row>& col = columns[i];
+      sink.clear(sink.row);
+      for (size_t i = 0; i < n; ++i) {
+        const Column& col = columns[i];
         const std::string& cell = cells[i];
-        if (!col.read(row, cell)) {
+        if (!col.read(sink.row, cell)) {
           Log::Error(where + ", cell " + std::to_string(i) + " (" + col.name + "): " + Quote(cell) + " is not " +
                      col.kind + "; table load stopped");
           return true;
         }
       }
-      auto [it, inserted] = dicTable.try_emplace(row.TID, std::move(row));
-      if (!inserted) {
+      if (!sink.keep(sink.table, sink.row)) {
         Log::Error(where + ", cell 0 (TID): " + Quote(cells[0]) + " is already in the table; table load stopped");
         return true;
       }
@@ -143,6 +151,18 @@ bool LoadTable(const LoadTextDel& loadTextDel, const Column<Row> (&columns)[N], 
   return true;
 }
 
+template <class Row, class Map, size_t N>
+bool LoadTable(const LoadTextDel& loadTextDel, const Column (&columns)[N], Map& dicTable) {
+  Row row{};
+  RowSink sink{&row, &dicTable,
+               [](void* table, void* r) {
+                 Row& row = *static_cast<Row*>(r);
+                 return static_cast<Map*>(table)->try_emplace(row.TID, std::move(row)).second;
+               },
+               [](void* r) { *static_cast<Row*>(r) = Row{}; }};
+  return LoadRows(loadTextDel, Row::TableName, columns, N, sink);
+}
+
 template <class Map, class Key>
 auto Find(const Map& map, const Key& key) -> const typename Map::mapped_type* {
   auto it = map.find(key);
@@ -150,7 +170,7 @@ auto Find(const Map& map, const Key& key) -> const typename Map::mapped_type* {
 }
 
 using AU = LT_AvatarUnlockTable;
-const Column<AU> kAvatarUnlockColumns[] = {
+const Column kAvatarUnlockColumns[] = {
     SG_INT(AU, TID),
     SG_TEXT(AU, CharacterNameKey),
     SG_TEXT(AU, Category),
@@ -168,12 +188,12 @@ const Column<AU> kAvatarUnlockColumns[] = {
 };
 
 using PU = LT_PlatformUpgradeTable;
-const Column<PU> kPlatformUpgradeColumns[] = {
+const Column kPlatformUpgradeColumns[] = {
     SG_INT(PU, TID), SG_INT(PU, UpgradeStep), SG_INT(PU, Cost), SG_FLOAT(PU, Power_Thrust), SG_FLOAT(PU, Power_Jump),
 };
 
 using CH = LT_CharacterTable;
-const Column<CH> kCharacterColumns[] = {
+const Column kCharacterColumns[] = {
     SG_INT(CH, TID),
     SG_TEXT(CH, CharacterNameKey),
     SG_INT(CH, IsLocked),
@@ -184,14 +204,14 @@ const Column<CH> kCharacterColumns[] = {
 
 using GT = LT_GameText;
 // Language columns in ELanguage order.
-const Column<GT> kGameTextColumns[] = {
+const Column kGameTextColumns[] = {
     SG_TEXT(GT, TID), SG_TEXT(GT, Kor), SG_TEXT(GT, Jpn),    SG_TEXT(GT, Eng),    SG_TEXT(GT, Fra), SG_TEXT(GT, Ity),
     SG_TEXT(GT, Ger), SG_TEXT(GT, Spn), SG_TEXT(GT, Chn_Ga), SG_TEXT(GT, Chn_Bu), SG_TEXT(GT, Ind), SG_TEXT(GT, Por),
     SG_TEXT(GT, Rus), SG_TEXT(GT, Thi), SG_TEXT(GT, Tur),    SG_TEXT(GT, Ara),    SG_TEXT(GT, Vnm),
 };
 
 using UP = LT_UpgradeTable;
-const Column<UP> kUpgradeColumns[] = {
+const Column kUpgradeColumns[] = {
     SG_INT(UP, TID),
     SG_INT(UP, UpgradeStep),
     SG_INT(UP, CharacterTID),
@@ -210,7 +230,7 @@ const Column<UP> kUpgradeColumns[] = {
 };
 
 using CP = CrossPromotionTable;
-const Column<CP> kCrossPromotionColumns[] = {
+const Column kCrossPromotionColumns[] = {
     SG_INT(CP, TID),
     SG_TEXT(CP, Name_String_TID),
     SG_INT(CP, Promotion_Type),
@@ -232,16 +252,16 @@ const Column<CP> kCrossPromotionColumns[] = {
 }  // namespace
 
 const LT_AvatarUnlockTable* LT_AvatarUnlockTable::Get(int tid) { return Find(dicTable, tid); }
-bool LT_AvatarUnlockTable::LoadFile(const LoadTextDel& d) { return LoadTable(d, kAvatarUnlockColumns, dicTable); }
+bool LT_AvatarUnlockTable::LoadFile(const LoadTextDel& d) { return LoadTable<AU>(d, kAvatarUnlockColumns, dicTable); }
 
 const LT_PlatformUpgradeTable* LT_PlatformUpgradeTable::Get(int tid) { return Find(dicTable, tid); }
-bool LT_PlatformUpgradeTable::LoadFile(const LoadTextDel& d) { return LoadTable(d, kPlatformUpgradeColumns, dicTable); }
+bool LT_PlatformUpgradeTable::LoadFile(const LoadTextDel& d) { return LoadTable<PU>(d, kPlatformUpgradeColumns, dicTable); }
 
 const LT_CharacterTable* LT_CharacterTable::Get(int tid) { return Find(dicTable, tid); }
-bool LT_CharacterTable::LoadFile(const LoadTextDel& d) { return LoadTable(d, kCharacterColumns, dicTable); }
+bool LT_CharacterTable::LoadFile(const LoadTextDel& d) { return LoadTable<CH>(d, kCharacterColumns, dicTable); }
 
 const LT_GameText* LT_GameText::Get(const std::string& tid) { return Find(dicTable, tid); }
-bool LT_GameText::LoadFile(const LoadTextDel& d) { return LoadTable(d, kGameTextColumns, dicTable); }
+bool LT_GameText::LoadFile(const LoadTextDel& d) { return LoadTable<GT>(d, kGameTextColumns, dicTable); }
 
 namespace {
 constexpr std::string LT_GameText::*kLanguageColumns[LT_GameText::LanguageCount] = {
@@ -281,9 +301,9 @@ bool LT_GameText::LoadLanguageColumn(int languageIndex, std::string_view all) {
 }
 
 const LT_UpgradeTable* LT_UpgradeTable::Get(int tid) { return Find(dicTable, tid); }
-bool LT_UpgradeTable::LoadFile(const LoadTextDel& d) { return LoadTable(d, kUpgradeColumns, dicTable); }
+bool LT_UpgradeTable::LoadFile(const LoadTextDel& d) { return LoadTable<UP>(d, kUpgradeColumns, dicTable); }
 
 const CrossPromotionTable* CrossPromotionTable::Get(int tid) { return Find(dicTable, tid); }
-bool CrossPromotionTable::LoadFile(const LoadTextDel& d) { return LoadTable(d, kCrossPromotionColumns, dicTable); }
+bool CrossPromotionTable::LoadFile(const LoadTextDel& d) { return LoadTable<CP>(d, kCrossPromotionColumns, dicTable); }
 
 }  // namespace sg

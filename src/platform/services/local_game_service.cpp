@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include "platform/files.h"
+#include "platform/small_sort.h"
 
 namespace sg::platform {
 
@@ -573,7 +574,7 @@ void LocalGameService::LoadScores(const std::string& boardId, int count,
         for (const Rival& r : kRivals) all.push_back({{0, r.id, r.name, r.score, false}, 0});
       }
       // Higher first; the earlier of two equal scores ranks first.
-      std::stable_sort(all.begin(), all.end(), [](const Row& a, const Row& b) {
+      SmallStableSort(all.begin(), all.end(), [](const Row& a, const Row& b) {
         return a.row.score != b.row.score ? a.row.score > b.row.score : a.updated < b.updated;
       });
       for (size_t i = 0; i < all.size(); ++i) all[i].row.rank = static_cast<int>(i) + 1;

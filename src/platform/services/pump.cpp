@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/small_sort.h"
+
 namespace sg::platform::services {
 
 namespace {
@@ -36,7 +38,7 @@ void Pump(double nowSeconds) {
       ++i;
     }
   }
-  std::stable_sort(due.begin(), due.end(), [](const Pending& a, const Pending& b) { return a.due < b.due; });
+  SmallStableSort(due.begin(), due.end(), [](const Pending& a, const Pending& b) { return a.due < b.due; });
   for (auto& p : due) p.fn();
 }
 

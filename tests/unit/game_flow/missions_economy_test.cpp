@@ -334,5 +334,30 @@ TEST(SkillOption, ANumberFromZeroToOne) {
   }
 }
 
+// The window size from the command line: WIDTHxHEIGHT, each from 64 to 8192, nothing after it.
+TEST(SizeOption, WidthByHeightInPixels) {
+  struct Case {
+    const char* size;
+    bool ok;
+    int width, height;
+  } cases[] = {{"540x960", true, 540, 960},      {"64x8192", true, 64, 8192},  {" 390x 844", true, 390, 844},
+               {"+100x200", true, 100, 200},     {"63x960", false, 0, 0},      {"540x8193", false, 0, 0},
+               {"540x960x", false, 0, 0},        {"540x960 ", false, 0, 0},    {"540 x960", false, 0, 0},
+               {"540*960", false, 0, 0},         {"540x", false, 0, 0},        {"x960", false, 0, 0},
+               {"4294967836x960", false, 0, 0},  {"", false, 0, 0}};
+  for (const Case& c : cases) {
+    EngineOptions o;
+    std::string error;
+    const char* args[] = {"skyglide", "--size", c.size};
+    EXPECT_EQ(ParseCommandLine(3, const_cast<char**>(args), o, error), c.ok) << c.size;
+    if (c.ok) {
+      EXPECT_EQ(o.width, c.width) << c.size;
+      EXPECT_EQ(o.height, c.height) << c.size;
+    } else {
+      EXPECT_NE(error.find("--size needs WIDTHxHEIGHT"), std::string::npos) << error;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace sg::test

@@ -164,6 +164,21 @@ TEST_F(AnimatorTest, BadDescriptionsAreRefusedWithTheReason) {
       {R"({"states": [{"name": "A", "motion": {"curves": [{"property": "colour", "keys": [[0,1,1,1]]}]}}]})", "colour"},
       {R"({"states": [{"name": "A", "motion": {"curves": [{"property": "position", "keys": [[0,1]]}]}}]})",
        "[time, x, y, z]"},
+      {R"({"states": [{"name": "A"}, {"name": "A"}]})", "state A declared twice"},
+      {R"({"parameters": [{"name": "P", "type": "Int"}, {"name": "P", "type": "Bool"}], "states": [{"name": "A"}]})",
+       "parameter P declared twice"},
+      {R"({"parameters": [{"name": "P", "type": "Vector"}], "states": [{"name": "A"}]})",
+       "parameter type: unknown value \"Vector\""},
+      {R"({"states": [{"name": "A", "motion": {"length": 0}}]})", "state A: motion length must be positive"},
+      {R"({"states": [{"name": "A", "motion": {"curves": [{"property": "scale", "keys": []}]}}]})",
+       "state A: a curve without keys"},
+      {R"({"parameters": [{"name": "T", "type": "Trigger"}], "states": [{"name": "A"}],
+          "transitions": [{"to": "A", "conditions": [{"parameter": "T", "mode": "IfNot"}]}]})",
+       "trigger T can only be tested with If"},
+      {R"({"states": [{"name": "A"}], "transitions": [{"from": "A", "to": "A"}]})",
+       "transition A -> A has neither conditions nor exit time"},
+      {R"({"states": [{"name": "A"}], "transitions": [{"from": "B", "to": "A", "hasExitTime": true}]})",
+       "transition from unknown state B"},
   };
   for (auto& c : cases) {
     std::string err;

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <unistd.h>
 
 #include "engine/app/application.h"
 #include "engine/input/input.h"
@@ -14,6 +17,8 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_draw.h"
+#include "engine/ui/ui_texture.h"
+#include "engine/render/texture.h"
 #include "engine/ui/widgets.h"
 #include "support/engine_fixture.h"
 
@@ -342,6 +347,76 @@ TEST_F(ScrollTest, DrawListClipsTheListAndBatchesGlyphs) {
     }
   }
   EXPECT_GT(glyphVertices, 0);
+}
+
+// A sprite is a PNG, decoded to the same pixels as a scene texture; anything else is refused
+// with the reason.
+TEST(UiTextureTest, APngDecodesAndAnythingElseIsRefused) {
+  const std::string png = SKYGLIDE_SOURCE_DIR "/content/Textures/UI/Circle.png";
+  std::string error;
+  auto sprite = UiTexture::LoadFile(png, error);
+  ASSERT_TRUE(sprite) << error;
+  auto texture = Texture2D::LoadFile(png, error);
+  ASSERT_TRUE(texture) << error;
+  EXPECT_EQ(sprite->width, texture->width());
+  EXPECT_EQ(sprite->height, texture->height());
+  EXPECT_EQ(sprite->rgba, texture->pixels());
+
+  std::ifstream in(png, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // A JPEG's start, a PNG signature cut short, text, and a PNG whose data is cut off.
+  struct Case {
+    std::string bytes;
+    const char* error;
+  } cases[] = {{std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00", 11), "not a PNG image (unknown image type)"},
+               {bytes.substr(0, 6), "not a PNG image (unknown image type)"},
+               {"{\"not\": \"an image\"}", "not a PNG image (unknown image type)"},
+               {bytes.substr(0, 40), "not a PNG image ("}};
+  auto file = std::filesystem::temp_directory_path() / ("sg-sprite-" + std::to_string(::getpid()));
+  for (const Case& c : cases) {
+    std::ofstream(file, std::ios::binary) << c.bytes;
+    error.clear();
+    EXPECT_FALSE(UiTexture::LoadFile(file.string(), error));
+    EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+  }
+  std::filesystem::remove(file);
+}
+
+// "path#x,y,w,h" draws a rectangle of the texture (pixels, y from the top); a rectangle that
+// can't be read warns and the whole texture is drawn.
+TEST_F(UiTest, ASpriteRectangleAfterTheHashPicksPartOfTheTexture) {
+  struct Case {
+    const char* rect;  // after "Textures/UI/Circle#" (128x128)
+    bool read;
+    Rect uv;
+  } cases[] = {
+      {"0,0,64,32", true, {0, 0.75f, 0.5f, 0.25f}},
+      {"32,64,32,64", true, {0.25f, 0, 0.25f, 0.5f}},
+      {"16.5, 0,3.2e1, 64", true, {16.5f / 128, 0.5f, 0.25f, 0.5f}},
+      {"0,0,64,64 and more", true, {0, 0.5f, 0.5f, 0.5f}},
+      {"0,0,64", false, {0, 0, 1, 1}},
+      {"0,0,0,64", false, {0, 0, 1, 1}},
+      {"0,0,64,-1", false, {0, 0, 1, 1}},
+      {"0 ,0,64,64", false, {0, 0, 1, 1}},
+      {"0;0;64;64", false, {0, 0, 1, 1}},
+      {"x,0,64,64", false, {0, 0, 1, 1}},
+      {"", false, {0, 0, 1, 1}},
+  };
+  for (const Case& c : cases) {
+    Log::Capture log;
+    Image* image = GameObject::Create("sprite")->AddComponent<Image>();
+    image->SetSprite(std::string("Textures/UI/Circle#") + c.rect);
+    ASSERT_TRUE(image->texture()) << c.rect;
+    bool warned = std::any_of(log.lines().begin(), log.lines().end(), [](const LogLine& l) {
+      return l.level == LogLevel::Warning && l.text.find("bad sprite rectangle") != std::string::npos;
+    });
+    EXPECT_EQ(warned, !c.read) << c.rect;
+    Rect uv = image->uvRect();
+    EXPECT_FLOAT_EQ(uv.x, c.uv.x) << c.rect;
+    EXPECT_FLOAT_EQ(uv.y, c.uv.y) << c.rect;
+    EXPECT_FLOAT_EQ(uv.width, c.uv.width) << c.rect;
+    EXPECT_FLOAT_EQ(uv.height, c.uv.height) << c.rect;
+  }
 }
 
 TEST_F(UiTest, FilledImagesCoverTheirFraction) {
