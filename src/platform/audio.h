@@ -25,6 +25,10 @@ class AudioDevice {
   virtual const char* Name() const = 0;
   // Null device: pulls this many seconds of sound now. Real devices pull by themselves.
   virtual void Advance(double /*seconds*/) {}
+  // A device whose output opens late (the page's: opening it costs a slow phone's start-up
+  // time) opens it here, called at each frame once no loading screen covers the view; the
+  // rate may change then. False (with the reason) when the output cannot open after all.
+  virtual bool Start(std::string& /*error*/) { return true; }
 };
 
 std::unique_ptr<AudioDevice> CreateNullAudioDevice();

@@ -14,6 +14,8 @@ mergeInto(LibraryManager.library, {
     endTime: 0,       // context time at which the sound queued so far runs out
     lead: 0.1,        // seconds of sound kept queued ahead of the output (a long frame plays through)
     hiddenSuspend: false,
+    wanted: false,    // the engine opened the device: the output may open
+    failed: false,    // the output could not be made
     listeners: [],
     // What the page's tests read as window.skyglide.audio.
     stats: { backend: 'none', state: 'none', rate: 0, framesMixed: 0, framesPlayed: 0, peak: 0, error: '' },
@@ -53,6 +55,48 @@ mergeInto(LibraryManager.library, {
       ctx.resume().catch(function () {});
     },
 
+    // Opens the output (once; a failure stays in stats.error).
+    start: function () {
+      if (sgAudio.ctx || sgAudio.failed || !sgAudio.wanted) return;
+      const AC = window.AudioContext || window.webkitAudioContext;
+      let ctx;
+      try {
+        ctx = new AC({ latencyHint: 'interactive' });
+      } catch (err) {
+        sgAudio.stats.error = String(err);
+        sgAudio.failed = true;
+        return;
+      }
+      sgAudio.ctx = ctx;
+      sgAudio.stats.context = ctx;
+      sgAudio.stats.rate = ctx.sampleRate;
+      ctx.onstatechange = sgAudio.setState;
+      sgAudio.setState();
+
+      if (ctx.audioWorklet && typeof AudioWorkletNode !== 'undefined') {
+        const url = URL.createObjectURL(new Blob([sgAudio.worklet], { type: 'text/javascript' }));
+        ctx.audioWorklet.addModule(url).then(function () {
+          URL.revokeObjectURL(url);
+          if (sgAudio.ctx !== ctx) return;
+          const node = new AudioWorkletNode(ctx, 'sg-out', { numberOfInputs: 0, outputChannelCount: [2] });
+          node.port.onmessage = function (e) {
+            sgAudio.stats.framesPlayed = e.data[0];
+            sgAudio.stats.peak = e.data[1];
+          };
+          node.connect(ctx.destination);
+          sgAudio.node = node;
+          sgAudio.stats.backend = 'worklet';
+          sgAudio.ready = true;
+        }).catch(function (err) {
+          URL.revokeObjectURL(url);
+          console.warn('skyglide: the audio worklet did not load (' + err + '); using a script processor');
+          if (sgAudio.ctx === ctx) sgAudio.connectScriptProcessor();
+        });
+      } else {
+        sgAudio.connectScriptProcessor();
+      }
+    },
+
     connectScriptProcessor: function () {
       const ctx = sgAudio.ctx;
       const node = ctx.createScriptProcessor(2048, 0, 2);
@@ -83,30 +127,27 @@ mergeInto(LibraryManager.library, {
     },
   },
 
+  // Whether the page can play sound at all; the output (the AudioContext and its worklet,
+  // which cost a slow phone a tenth of a second) opens later: at sg_web_audio_start, once
+  // no loading screen covers the view, or at the first touch, inside it, if that comes first.
   sg_web_audio_open__deps: ['$sgAudio'],
   sg_web_audio_open: function () {
     const AC = window.AudioContext || window.webkitAudioContext;
     if (window.skyglide) window.skyglide.audio = sgAudio.stats;
     if (!AC) { sgAudio.stats.error = 'no AudioContext'; return 0; }
-    let ctx;
-    try {
-      ctx = new AC({ latencyHint: 'interactive' });
-    } catch (err) {
-      sgAudio.stats.error = String(err);
-      return 0;
-    }
-    sgAudio.ctx = ctx;
-    sgAudio.stats.context = ctx;
-    sgAudio.stats.rate = ctx.sampleRate;
-    ctx.onstatechange = sgAudio.setState;
-    sgAudio.setState();
+    sgAudio.wanted = true;
 
-    const onGesture = function () { sgAudio.resume(); };
+    const onGesture = function () {
+      if (!sgAudio.ctx) sgAudio.start();
+      sgAudio.resume();
+    };
     ['touchstart', 'touchend', 'pointerdown', 'pointerup', 'mousedown', 'click', 'keydown'].forEach(function (type) {
       window.addEventListener(type, onGesture, { capture: true, passive: true });
       sgAudio.listeners.push([window, type, onGesture]);
     });
     const onVisibility = function () {
+      const ctx = sgAudio.ctx;
+      if (!ctx) return;
       if (document.hidden) {
         if (ctx.state === 'running') { sgAudio.hiddenSuspend = true; ctx.suspend().catch(function () {}); }
       } else if (sgAudio.hiddenSuspend) {
@@ -116,30 +157,18 @@ mergeInto(LibraryManager.library, {
     };
     document.addEventListener('visibilitychange', onVisibility, true);
     sgAudio.listeners.push([document, 'visibilitychange', onVisibility]);
+    return 1;
+  },
 
-    if (ctx.audioWorklet && typeof AudioWorkletNode !== 'undefined') {
-      const url = URL.createObjectURL(new Blob([sgAudio.worklet], { type: 'text/javascript' }));
-      ctx.audioWorklet.addModule(url).then(function () {
-        URL.revokeObjectURL(url);
-        if (sgAudio.ctx !== ctx) return;
-        const node = new AudioWorkletNode(ctx, 'sg-out', { numberOfInputs: 0, outputChannelCount: [2] });
-        node.port.onmessage = function (e) {
-          sgAudio.stats.framesPlayed = e.data[0];
-          sgAudio.stats.peak = e.data[1];
-        };
-        node.connect(ctx.destination);
-        sgAudio.node = node;
-        sgAudio.stats.backend = 'worklet';
-        sgAudio.ready = true;
-      }).catch(function (err) {
-        URL.revokeObjectURL(url);
-        console.warn('skyglide: the audio worklet did not load (' + err + '); using a script processor');
-        if (sgAudio.ctx === ctx) sgAudio.connectScriptProcessor();
-      });
-    } else {
-      sgAudio.connectScriptProcessor();
-    }
-    return ctx.sampleRate;
+  sg_web_audio_start__deps: ['$sgAudio'],
+  sg_web_audio_start: function () {
+    if (!sgAudio.ctx) sgAudio.start();
+    return sgAudio.ctx ? sgAudio.ctx.sampleRate : 0;
+  },
+
+  sg_web_audio_rate__deps: ['$sgAudio'],
+  sg_web_audio_rate: function () {
+    return sgAudio.ctx ? sgAudio.ctx.sampleRate : 0;
   },
 
   // Frames the output wants now to keep its lead; 0 while it cannot play (before the first
@@ -175,6 +204,7 @@ mergeInto(LibraryManager.library, {
     sgAudio.ctx = null;
     sgAudio.ready = false;
     sgAudio.queue = [];
+    sgAudio.wanted = false;
     sgAudio.stats.state = 'closed';
   },
 });

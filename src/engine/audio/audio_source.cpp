@@ -1,6 +1,7 @@
 #include "engine/audio/audio_source.h"
 
 #include "engine/core/log.h"
+#include "engine/render/lighting.h"
 #include "engine/resources/resources.h"
 #include "engine/resources/component_registry.h"
 #include "engine/scene/game_object.h"
@@ -170,6 +171,10 @@ SG_REGISTER_COMPONENT(AudioListener);
 
 // ---- AudioModule ------------------------------------------------------------------
 
+namespace {
+void FillFromMixer(float* out, int frames) { Audio::mixer().Mix(out, frames); }
+}  // namespace
+
 AudioModule::AudioModule(std::unique_ptr<platform::AudioDevice> device) : device_(std::move(device)) {}
 
 AudioModule::~AudioModule() {
@@ -179,7 +184,7 @@ AudioModule::~AudioModule() {
 }
 
 void AudioModule::Init() {
-  auto fill = [](float* out, int frames) { Audio::mixer().Mix(out, frames); };
+  auto fill = FillFromMixer;
   std::string error;
   if (device_ && !device_->Open(48000, fill, error)) {
     Log::Warning("Audio: no sound device (" + error + "); running silent");
@@ -205,6 +210,19 @@ void AudioModule::OnPlatformEvent(const platform::PlatformEvent& e) {
 
 void AudioModule::BeginFrame() {
   if (!device_) return;
+  if (!started_ && !RenderSettings::SceneCovered()) {
+    started_ = true;
+    std::string error;
+    if (!device_->Start(error)) {
+      Log::Warning("Audio: no sound device (" + error + "); running silent");
+      device_ = platform::CreateNullAudioDevice();
+      device_->Open(48000, FillFromMixer, error);
+    }
+  }
+  if (device_->sampleRate() != Audio::mixer().outputRate()) {
+    Audio::mixer().SetOutputRate(device_->sampleRate());
+    Log::Info("Audio: " + std::string(device_->Name()) + " device at " + std::to_string(device_->sampleRate()) + " Hz");
+  }
   double now = Time::state().realNow;
   if (lastRealNow_ >= 0 && now > lastRealNow_) device_->Advance(now - lastRealNow_);
   lastRealNow_ = now;

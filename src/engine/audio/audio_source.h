@@ -100,6 +100,7 @@ class AudioModule final : public EngineModule {
  private:
   std::unique_ptr<platform::AudioDevice> device_;
   double lastRealNow_ = -1;
+  bool started_ = false;  // the device's late output was asked to open
 };
 
 }  // namespace sg

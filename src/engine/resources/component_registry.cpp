@@ -81,9 +81,10 @@ void FieldReader::MissingComponent(const std::string& resourcePath, const char* 
 }
 
 void FieldReader::Read(const char* name, const std::function<void(const json&)>& read) {
-  used_.emplace_back(name);
   auto it = fields_.find(name);
   if (it == fields_.end()) return;
+  if (used_.empty()) used_.reserve(fields_.size());
+  used_.push_back(&*it);
   try {
     read(*it);
   } catch (const std::exception& e) {
@@ -92,17 +93,15 @@ void FieldReader::Read(const char* name, const std::function<void(const json&)>&
 }
 
 void FieldReader::ReportUnknown(std::string_view typeName) const {
-  for (auto it = fields_.begin(); it != fields_.end(); ++it)
-    if (std::find(used_.begin(), used_.end(), it.key()) == used_.end())
-      Log::Warning("Prefab " + ctx_.resourcePath + ": unknown field '" + it.key() + "' of " + std::string(typeName));
+  for (auto it = fields_.begin(); it != fields_.end(); ++it) {
+    const std::string& key = it.key();
+    if (key == "type" || key == "enabled" || std::find(used_.begin(), used_.end(), &*it) != used_.end()) continue;
+    Log::Warning("Prefab " + ctx_.resourcePath + ": unknown field '" + key + "' of " + std::string(typeName));
+  }
 }
 
-int FieldReader::EnumValue(const char* name, const json& j, const std::vector<std::pair<std::string, int>>& table) {
-  if (j.is_number_integer()) return j.get<int>();
-  std::string s = j.get<std::string>();
-  for (auto& [n, v] : table)
-    if (n == s) return v;
-  throw std::runtime_error(std::string("unknown value '") + s + "' for " + name);
+void FieldReader::UnknownEnumValue(const char* name, const std::string& value) {
+  throw std::runtime_error(std::string("unknown value '") + value + "' for " + name);
 }
 
 void FieldReader::DeferRef(const char* name, const json& j, std::function<void(GameObject*)> set) {

@@ -70,9 +70,19 @@ class FieldReader {
   // Enumerations by name or number.
   template <class E, class = std::enable_if_t<std::is_enum_v<E>>>
   void Field(const char* name, E& v, std::initializer_list<std::pair<const char*, E>> names) {
-    std::vector<std::pair<std::string, int>> table;
-    for (auto& [n, e] : names) table.emplace_back(n, static_cast<int>(e));
-    Read(name, [&](const nlohmann::json& j) { v = static_cast<E>(EnumValue(name, j, table)); });
+    Read(name, [&](const nlohmann::json& j) {
+      if (j.is_number_integer()) {
+        v = static_cast<E>(j.get<int>());
+        return;
+      }
+      std::string s = j.get<std::string>();
+      for (auto& [n, e] : names)
+        if (s == n) {
+          v = e;
+          return;
+        }
+      UnknownEnumValue(name, s);
+    });
   }
 
   // References to objects or components of the same prefab: {"ref": "path"}.
@@ -132,13 +142,14 @@ class FieldReader {
 
  private:
   void Read(const char* name, const std::function<void(const nlohmann::json&)>& read);
-  int EnumValue(const char* name, const nlohmann::json& j, const std::vector<std::pair<std::string, int>>& table);
+  [[noreturn]] static void UnknownEnumValue(const char* name, const std::string& value);
   void DeferRef(const char* name, const nlohmann::json& j, std::function<void(GameObject*)> set);
 
   const nlohmann::json& fields_;
   PrefabContext& ctx_;
   Component* owner_;
-  std::vector<std::string> used_{"type", "enabled"};
+  // The entries a declared field took (by address: no name is copied per field).
+  std::vector<const nlohmann::json*> used_;
 };
 
 class ComponentRegistry {

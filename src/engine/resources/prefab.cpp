@@ -9,16 +9,42 @@ namespace sg {
 
 using nlohmann::json;
 
-std::shared_ptr<Prefab> Prefab::LoadFile(const std::string& file, std::string& error) {
+bool Prefab::Parse(const std::string& file, nlohmann::json& out, std::string& error) {
   auto text = Resources::ReadWholeFile(file, error);
-  if (!text) return nullptr;
-  auto p = std::make_shared<Prefab>();
-  p->json_ = nlohmann::json::parse(*text, nullptr, false);
-  if (p->json_.is_discarded() || !p->json_.is_object()) {
+  if (!text) return false;
+  out = nlohmann::json::parse(*text, nullptr, false);
+  if (out.is_discarded() || !out.is_object()) {
     error = "not a JSON object: " + file;
-    return nullptr;
+    return false;
   }
+  return true;
+}
+
+std::shared_ptr<Prefab> Prefab::LoadFile(const std::string& file, std::string& error) {
+  auto p = std::make_shared<Prefab>();
+  if (!Parse(file, p->json_, error)) return nullptr;
   return p;
+}
+
+std::shared_ptr<Prefab> Prefab::LoadDeferred(std::string_view path) {
+  if (auto c = Resources::detail::Cached(typeid(Prefab), path)) return std::static_pointer_cast<Prefab>(c);
+  std::string file = Resources::Locate(path, Extensions());
+  if (file.empty()) return nullptr;
+  auto p = std::make_shared<Prefab>();
+  p->file_ = std::move(file);
+  p->SetPath(std::string(path));
+  Resources::detail::Store(typeid(Prefab), path, p);
+  return p;
+}
+
+void Prefab::ReadBody() const {
+  std::string file = std::move(file_);
+  file_.clear();
+  std::string error;
+  if (Parse(file, json_, error)) return;
+  Resources::detail::ReportMissing(path(), error);
+  json_ = nlohmann::json::object();
+  bad_ = true;
 }
 
 std::shared_ptr<Prefab> Prefab::FromJson(nlohmann::json j, std::string path) {
@@ -182,6 +208,10 @@ GameObject* InstantiateNode(const json& node, const std::shared_ptr<const Prefab
 GameObject* Instantiate(const std::shared_ptr<Prefab>& prefab, Transform* parent, bool worldPositionStays) {
   if (!prefab) {
     Log::Error("Instantiate: the prefab is null");
+    return nullptr;
+  }
+  if (!prefab->usable()) {
+    Log::Error("Instantiate: " + prefab->path() + " could not be read");
     return nullptr;
   }
   if (prefab->isScene()) {

@@ -17,12 +17,28 @@ class Prefab : public Asset {
  public:
   static std::vector<std::string> Extensions() { return {".json"}; }
   static std::shared_ptr<Prefab> LoadFile(const std::string& file, std::string& error);
+  // The prefab of `path` (cached like Load), its file read and parsed at its first use: a
+  // template list names many that are built only later. Null when no file holds the path.
+  static std::shared_ptr<Prefab> LoadDeferred(std::string_view path);
   static std::shared_ptr<Prefab> FromJson(nlohmann::json j, std::string path);
-  const nlohmann::json& json() const { return json_; }
-  bool isScene() const { return json_.contains("roots"); }
+  const nlohmann::json& json() const {
+    if (!file_.empty()) ReadBody();
+    return json_;
+  }
+  bool isScene() const { return json().contains("roots"); }
+  // False when a deferred file turned out unreadable or not a JSON object (said once, as an error).
+  bool usable() const {
+    json();
+    return !bad_;
+  }
 
  private:
-  nlohmann::json json_;
+  static bool Parse(const std::string& file, nlohmann::json& out, std::string& error);
+  void ReadBody() const;
+
+  mutable nlohmann::json json_;
+  mutable std::string file_;  // the file whose body is still to read
+  mutable bool bad_ = false;
 };
 
 // A copy of the prefab under `parent` (keeping the prefab's local placement),

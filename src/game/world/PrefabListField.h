@@ -1,5 +1,6 @@
-// A prefab field holding a list of templates by resource path; a bad entry is
-// warned about with the prefab's path and skipped.
+// A prefab field holding a list of templates by resource path; an entry with no file is
+// warned about with the prefab's path and skipped. The templates' files are read when first
+// built (the pool warms them over later frames), not with the scene.
 #pragma once
 
 #include <memory>
@@ -20,8 +21,8 @@ inline void ReadPrefabList(FieldReader& r, const char* name, std::vector<std::sh
         continue;
       }
       std::string path = e.get<std::string>();
-      auto prefab = Resources::Load<Prefab>(path);
-      if (!prefab || prefab->isScene()) {
+      auto prefab = Prefab::LoadDeferred(path);
+      if (!prefab) {
         r.Warn(std::string(name) + ": prefab not found: " + path);
         continue;
       }

@@ -15,6 +15,7 @@
 #include "engine/audio/audio_source.h"
 #include "engine/audio/mixer.h"
 #include "engine/core/log.h"
+#include "engine/render/lighting.h"
 #include "engine/resources/prefab.h"
 #include "engine/resources/resources.h"
 #include "engine/scene/game_object.h"
@@ -473,6 +474,68 @@ TEST_F(AudioSourceTest, MissingAndCorruptClipsAreReportedAndPlayNothing) {
   s->PlayOneShot(nullptr);
   Frames(2);
   EXPECT_FALSE(s->isPlaying());
+}
+
+// ---- a device whose output opens late --------------------------------------------------
+
+// Opens its output only when asked to start (as the page's does), at its own rate, or fails then.
+class LateDevice final : public platform::AudioDevice {
+ public:
+  LateDevice(int* starts, bool fails) : starts_(starts), fails_(fails) {}
+  bool Open(int, platform::AudioCallback cb, std::string&) override {
+    cb_ = std::move(cb);
+    return true;
+  }
+  void Close() override { cb_ = nullptr; }
+  int sampleRate() const override { return rate_; }
+  const char* Name() const override { return "late"; }
+  bool Start(std::string& error) override {
+    ++*starts_;
+    if (fails_) {
+      error = "refused";
+      return false;
+    }
+    rate_ = 22050;
+    return true;
+  }
+
+ private:
+  int* starts_;
+  bool fails_;
+  int rate_ = 48000;
+  platform::AudioCallback cb_;
+};
+
+using LateAudioTest = EngineTest;
+
+TEST_F(LateAudioTest, OutputOpensOnceTheViewIsUncoveredAndAFailureRunsSilent) {
+  for (bool fails : {false, true}) {
+    SCOPED_TRACE(fails ? "start fails" : "start opens");
+    int starts = 0;
+    Log::Capture log;
+    AudioModule audio(std::make_unique<LateDevice>(&starts, fails));
+    audio.Init();
+    engine_.AddModule(&audio);
+    GameObject* cover = GameObject::Create("cover");
+    RenderSettings::screenCover = cover;
+    Frames(3);
+    EXPECT_EQ(starts, 0) << "not while a loading screen covers the view";
+    EXPECT_EQ(Audio::mixer().outputRate(), 48000);
+    cover->SetActive(false);
+    Frames(3);
+    EXPECT_EQ(starts, 1) << "once, on the first uncovered frame";
+    if (!fails) {
+      EXPECT_STREQ(audio.deviceName(), "late");
+      EXPECT_EQ(Audio::mixer().outputRate(), 22050) << "the mix follows the output's own rate";
+    } else {
+      EXPECT_TRUE(Logged(log, LogLevel::Warning, "no sound device (refused)"));
+      EXPECT_STREQ(audio.deviceName(), "null");
+      EXPECT_EQ(Audio::mixer().outputRate(), 48000);
+    }
+    engine_.RemoveModule(&audio);
+    RenderSettings::screenCover = Ref<GameObject>{};
+    Audio::mixer().SetOutputRate(48000);
+  }
 }
 
 }  // namespace

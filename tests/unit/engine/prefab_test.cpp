@@ -161,6 +161,46 @@ TEST_F(PrefabTest, MissingOrBrokenResources) {
 
 using PrefsTest = EngineTest;
 
+// A deferred prefab reads its file at its first use, is the cached one Load gives, and a
+// file that turns out bad is said once and builds nothing.
+TEST_F(PrefabTest, DeferredPrefabsReadTheirFileWhenFirstUsed) {
+  EXPECT_EQ(Prefab::LoadDeferred("Prefabs/Absent"), nullptr);
+
+  Write("Prefabs/Later", R"({"name": "Early"})");
+  auto later = Prefab::LoadDeferred("Prefabs/Later");
+  ASSERT_NE(later, nullptr);
+  EXPECT_EQ(later->name(), "Later");
+  // Not read yet: what the file holds at first use is what builds.
+  std::ofstream(root_ / "Prefabs/Later.json") << R"({"name": "Late", "children": [{"name": "Kid"}]})";
+  EXPECT_EQ(Resources::Load<Prefab>("Prefabs/Later"), later);
+  EXPECT_EQ(Prefab::LoadDeferred("Prefabs/Later"), later);
+  GameObject* go = Instantiate(later);
+  ASSERT_NE(go, nullptr);
+  EXPECT_EQ(go->name(), "Late");
+  EXPECT_NE(go->transform()->Find("Kid"), nullptr);
+  EXPECT_FALSE(later->isScene());
+
+  struct Case {
+    const char* text;
+    bool usable, scene;
+  };
+  for (const Case& c : {Case{"{ not json", false, false}, Case{"[1, 2]", false, false},
+                        Case{R"({"roots": []})", true, true}}) {
+    SCOPED_TRACE(c.text);
+    Write("Prefabs/Odd", c.text);
+    auto odd = Prefab::LoadDeferred("Prefabs/Odd");
+    ASSERT_NE(odd, nullptr);
+    Log::Capture cap;
+    EXPECT_EQ(odd->usable(), c.usable);
+    EXPECT_EQ(odd->isScene(), c.scene);
+    EXPECT_EQ(Instantiate(odd), nullptr);
+    size_t errors = 0;
+    for (auto& l : cap.lines()) errors += l.level == LogLevel::Error && l.text.find("Prefabs/Odd") != std::string::npos;
+    // Unreadable: the read's error and the refused build; a scene: the refused build.
+    EXPECT_EQ(errors, c.usable ? 1u : 2u);
+  }
+}
+
 TEST_F(PrefsTest, ValuesPersistAndABrokenFileIsKeptAside) {
   PlayerPrefs::SetInt("settings.enable_bgm", 0);
   PlayerPrefs::SetFloat("volume", 0.25f);
