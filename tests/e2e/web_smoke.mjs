@@ -126,6 +126,9 @@ async function main() {
     const webgl2 = await page.evaluate(() => document.createElement('canvas').getContext('webgl2') !== null);
     if (!webgl2) throw new Error('this Chromium offers no WebGL2');
     await waitRunning(FRAMES);
+    // The picture is of what the loading screen hands over to, not of the loading screen.
+    await race(page.waitForFunction(() => !Module._sg_screen_covered || !Module._sg_screen_covered(), null,
+      { timeout: TIMEOUT_MS, polling: 100 })).catch((e) => { throw new Error(`the loading screen stayed up: ${e.message}`); });
     // Fonts other than Latin download with their language; the screenshot waits for them and
     // for a few frames more, in which the labels re-shape with real glyphs.
     await race(page.waitForFunction(() => window.skyglide.fontsPending() === 0, null,
