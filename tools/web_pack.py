@@ -19,7 +19,11 @@ JSON files inside a pack lose their indentation (json.dumps of what json.loads r
 
 PNGs inside a pack keep their pixels uncompressed (stored deflate blocks): the pack travels
 Brotli-compressed, and Brotli over the filtered pixels of the flat UI sprites beats deflate
-(~12 KB less for the first frame; the page decodes them faster too, for a few MB more memory).
+(~12 KB less for the first frame; the page decodes them faster too). Large flat images (the
+panels and sheets, whose pixels deflate two hundredfold or more) stay deflated all the same:
+they are most of a pack's raw bytes (first.pack 3.4 -> 1.9 MB raw for under 1 KB more
+Brotli), and a repeat visit reads those from the offline copy before the game can start.
+Other large images (photos, screenshots) stay stored: Brotli finds what they share.
 An RGBA image whose every pixel is gray ships as gray and alpha (the same pixels once decoded
 to four channels, ~3 KB less for the first frame).
 
@@ -204,8 +208,13 @@ def compact_json(data, rel):
     return json.dumps(value, separators=(',', ':'), ensure_ascii=False, allow_nan=False).encode('utf-8')
 
 
+STORED_PNG_LIMIT = 64 * 1024  # larger flat images stay deflated (see above)
+FLAT_RATIO = 200              # ... when deflate shrinks their pixels this many times
+
+
 def png_stored(data):
-    """The same PNG with its image data in stored (uncompressed) deflate blocks."""
+    """The same PNG with its image data in stored (uncompressed) deflate blocks, or deflated
+    when it is large and flat (STORED_PNG_LIMIT, FLAT_RATIO)."""
     if data[:8] != b'\x89PNG\r\n\x1a\n':
         return data
     chunks, pos = [], 8
@@ -221,7 +230,11 @@ def png_stored(data):
     if gray is not None:
         header, pixels = gray
         chunks = [(k, header if k == b'IHDR' else b) for k, b in chunks]
-    pixels = zlib.compress(pixels, 0)
+    deflated = zlib.compress(pixels, 9) if len(pixels) > STORED_PNG_LIMIT else None
+    if deflated is not None and len(deflated) * FLAT_RATIO <= len(pixels):
+        pixels = deflated
+    else:
+        pixels = zlib.compress(pixels, 0)
     out, placed = bytearray(data[:8]), False
     for kind, body in chunks:
         if kind == b'IDAT':

@@ -106,6 +106,30 @@
 
   // Both start downloading now, beside the script and the wasm (see the preload links).
   const firstPack = fetchPack('first.pack');
+
+  // The wasm compiles from here, while skyglide.js still downloads and parses; the runtime
+  // only instantiates it (Module.instantiateWasm). A server that does not answer as
+  // application/wasm gets the compile from the whole download instead.
+  const wasmUrl = versioned('skyglide.wasm');
+  const wasmModule = ('compileStreaming' in WebAssembly
+    ? WebAssembly.compileStreaming(fetch(wasmUrl, { credentials: 'same-origin' }))
+    : Promise.reject(new Error('no streaming compile')))
+    .catch(() => fetch(wasmUrl, { credentials: 'same-origin' }).then((r) => {
+      if (!r.ok) throw new Error('skyglide.wasm: HTTP ' + r.status);
+      return r.arrayBuffer();
+    }).then((bytes) => WebAssembly.compile(bytes)));
+  // Called while skyglide.js runs, before the wasm is there. The stored /data is read only
+  // once the wasm's memory exists (preRun), but its database opens now, beside the compile.
+  function instantiateWasm(imports, receive) {
+    const IDBFS = rt('FS').filesystems.IDBFS || rt('IDBFS');
+    if (IDBFS && IDBFS.getDB) IDBFS.getDB('/data', () => {});
+    wasmModule.then((module) => WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module)))
+      .catch((err) => {
+        console.warn('skyglide: the game code did not load:', err);
+        showStatus('Could not load the game. Check the connection and reload.', true);
+      });
+    return {};
+  }
   // Test and showcase content only for a page that asks for another scene.
   const extraPack = params.has('scene') ? fetchPack('extra.pack') : null;
 
@@ -262,6 +286,7 @@
     skyglideStream: true,
     skyglideVersion: VERSION,
     locateFile: (path) => versioned(path),
+    instantiateWasm,
     // The game logs to stderr at every level; keep it out of console.error so that only
     // real failures read as errors.
     print: (text) => console.log(text),
@@ -280,7 +305,7 @@
       if (text.startsWith('skyglide: WebGL 2 context')) showNoWebGL2();
       else if (text.startsWith('skyglide: ')) showStatus('Skyglide could not start: ' + text.slice(10), true);
     },
-    setStatus: (text) => { if (!skyglide.ready) showStatus(text ? text.replace(/\.\.\./, '…') : 'Loading…'); },
+    // No setStatus: with one the runtime starts main a timer later.
     skyglideSync: syncData,
     onRuntimeInitialized: () => {
       mark('runtime ready, main next');

@@ -69,9 +69,12 @@ self.addEventListener('fetch', (event) => {
 async function storedFirst(event) {
   const request = event.request;
   const navigate = request.mode === 'navigate';
-  const cache = await caches.open(CACHE);
-  // The page is opened with query arguments (?lang=fr): one stored copy serves them all.
-  const stored = navigate ? await cache.match(request, { ignoreSearch: true }) : await caches.match(request);
+  // The page is opened with query arguments (?lang=fr): one stored copy serves them all. A
+  // file is looked for in every build's copy (its ?v= names the build), in one step: a repeat
+  // visit's start-up waits on these answers.
+  const stored = navigate
+    ? await caches.match(request, { ignoreSearch: true, cacheName: CACHE })
+    : await caches.match(request);
   if (stored) return stored;
   const response = await fetch(request, { cache: 'no-cache' });
   if (response.ok && response.type === 'basic') {
@@ -80,7 +83,8 @@ async function storedFirst(event) {
     // held by event.waitUntil: a file the page stopped reading (the music when the page goes)
     // never finished storing, the fetch stayed in flight, and the browser then held the next
     // build's worker waiting for minutes. A copy not finished is fetched again next time.
-    cache.put(key, response.clone()).catch(() => {});
+    const copy = response.clone();
+    caches.open(CACHE).then((cache) => cache.put(key, copy)).catch(() => {});
   }
   return response;
 }

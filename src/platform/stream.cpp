@@ -73,6 +73,12 @@ void SetContentStreamingForTest(bool streaming) {
   if (!streaming) s.waiting.clear();
 }
 
+void SetPageContentForTest(bool page) {
+  State& s = known();
+  s.page = page;
+  s.generation = page ? 1 : 0;
+}
+
 }  // namespace sg::platform
 
 #ifdef __EMSCRIPTEN__

@@ -24,5 +24,7 @@ void ContentLanded();
 
 // Tests: pretend a package is on its way.
 void SetContentStreamingForTest(bool streaming);
+// Tests: pretend the content folder is the page's (ContentGeneration counts landings).
+void SetPageContentForTest(bool page);
 
 }  // namespace sg::platform

@@ -54,6 +54,8 @@ struct State {
   std::map<std::pair<std::type_index, std::string>, std::shared_ptr<Asset>, CacheKeyLess> cache;
   // Look-ups in the page's content folder, valid for one content generation.
   std::map<std::string, std::string> located;
+  // The regular files of each folder looked in (sorted names), for the same generation.
+  std::map<std::string, std::vector<std::string>, std::less<>> listed;
   unsigned locatedGeneration = 0;
 };
 State& state() {
@@ -111,6 +113,30 @@ void PumpLateFetches() {
 bool Streaming() { return platform::ContentStreaming(); }
 bool WhenStreamed(std::function<void()> fn) { return platform::WhenContentStreamed(std::move(fn)); }
 
+namespace {
+// A folder's listing answers every look-up in it: one stat through the page's script file
+// system walks the whole path, and most candidates (other extensions) miss.
+const std::vector<std::string>& FilesIn(std::string_view dir) {
+  auto& listed = state().listed;
+  if (auto it = listed.find(dir); it != listed.end()) return it->second;
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (fs::directory_iterator it(std::string(dir), ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code typeError;
+    if (it->is_regular_file(typeError)) names.push_back(it->path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return listed.emplace(std::string(dir), std::move(names)).first->second;
+}
+
+bool Listed(const std::string& file) {
+  size_t slash = file.rfind('/');
+  if (slash == std::string::npos) return false;
+  const std::vector<std::string>& names = FilesIn(std::string_view(file).substr(0, slash));
+  return std::binary_search(names.begin(), names.end(), std::string_view(file).substr(slash + 1));
+}
+}  // namespace
+
 std::string Locate(std::string_view path, const std::vector<std::string>& extensions) {
   if (path.empty() || path.find("..") != std::string_view::npos) return {};
   std::string base = state().root + "/" + std::string(path);
@@ -122,6 +148,7 @@ std::string Locate(std::string_view path, const std::vector<std::string>& extens
     State& s = state();
     if (s.locatedGeneration != generation) {
       s.located.clear();
+      s.listed.clear();
       s.locatedGeneration = generation;
     }
     key = base;
@@ -130,9 +157,11 @@ std::string Locate(std::string_view path, const std::vector<std::string>& extens
   }
   std::string found;
   std::error_code ec;
+  // A path the file system would normalise is looked up as given.
+  const bool listing = generation && base.find("//") == std::string::npos && base.find("/./") == std::string::npos;
   for (const std::string& ext : extensions) {
     std::string f = base + ext;
-    if (fs::is_regular_file(f, ec)) {
+    if (listing ? Listed(f) : fs::is_regular_file(f, ec)) {
       found = std::move(f);
       break;
     }

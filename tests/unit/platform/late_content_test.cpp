@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
 
@@ -42,6 +43,7 @@ class LateContentTest : public test::EngineTest {
   }
   void TearDown() override {
     platform::SetContentStreamingForTest(false);
+    platform::SetPageContentForTest(false);
     engine_.RemoveModule(audio_.get());
     EngineTest::TearDown();
     audio_.reset();
@@ -78,6 +80,44 @@ TEST_F(LateContentTest, AnImageDrawsItsSpriteOnceItLands) {
   EXPECT_GT(waiting->texture()->width, 0);
   EXPECT_FALSE(changed->texture());
   EXPECT_EQ(changed->sprite(), "");
+}
+
+// The page's look-ups answer from a folder's listing, kept until the next landing.
+TEST_F(LateContentTest, OnThePageALookUpSeesWhatEachLandingBrought) {
+  platform::SetPageContentForTest(true);
+  auto put = [this](const std::string& rel) {
+    fs::create_directories((root_ / rel).parent_path());
+    std::ofstream(root_ / rel) << "x";
+  };
+  put("Textures/Both.jpg");
+  put("Textures/Both.png");
+  put("Textures/Png.png");
+  put("Textures/Deep/Inner.png");
+  fs::create_directories(root_ / "Textures/Folder.png");
+  const std::string root = root_.string() + "/";
+  struct Case {
+    const char* path;
+    std::string found;  // relative to the root; empty: none
+  };
+  const std::vector<std::string> exts = {".jpg", ".png"};
+  const Case before[] = {
+      {"Textures/Both", "Textures/Both.jpg"},  // the extensions' order decides
+      {"Textures/Png", "Textures/Png.png"},
+      {"Textures/Deep/Inner", "Textures/Deep/Inner.png"},
+      {"Textures/Folder", ""},  // a folder is not a file
+      {"Textures/Late", ""},
+      {"Missing/Late", ""},     // nor is a folder that is not there
+      {"Textures/Deep", ""},
+  };
+  for (const Case& c : before)
+    EXPECT_EQ(Resources::Locate(c.path, exts), c.found.empty() ? "" : root + c.found) << c.path;
+  // Files of a landing, in folders already looked in and not.
+  put("Textures/Late.png");
+  put("Missing/Late.jpg");
+  platform::ContentLanded();
+  EXPECT_EQ(Resources::Locate("Textures/Late", exts), root + "Textures/Late.png");
+  EXPECT_EQ(Resources::Locate("Missing/Late", exts), root + "Missing/Late.jpg");
+  EXPECT_EQ(Resources::Locate("Textures/Both", exts), root + "Textures/Both.jpg");
 }
 
 TEST_F(LateContentTest, WithNothingComingAMissingSpriteWarnsAndIsDrawnPlain) {
