@@ -44,21 +44,24 @@ double CssWidth(double& h) {
   return w;
 }
 
+// The canvas's size in pixels, kept from the last fit: only FitCanvas sets it, and asking the
+// page for it looks the canvas up in the document on every call.
+int g_canvasW = 0, g_canvasH = 0;
+
 // The canvas's pixels follow its CSS size on the page times the device's pixel ratio.
 void FitCanvas() {
   double h = 0, w = CssWidth(h);
   double ratio = emscripten_get_device_pixel_ratio();
   emscripten_set_canvas_element_size(kCanvas, static_cast<int>(std::floor(w * ratio)),
                                      static_cast<int>(std::floor(h * ratio)));
+  emscripten_get_canvas_element_size(kCanvas, &g_canvasW, &g_canvasH);
 }
 
 // CSS pixels on the canvas to drawable pixels.
 void ToDrawable(double cx, double cy, float& x, float& y) {
   double ch = 0, cw = CssWidth(ch);
-  int w = 0, h = 0;
-  emscripten_get_canvas_element_size(kCanvas, &w, &h);
-  x = static_cast<float>(cw > 0 ? cx * w / cw : cx);
-  y = static_cast<float>(ch > 0 ? cy * h / ch : cy);
+  x = static_cast<float>(cw > 0 ? cx * g_canvasW / cw : cx);
+  y = static_cast<float>(ch > 0 ? cy * g_canvasH / ch : cy);
 }
 
 // The key codes of KeyCode: ASCII for printable keys (letters in lower case), else the few
@@ -134,7 +137,8 @@ EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void*) {
 EM_BOOL OnResize(int, const EmscriptenUiEvent*, void*) {
   FitCanvas();
   PlatformEvent r{PlatformEvent::Type::Resized};
-  emscripten_get_canvas_element_size(kCanvas, &r.width, &r.height);
+  r.width = g_canvasW;
+  r.height = g_canvasH;
   g_events.push_back(r);
   return false;
 }
@@ -240,7 +244,10 @@ class WebBackend final : public Backend {
   // The browser shows the canvas after each animation frame; the frame paces the loop.
   void Present() override {}
   void SetVSync(int) override {}
-  void DrawableSize(int& w, int& h) const override { emscripten_get_canvas_element_size(kCanvas, &w, &h); }
+  void DrawableSize(int& w, int& h) const override {
+    w = g_canvasW;
+    h = g_canvasH;
+  }
   void WindowSize(int& w, int& h) const override {
     double ch = 0, cw = CssWidth(ch);
     w = static_cast<int>(cw);

@@ -35,9 +35,21 @@ Vector3 Transform::lossyScale() const {
   return s;
 }
 
-Matrix4x4 Transform::localToWorldMatrix() const {
-  Matrix4x4 m = Matrix4x4::TRS(localPosition_, localRotation_, localScale_);
-  return parent_ ? parent_->localToWorldMatrix() * m : m;
+Matrix4x4 Transform::localToWorldMatrix() const { return World(); }
+
+const Matrix4x4& Transform::World() const {
+  static std::uint64_t stamps = 0;
+  const Matrix4x4* parentWorld = parent_ ? &parent_->World() : nullptr;
+  const std::uint64_t parentStamp = parent_ ? parent_->worldStamp_ : 0;
+  if (worldStamp_ != 0 && worldPose_ == poseVersion_ && worldParent_ == parent_ && worldParentStamp_ == parentStamp)
+    return world_;
+  const Matrix4x4 m = Matrix4x4::TRS(localPosition_, localRotation_, localScale_);
+  world_ = parentWorld ? *parentWorld * m : m;
+  worldStamp_ = ++stamps;
+  worldParentStamp_ = parentStamp;
+  worldParent_ = parent_;
+  worldPose_ = poseVersion_;
+  return world_;
 }
 
 void Transform::LookAt(Vector3 worldTarget, Vector3 up) {

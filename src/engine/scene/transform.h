@@ -92,6 +92,14 @@ class Transform : public Component {
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
   std::uint32_t poseVersion_ = 0;
+  // The last world matrix worked out, kept while the local pose, the parent and the parent's
+  // own kept matrix stay as they were: most objects stand still or move one link of a chain.
+  const Matrix4x4& World() const;
+  mutable Matrix4x4 world_{};
+  mutable std::uint64_t worldStamp_ = 0;        // 0: nothing kept; else unique per working-out
+  mutable std::uint64_t worldParentStamp_ = 0;  // the parent's stamp it was worked out from
+  mutable const Transform* worldParent_ = nullptr;
+  mutable std::uint32_t worldPose_ = 0;
 };
 
 }  // namespace sg

@@ -193,22 +193,33 @@ struct UiBuilder {
   void DrawText(Text* text, const Rect& localRect, const UiAffine& toCanvas) {
     const TextLayout& layout = text->Layout({localRect.width, localRect.height});
     if (layout.glyphs.empty()) return;
-    float pxPerUnit = scale * toCanvas.scale.y;
-    int pixelSize = std::max(1, static_cast<int>(std::lround(layout.fontSize * pxPerUnit)));
+    // A label under a scale other than its own (a tween, a press) would need new glyph bitmaps at
+    // most steps of the animation: it draws its unscaled size's bitmaps, stretched, instead.
+    const int pixelSize = std::max(1, static_cast<int>(std::lround(layout.fontSize * scale * toCanvas.scale.y)));
+    const int restSize = std::max(1, static_cast<int>(std::lround(layout.fontSize * scale)));
+    const bool stretched = pixelSize != restSize;
+    const float stretch = stretched ? layout.fontSize * scale * toCanvas.scale.y / static_cast<float>(restSize) : 1.0f;
+    if (stretch <= 0) return;
     GlyphAtlas& atlas = GlyphAtlas::Get();
     Color base = text->color();
     float top = localRect.y + localRect.height;
+    constexpr float inv = 1.0f / GlyphAtlas::kPageSize;
     for (const ShapedGlyph& g : layout.glyphs) {
       if (g.glyph == 0) continue;
-      const AtlasGlyph& a = atlas.Find(g.font, g.glyph, pixelSize);
+      const AtlasGlyph& a = atlas.Find(g.font, g.glyph, stretched ? restSize : pixelSize);
       if (a.page < 0) continue;
       Vector2 origin = ToPixels(toCanvas.Apply(Vector2{localRect.x + g.x, top - g.y}));
-      float x0 = std::round(origin.x) + static_cast<float>(a.left),
-            y0 = std::round(origin.y) - static_cast<float>(a.top);
       Color c = g.tagged ? Color{g.color.r, g.color.g, g.color.b, g.color.a * base.a} : base;
       Begin(UiVertex::Glyph, nullptr, a.page);
-      constexpr float inv = 1.0f / GlyphAtlas::kPageSize;
-      Quad(x0, y0, x0 + a.w, y0 + a.h, a.x * inv, a.y * inv, (a.x + a.w) * inv, (a.y + a.h) * inv, c);
+      const float u0 = a.x * inv, v0 = a.y * inv, u1 = (a.x + a.w) * inv, v1 = (a.y + a.h) * inv;
+      if (!stretched) {
+        // Unstretched glyphs sit on whole pixels, as rasterised.
+        float x0 = std::round(origin.x) + static_cast<float>(a.left), y0 = std::round(origin.y) - static_cast<float>(a.top);
+        Quad(x0, y0, x0 + a.w, y0 + a.h, u0, v0, u1, v1, c);
+      } else {
+        float x0 = origin.x + a.left * stretch, y0 = origin.y - a.top * stretch;
+        Quad(x0, y0, x0 + a.w * stretch, y0 + a.h * stretch, u0, v0, u1, v1, c);
+      }
     }
   }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -273,6 +275,51 @@ TEST_F(SceneGraphTest, TransformHierarchyAndWorldPlacement) {
   EXPECT_NE(parent->transform()->Find("a/b"), nullptr);
   EXPECT_EQ(parent->transform()->Find("a/B"), nullptr);
   EXPECT_EQ(parent->transform()->Find("a/b/c"), nullptr);
+}
+
+// The world matrix as worked out from nothing kept: the parent's times the local pose.
+Matrix4x4 FreshWorld(const Transform* t) {
+  Matrix4x4 m = Matrix4x4::TRS(t->localPosition(), t->localRotation(), t->localScale());
+  return t->parent() ? FreshWorld(t->parent()) * m : m;
+}
+
+TEST_F(SceneGraphTest, KeptWorldMatricesFollowEveryChangeUpTheChain) {
+  Transform* root = GameObject::Create("root")->transform();
+  Transform* other = GameObject::Create("other")->transform();
+  other->SetLocalPosition({-4, 0, 2});
+  Transform* mid = GameObject::Create("mid", root)->transform();
+  Transform* leaf = GameObject::Create("leaf", mid)->transform();
+  mid->SetLocalPosition({0, 1, 0});
+  leaf->SetLocalPosition({0, 0, 2});
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+  };
+  const Step steps[] = {
+      {"nothing", [] {}},
+      {"the root moves", [&] { root->SetLocalPosition({5, 0, 0}); }},
+      {"the middle turns", [&] { mid->SetLocalEulerAngles({0, 30, 0}); }},
+      {"the leaf grows", [&] { leaf->SetLocalScale({2, 2, 2}); }},
+      {"the root turns in place", [&] { root->Rotate({10, 0, 0}); }},
+      {"the root moves, read from the middle first", [&] {
+         root->SetPosition({1, 2, 3});
+         (void)mid->position();
+       }},
+      {"the middle changes parent", [&] { mid->SetParent(other, false); }},
+      {"the new parent moves", [&] { other->SetLocalPosition({0, 7, 0}); }},
+      {"the leaf leaves, keeping its place", [&] { leaf->SetParent(nullptr, true); }},
+      {"the leaf comes back", [&] { leaf->SetParent(mid, true); }},
+      {"the old root moves (no longer above)", [&] { root->SetLocalPosition({9, 9, 9}); }},
+      {"a world write on the leaf", [&] { leaf->SetPositionAndRotation({1, 1, 1}, Quaternion::Euler({0, 0, 45})); }},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    s.change();
+    for (const Transform* t : {leaf, mid, leaf}) {
+      const Matrix4x4 kept = t->localToWorldMatrix(), fresh = FreshWorld(t);
+      EXPECT_EQ(std::memcmp(kept.m, fresh.m, sizeof kept.m), 0) << t->gameObject()->name();
+    }
+  }
 }
 
 }  // namespace

@@ -703,6 +703,53 @@ TEST_F(UiTest, PressedControlsShrinkAndDarkenDisabledOnesFade) {
   scene().DestroyImmediate(root);
 }
 
+TEST_F(UiTest, AScaledLabelStretchesItsRestingGlyphsInsteadOfNewSizes) {
+  GameObject* root = Make(Canvas({json::parse(R"({"name": "Pop", "rect": {"sizeDelta": [600, 100]},
+      "children": [{"name": "Label", "rect": {"anchors": [0, 0, 1, 1], "sizeDelta": [0, 0]},
+                    "components": [{"type": "Text", "text": "Gems 123", "fontSize": 40}]}]})")}));
+  Transform* pop = root->transform()->Find("Pop");
+  ASSERT_NE(pop, nullptr);
+  struct Extent {
+    float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f;
+    bool whole = true;  // every corner on a whole pixel
+    int quads = 0;
+  };
+  auto glyphs = [&] {
+    UiDrawList list;
+    BuildUiDrawList(list);
+    Extent e;
+    for (const DrawnQuad& d : Quads(list)) {
+      e.x0 = std::min(e.x0, d.x0), e.x1 = std::max(e.x1, d.x1), e.y0 = std::min(e.y0, d.y0), e.y1 = std::max(e.y1, d.y1);
+      e.whole = e.whole && d.x0 == std::round(d.x0) && d.y0 == std::round(d.y0);
+      ++e.quads;
+    }
+    return e;
+  };
+  const Extent rest = glyphs();
+  ASSERT_EQ(rest.quads, 7);  // the space draws nothing
+  EXPECT_TRUE(rest.whole);
+  const size_t known = GlyphAtlas::Get().glyphCount();
+  // Steps of a pop-in, a press and a pulse: none rasterises again; the label keeps its shape.
+  for (float s : {0.3f, 0.5f, 0.94f, 1.0004f, 1.06f, 1.2f}) {
+    SCOPED_TRACE(s);
+    pop->SetLocalScale({s, s, 1});
+    const Extent e = glyphs();
+    EXPECT_EQ(GlyphAtlas::Get().glyphCount(), known);
+    EXPECT_EQ(e.quads, rest.quads);
+    EXPECT_NEAR(e.x1 - e.x0, (rest.x1 - rest.x0) * s, 1.5);
+    EXPECT_NEAR(e.y1 - e.y0, (rest.y1 - rest.y0) * s, 1.5);
+    // Scaled about the pivot, the screen's centre.
+    EXPECT_NEAR((e.x0 + e.x1) / 2, 540 + ((rest.x0 + rest.x1) / 2 - 540) * s, 1.0);
+    EXPECT_NEAR((e.y0 + e.y1) / 2, 960 + ((rest.y0 + rest.y1) / 2 - 960) * s, 1.0);
+  }
+  pop->SetLocalScale({1, 1, 1});
+  const Extent back = glyphs();
+  EXPECT_EQ(back.x0, rest.x0);
+  EXPECT_EQ(back.x1, rest.x1);
+  EXPECT_TRUE(back.whole);
+  scene().DestroyImmediate(root);
+}
+
 TEST_F(UiTest, RtlMirrorPutsTheCaptionAfterTheFigureInArabicAndBack) {
   // A chip: caption on the left 45% (right-aligned), figure on the rest (left-aligned).
   GameObject* root = Make(Canvas({json::parse(R"({"name": "Chip", "rect": {"sizeDelta": [600, 180]},

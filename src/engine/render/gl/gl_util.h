@@ -33,6 +33,8 @@ bool CheckErrors(const char* where);
 class FrameErrorCheck {
  public:
   static constexpr unsigned kEveryFrames = 300;
+  // Checks at different phases read on different frames, so no frame waits twice.
+  explicit FrameErrorCheck(unsigned phase = 0) : frames_(phase % kEveryFrames) {}
   void operator()(const char* where);
 
  private:

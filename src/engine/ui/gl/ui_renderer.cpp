@@ -62,7 +62,7 @@ struct GlUiRenderer::Impl {
   std::unordered_map<const UiTexture*, SpriteTex> sprites;
   UiDrawList list;
   bool lost = false;
-  gl::FrameErrorCheck frameErrors;
+  gl::FrameErrorCheck frameErrors{gl::FrameErrorCheck::kEveryFrames / 2};  // the scene's reads at phase 0
 
   bool Create(std::string& error) {
     program = gl::BuildProgram(kUiVertex, kUiFragment, error);
