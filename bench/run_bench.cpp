@@ -3,7 +3,7 @@
 // (the title, the pool filling) is played until the first run starts; every
 // frame after that is measured, run boundaries included. Prints the frame
 // time, the worst frames with the state they were in, the physics step time,
-// heap allocations per frame, and the pool's size once a minute of game time.
+// heap allocations per frame (the main thread's), and the pool's size once a minute of game time.
 //
 //   run_bench [minutes] [seed]   (defaults 10, 7)
 //   SG_ALLOC_TRACE=1 run_bench 2   also prints who allocated in measured frames
@@ -19,6 +19,8 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "app/modules.h"
 #include "engine/app/engine.h"
@@ -58,7 +60,8 @@ int main(int argc, char** argv) {
   double minutes = argc > 1 ? std::atof(argv[1]) : 10.0;
   if (minutes <= 0) minutes = 10;
   Log::SetEchoToStderr(false);
-  auto dir = std::filesystem::temp_directory_path() / "sg-bench-run";
+  // One folder per process: two benchmarks side by side must not clear each other's data.
+  auto dir = std::filesystem::temp_directory_path() / ("sg-bench-run-" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
   EngineOptions o;
   o.headless = true;
@@ -151,14 +154,15 @@ int main(int argc, char** argv) {
     } else if (trace) {
       bench::AllocTrace::Get().SetFrame(i, static_cast<int>(before));
     }
-    std::size_t a0 = test::AllocCount();
+    // The frame's own allocations: the file writer's thread may be busy while it runs.
+    std::size_t a0 = test::ThreadAllocCount();
     double c0 = ThreadCpuUs();
     auto t0 = std::chrono::steady_clock::now();
     engine.FrameWithDelta(dt);
     auto t1 = std::chrono::steady_clock::now();
     if (traceSteady) bench::AllocTrace::Get().Disarm();
     cpuUs.push_back(ThreadCpuUs() - c0);
-    std::size_t a1 = test::AllocCount();
+    std::size_t a1 = test::ThreadAllocCount();
     frameAllocs.push_back(static_cast<unsigned>(a1 - a0));
     double us = std::chrono::duration<double, std::micro>(t1 - t0).count();
     frameUs.push_back(us);

@@ -7,9 +7,11 @@
 namespace {
 std::atomic<std::size_t> g_allocations{0};
 std::atomic<sg::test::AllocHook> g_hook{nullptr};
+thread_local std::size_t t_allocations = 0;
 
 void Count(std::size_t size) {
   g_allocations.fetch_add(1, std::memory_order_relaxed);
+  ++t_allocations;
   if (sg::test::AllocHook hook = g_hook.load(std::memory_order_relaxed)) hook(size);
 }
 
@@ -32,6 +34,7 @@ void Count(std::size_t size) {
 
 namespace sg::test {
 std::size_t AllocCount() { return g_allocations.load(std::memory_order_relaxed); }
+std::size_t ThreadAllocCount() { return t_allocations; }
 void SetAllocHook(AllocHook hook) { g_hook.store(hook, std::memory_order_relaxed); }
 }  // namespace sg::test
 
