@@ -244,7 +244,8 @@ def fly_badge():
         icon("Star", box(60, 60, x=24, anchor=LEFT, pivot=(0, 0.5)), WHITE),
         node("Text", {"anchors": [0, 0, 0.64, 1], "anchoredPosition": [50, 0], "sizeDelta": [-100, -26]},
              [text_component(36, WHITE, "MiddleCenter"), {"type": "LocalizedText", "stringId": "UI_Ingame_FlyBonus"}]),
-        node("Score", {"anchors": [0.64, 0, 0.86, 1], "sizeDelta": [0, -26]},
+        # Kept clear of the label: a three-digit bonus shrinks to fit instead of touching it.
+        node("Score", {"anchors": [0.64, 0, 0.86, 1], "anchoredPosition": [6, 0], "sizeDelta": [-12, -26]},
              [text_component(48, WHITE, "MiddleRight", "0")]),
         node("Percent", {"anchors": [0.86, 0, 1, 1], "anchoredPosition": [-14, 0], "sizeDelta": [-20, -26]},
              [text_component(40, WHITE, "MiddleLeft", "%")]),
